@@ -1,0 +1,144 @@
+// The graphics device over OpenGL 3.3 core.
+//
+// Offers the device operations the program calls, under their own names:
+// resource creation, render targets and viewports, clears, draws from vertex
+// buffers and user memory, the render, texture-stage and sampler states in use,
+// transforms, scenes and presenting. Conventions, handled here and nowhere else:
+//   - row 0 of every texture and surface is its top row; clip-space y = +1 is
+//     the top row of the render target (the layer flips y in every vertex stage);
+//   - clip-space z runs from 0 to w, as the program's matrices produce it;
+//   - pixel centres are OpenGL's: a full-target quad with texture coordinates
+//     0..1 samples texel (i, j) at ((i + 1/2)/W, (j + 1/2)/H);
+//   - setting a render target makes the viewport cover the whole target.
+// Draws without an effect pass use a built-in program that implements the
+// fixed-function states listed in d3d9types.h (transforms, texture stage 0,
+// diffuse colour, fill mode, culling, blending, depth).
+//
+// What it does not do: multiple render targets, index buffers, mip chains,
+// lighting, more than one texture stage in fixed function.
+//
+// Cost: a state call records the value; GL calls are made only when a draw or
+// clear needs a state that differs from what GL holds. Nothing waits for the
+// GPU except GetRenderTargetData and waitIdle.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "d3d9resources.h"
+#include "gl_context.h"
+
+// Work the device has done since creation; tests and tools read it to show
+// that a frame creates nothing and reads nothing back.
+struct D3DDeviceCounters {
+    uint64_t draws = 0;
+    uint64_t targetSwitches = 0;  // render-target changes
+    uint64_t uploads = 0;         // UpdateSurface, UpdateTexture
+    uint64_t readBacks = 0;       // GetRenderTargetData
+    uint64_t textureCreations = 0;
+};
+
+class D3DDeviceState;  // everything GL-side, in d3d9device.cpp
+
+class IDirect3DDevice9 : public D3DObject {
+public:
+    // Creates a device on a current GL context; takes ownership of the context.
+    // On failure *device is null and the result says why.
+    static HRESULT create(std::unique_ptr<GLContext> context, const D3DPRESENT_PARAMETERS& params,
+                          D3DDEVTYPE type, IDirect3DDevice9** device);
+
+    // ---- resources
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* shared);
+    HRESULT CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DCubeTexture9** texture, HANDLE* shared);
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                               IDirect3DVertexBuffer9** buffer, HANDLE* shared);
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, DWORD multisample,
+                                      DWORD quality, BOOL discard, IDirect3DSurface9** surface,
+                                      HANDLE* shared);
+    HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
+                          IDirect3DSurface9* destination, const POINT* destinationPoint);
+    HRESULT UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* destination);
+    HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destination);
+    HRESULT EvictManagedResources() { return S_OK; }
+
+    // ---- targets
+    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface);
+    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface);
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface);
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface);
+    HRESULT GetBackBuffer(UINT swapChain, UINT index, int type, IDirect3DSurface9** surface);
+    HRESULT SetViewport(const D3DVIEWPORT9* viewport);
+    HRESULT GetViewport(D3DVIEWPORT9* viewport);
+    HRESULT Clear(DWORD count, const void* rects, DWORD flags, D3DCOLOR color, float z,
+                  DWORD stencil);
+
+    // ---- drawing
+    HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride);
+    HRESULT SetFVF(DWORD fvf);
+    HRESULT GetFVF(DWORD* fvf);
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount);
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
+                            UINT stride);
+
+    // ---- states
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value);
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value);
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value);
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value);
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value);
+    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value);
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture);
+    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture);
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix);
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix);
+
+    // ---- frames
+    HRESULT BeginScene();
+    HRESULT EndScene();
+    HRESULT Present(const RECT* source, const RECT* destination, HWND window, const void* dirty);
+    HRESULT TestCooperativeLevel() { return S_OK; }
+    // Gives the back buffer a new size (the framework's reset); every render
+    // target binding returns to the back buffer.
+    HRESULT Reset(D3DPRESENT_PARAMETERS* params);
+    HRESULT GetDeviceCaps(D3DCAPS9* caps);
+
+    // ---- the layer's own
+    const D3DDeviceCounters& counters() const;
+    // Objects created on this device and not yet deleted.
+    int liveObjectCount() const;
+    // Blocks until the GPU has finished all work issued so far.
+    void waitIdle();
+    const D3DPRESENT_PARAMETERS& presentParameters() const;
+    D3DDEVTYPE deviceType() const;
+    std::string rendererName() const;
+    // Makes the device's GL context current (for code that calls GL directly).
+    void makeCurrent();
+
+    // Used by effects: a GL program that replaces the fixed-function program
+    // for the following draws (0 restores fixed function), and a texture bound
+    // to a texture unit with a sampler object. Both only touch GL on change.
+    void useProgram(GLuint_t program);
+    void bindTextureUnit(unsigned unit, const IDirect3DBaseTexture9* texture, GLuint_t sampler);
+    // A sampler object for the given filter and address modes, made once and kept.
+    GLuint_t samplerObject(DWORD minFilter, DWORD magFilter, DWORD addressU, DWORD addressV);
+
+    // Layer-internal: the GL-side state (d3d9state.h).
+    D3DDeviceState& deviceState() { return *state_; }
+    void forgetProgram(GLuint_t program);
+
+    // Bookkeeping of D3DObject.
+    void objectCreated();
+    void objectDeleted();
+
+private:
+    IDirect3DDevice9();
+    HRESULT createTextureObject(UINT width, UINT height, DWORD usage, D3DFORMAT format,
+                                D3DPOOL pool, bool counted, IDirect3DTexture9** texture);
+    HRESULT createDepthObject(UINT width, UINT height, bool counted, IDirect3DSurface9** surface);
+    ~IDirect3DDevice9() override;
+
+    std::unique_ptr<D3DDeviceState> state_;
+    friend class D3DDeviceState;
+};

@@ -1,0 +1,97 @@
+// The device's GL-side state: what the program has set, what GL holds, and the
+// objects the device keeps for its own draws. Internal to platform/d3d9.
+#pragma once
+
+#include <memory>
+
+#include "d3d9device.h"
+#include "fixed_function.h"
+#include "gl.h"
+
+constexpr unsigned kTextureUnits = 16;
+constexpr unsigned kUploadUnit = kTextureUnits - 1;  // unit used to create and fill textures
+constexpr unsigned kStages = 8;
+
+// GL names of a texture format.
+struct GLFormat {
+    GLenum internalFormat, format, type;
+    bool forceOpaque;  // X8R8G8B8: alpha reads as 1
+};
+bool glFormatOf(D3DFORMAT format, GLFormat* out);
+
+class D3DDeviceState {
+public:
+    D3DDeviceState(IDirect3DDevice9* device, std::unique_ptr<GLContext> context,
+                   const D3DPRESENT_PARAMETERS& params, D3DDEVTYPE type);
+    ~D3DDeviceState();
+
+    HRESULT createBackBuffer();
+    void releaseBackBuffer();
+
+    // GL-side helpers for resources.
+    void bindForUpload(GLenum target, GLuint texture);
+    void forgetTexture(GLuint texture);
+    void forgetBuffer(GLuint buffer);
+    void forgetProgram(GLuint program);
+    void bindFramebuffer(GLuint framebuffer);
+    void attachDepth(IDirect3DTexture9* target);
+
+    // Draw-time flushes.
+    void flushRenderStates();
+    void flushFixedFunction(DWORD fvf);
+    void bindVertexLayout(GLuint buffer, UINT stride, DWORD fvf);
+    HRESULT draw(D3DPRIMITIVETYPE type, UINT firstVertex, UINT primitiveCount);
+
+    IDirect3DDevice9* device;
+    std::unique_ptr<GLContext> context;
+    D3DPRESENT_PARAMETERS params;
+    D3DDEVTYPE type;
+    D3DCAPS9 caps{};
+    D3DDeviceCounters counters;
+    int liveObjects = 0;
+
+    // What the program has set.
+    DWORD renderStates[D3DRS_COUNT] = {};
+    bool renderStatesDirty = true;
+    DWORD stageStates[kStages][D3DTSS_COUNT] = {};
+    DWORD samplerStates[kStages][D3DSAMP_COUNT] = {};
+    IDirect3DBaseTexture9* stageTextures[kStages] = {};
+    D3DMATRIX world{}, view{}, projection{};
+    D3DMATRIX transform{};          // world · view · projection
+    bool transformDirty = true;     // transform must be recomputed
+    bool fixedFunctionStale = true; // the built-in program has not seen the transform
+    IDirect3DVertexBuffer9* streamBuffer = nullptr;
+    UINT streamOffset = 0, streamStride = 0;
+    DWORD fvf = 0;
+    IDirect3DSurface9* renderTarget = nullptr;
+    IDirect3DSurface9* depthStencil = nullptr;
+    D3DVIEWPORT9 viewport{};
+    bool inScene = false;
+    GLuint programOverride = 0;
+
+    // The device's own objects.
+    IDirect3DTexture9* backBuffer = nullptr;
+    IDirect3DSurface9* backBufferSurface = nullptr;
+    IDirect3DSurface9* autoDepth = nullptr;
+    GLuint vertexArray = 0;
+    GLuint streamingBuffer = 0;
+    UINT streamingSize = 0, streamingPosition = 0;
+    FixedFunctionProgram fixedFunction;
+    GLuint samplers[3][3][5][5] = {};  // [min][mag][addressU][addressV]
+    uint64_t nextDepthSerial = 1;
+
+    // What GL holds.
+    struct Applied {
+        GLuint framebuffer = 0;
+        GLuint program = 0;
+        unsigned activeUnit = 0;
+        GLuint unitTexture[kTextureUnits] = {};
+        GLenum unitTarget[kTextureUnits] = {};
+        GLuint unitSampler[kTextureUnits] = {};
+        GLuint layoutBuffer = 0;
+        UINT layoutStride = 0;
+        DWORD layoutFvf = 0xffffffffu;
+        DWORD renderStates[D3DRS_COUNT] = {};
+        D3DVIEWPORT9 viewport{};
+    } applied;
+};

@@ -1,0 +1,225 @@
+// The device layer: storage, read-back, orientation, states, counters,
+// reference counting and the refusals of bad requests.
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "headless_fixture.h"
+
+namespace {
+
+struct Target {
+    IDirect3DTexture9* texture = nullptr;
+    IDirect3DSurface9* surface = nullptr;
+    void release() {
+        if (surface) surface->Release();
+        if (texture) texture->Release();
+        surface = nullptr;
+        texture = nullptr;
+    }
+};
+
+Target makeTexture(IDirect3DDevice9* device, UINT w, UINT h, DWORD usage, D3DFORMAT format,
+                   D3DPOOL pool) {
+    Target t;
+    EXPECT_EQ(device->CreateTexture(w, h, 1, usage, format, pool, &t.texture, nullptr), S_OK);
+    if (t.texture) t.texture->GetSurfaceLevel(0, &t.surface);
+    return t;
+}
+
+std::vector<BYTE> readBack(IDirect3DDevice9* device, IDirect3DSurface9* target, UINT w, UINT h,
+                           D3DFORMAT format) {
+    Target staging = makeTexture(device, w, h, 0, format, D3DPOOL_SYSTEMMEM);
+    EXPECT_EQ(device->GetRenderTargetData(target, staging.surface), S_OK);
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(staging.texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), S_OK);
+    std::vector<BYTE> bytes((BYTE*)locked.pBits, (BYTE*)locked.pBits + w * h * formatTexelBytes(format));
+    staging.texture->UnlockRect(0);
+    staging.release();
+    return bytes;
+}
+
+struct ColoredVertex {
+    float x, y, z;
+    D3DCOLOR color;
+};
+
+}  // namespace
+
+using DeviceTest = HeadlessDeviceTest;
+
+TEST_F(DeviceTest, FloatTargetsKeepUploadedValuesBitForBit) {
+    struct Case {
+        D3DFORMAT format;
+        UINT w, h;
+    } cases[] = {{D3DFMT_R32F, 7, 5}, {D3DFMT_A32B32G32R32F, 3, 4}, {D3DFMT_R32F, 1, 1}};
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        UINT floats = c.w * c.h * formatTexelBytes(c.format) / 4;
+        std::vector<uint32_t> bits(floats);
+        for (auto& b : bits) {
+            do b = random();
+            while (std::isnan(*reinterpret_cast<float*>(&b)));  // any pattern but NaN
+        }
+        Target staging = makeTexture(device, c.w, c.h, 0, c.format, D3DPOOL_SYSTEMMEM);
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(staging.texture->LockRect(0, &locked, nullptr, 0), S_OK);
+        EXPECT_EQ(locked.Pitch, (INT)(c.w * formatTexelBytes(c.format)));
+        std::memcpy(locked.pBits, bits.data(), floats * 4);
+        staging.texture->UnlockRect(0);
+        Target target = makeTexture(device, c.w, c.h, D3DUSAGE_RENDERTARGET, c.format,
+                                    D3DPOOL_DEFAULT);
+        ASSERT_EQ(device->UpdateSurface(staging.surface, nullptr, target.surface, nullptr), S_OK);
+        std::vector<BYTE> back = readBack(device, target.surface, c.w, c.h, c.format);
+        EXPECT_EQ(std::memcmp(back.data(), bits.data(), floats * 4), 0);
+        staging.release();
+        target.release();
+    }
+}
+
+TEST_F(DeviceTest, ClipSpaceTopIsRowZeroAndClearFillsTheTarget) {
+    Target target = makeTexture(device, 4, 4, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                D3DPOOL_DEFAULT);
+    ASSERT_EQ(device->SetRenderTarget(0, target.surface), S_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_ARGB(255, 0, 255, 0), 1, 0), S_OK);
+    std::vector<BYTE> cleared = readBack(device, target.surface, 4, 4, D3DFMT_A8R8G8B8);
+    for (size_t i = 0; i < cleared.size(); i += 4)
+        EXPECT_EQ(cleared[i + 1], 255) << "texel " << i / 4 << " not cleared to green";
+
+    // Top half of clip space red, bottom half blue; identity transforms.
+    const D3DCOLOR red = D3DCOLOR_ARGB(255, 255, 0, 0), blue = D3DCOLOR_ARGB(255, 0, 0, 255);
+    ColoredVertex quad[] = {{-1, 1, 0.5f, red}, {1, 1, 0.5f, red}, {-1, 0, 0.5f, red},
+                            {1, 0, 0.5f, red},  {-1, 0, 0.5f, blue}, {1, 0, 0.5f, blue},
+                            {-1, -1, 0.5f, blue}, {1, -1, 0.5f, blue}};
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    ASSERT_EQ(device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE), S_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColoredVertex)), S_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad + 4, sizeof(ColoredVertex)), S_OK);
+    std::vector<BYTE> drawn = readBack(device, target.surface, 4, 4, D3DFMT_A8R8G8B8);
+    for (UINT y = 0; y < 4; ++y) {
+        const BYTE* texel = &drawn[y * 16];  // memory order B, G, R, A
+        if (y < 2) EXPECT_EQ(texel[2], 255) << "row " << y << " should be red";
+        else EXPECT_EQ(texel[0], 255) << "row " << y << " should be blue";
+    }
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, 0, &back);
+    device->SetRenderTarget(0, back);
+    back->Release();
+    target.release();
+}
+
+TEST_F(DeviceTest, CullModeDropsTheWindingItNames) {
+    // The screen quad's first triangle runs clockwise on screen.
+    Target target = makeTexture(device, 2, 2, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                D3DPOOL_DEFAULT);
+    ColoredVertex clockwise[] = {{-1, 1, 0, ~0u}, {1, 1, 0, ~0u}, {-1, -1, 0, ~0u}};
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    struct Case {
+        DWORD cull;
+        bool drawn;
+    } cases[] = {{D3DCULL_CCW, true}, {D3DCULL_CW, false}, {D3DCULL_NONE, true}};
+    for (const Case& c : cases) {
+        device->SetRenderTarget(0, target.surface);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1, 0);
+        device->SetRenderState(D3DRS_CULLMODE, c.cull);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(ColoredVertex));
+        std::vector<BYTE> texels = readBack(device, target.surface, 2, 2, D3DFMT_A8R8G8B8);
+        EXPECT_EQ(texels[0] == 255, c.drawn) << "cull mode " << c.cull;  // top-left texel
+    }
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, 0, &back);
+    device->SetRenderTarget(0, back);
+    back->Release();
+    target.release();
+}
+
+TEST_F(DeviceTest, CountersTrackCreationsUploadsReadBacksSwitchesAndDraws) {
+    D3DDeviceCounters before = device->counters();
+    Target target = makeTexture(device, 2, 2, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT);
+    Target staging = makeTexture(device, 2, 2, 0, D3DFMT_R32F, D3DPOOL_SYSTEMMEM);
+    device->UpdateSurface(staging.surface, nullptr, target.surface, nullptr);
+    device->GetRenderTargetData(target.surface, staging.surface);
+    device->SetRenderTarget(0, target.surface);
+    device->SetRenderTarget(0, target.surface);  // no change, no switch
+    float point[3] = {0, 0, 0};
+    device->SetFVF(D3DFVF_XYZ);
+    device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, point, 12);
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, 0, &back);
+    device->SetRenderTarget(0, back);
+    back->Release();
+    const D3DDeviceCounters& after = device->counters();
+    EXPECT_EQ(after.textureCreations - before.textureCreations, 2u);
+    EXPECT_EQ(after.uploads - before.uploads, 1u);
+    EXPECT_EQ(after.readBacks - before.readBacks, 1u);
+    EXPECT_EQ(after.targetSwitches - before.targetSwitches, 2u);
+    EXPECT_EQ(after.draws - before.draws, 1u);
+    staging.release();
+    target.release();
+}
+
+TEST_F(DeviceTest, BadRequestsFailWithoutMakingAnything) {
+    IDirect3DTexture9* texture = nullptr;
+    D3DCAPS9 caps;
+    device->GetDeviceCaps(&caps);
+    struct Case {
+        UINT w, h;
+        DWORD usage;
+        D3DFORMAT format;
+        D3DPOOL pool;
+    } refused[] = {
+        {0, 4, 0, D3DFMT_R32F, D3DPOOL_DEFAULT},
+        {4, 0, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT},
+        {caps.MaxTextureWidth + 1, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT},
+        {4, 4, 0, D3DFMT_D24S8, D3DPOOL_DEFAULT},
+        {4, 4, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_SYSTEMMEM},
+    };
+    int live = device->liveObjectCount();
+    for (const Case& c : refused) {
+        EXPECT_TRUE(FAILED(device->CreateTexture(c.w, c.h, 1, c.usage, c.format, c.pool, &texture,
+                                                 nullptr)))
+            << c.w << "x" << c.h << " format " << c.format;
+        EXPECT_EQ(texture, nullptr);
+    }
+    EXPECT_EQ(device->liveObjectCount(), live);
+
+    // A plain texture is no render target and cannot be locked or read back.
+    Target plain = makeTexture(device, 2, 2, 0, D3DFMT_R32F, D3DPOOL_DEFAULT);
+    Target staging = makeTexture(device, 2, 2, 0, D3DFMT_R32F, D3DPOOL_SYSTEMMEM);
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(device->SetRenderTarget(0, plain.surface), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->GetRenderTargetData(plain.surface, staging.surface), D3DERR_INVALIDCALL);
+    EXPECT_EQ(plain.texture->LockRect(0, &locked, nullptr, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->SetRenderTarget(0, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3DERR_INVALIDCALL);  // no stream
+    plain.release();
+    staging.release();
+}
+
+TEST(DeviceLifetime, ReleasingEverythingLeavesNoLiveObjectAndALeakIsCounted) {
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(createHeadlessDevice(8, 8, &device), S_OK);
+    EXPECT_EQ(device->liveObjectCount(), 0);
+    IDirect3DTexture9* kept = nullptr;
+    IDirect3DTexture9* leaked = nullptr;
+    IDirect3DSurface9* surface = nullptr;
+    device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT, &kept, nullptr);
+    kept->GetSurfaceLevel(0, &surface);
+    device->CreateTexture(4, 4, 1, 0, D3DFMT_R32F, D3DPOOL_DEFAULT, &leaked, nullptr);
+    EXPECT_EQ(device->liveObjectCount(), 3);
+    surface->Release();
+    kept->Release();
+    EXPECT_EQ(device->liveObjectCount(), 1);
+    // The leaked texture holds the device: releasing the device's own reference
+    // leaves a non-zero count, which is how a leak shows.
+    EXPECT_GT(device->Release(), 0u);
+    leaked->Release();  // the last object takes the device with it
+}
