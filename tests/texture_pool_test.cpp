@@ -1,0 +1,175 @@
+// The texture pool: taking, giving back, reserving, ordering the pending run
+// and refusing textures the device cannot make.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "gpu_core/cl_library.h"
+#include "headless_fixture.h"
+
+namespace {
+
+const clTextureKey kTarget{4, 4, D3DFMT_R32F, D3DUSAGE_RENDERTARGET};
+const clTextureKey kPlain{4, 4, D3DFMT_R32F, 0};
+
+std::vector<int> widths(const clTexturePool& pool) {
+    std::vector<int> out;
+    for (const clPoolEntry& entry : pool.renderTargets) out.push_back(entry.key.width);
+    return out;
+}
+
+void reserveWidths(clTexturePool& pool, std::initializer_list<int> list) {
+    for (int w : list) pool.reserve(w, 1, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 1);
+}
+
+}  // namespace
+
+using TexturePoolTest = HeadlessDeviceTest;
+
+TEST_F(TexturePoolTest, Cases) {
+    IDirect3DTexture9* t = nullptr;
+    IDirect3DSurface9* s = nullptr;
+    struct Case {
+        const char* name;
+        std::function<void(clTexturePool&)> check;
+    } cases[] = {
+        {"get on an empty pool appends and creates index 0; a second get appends 1; release "
+         "makes 0 available again",
+         [&](clTexturePool& pool) {
+             EXPECT_EQ(pool.get(kTarget, &t, &s), 0);
+             EXPECT_NE(t, nullptr);
+             EXPECT_NE(s, nullptr);
+             IDirect3DTexture9* first = t;
+             EXPECT_EQ(pool.get(kTarget, &t, &s), 1);
+             EXPECT_NE(t, first);
+             pool.release(0);
+             EXPECT_EQ(pool.get(kTarget, &t, &s), 0);
+             EXPECT_EQ(t, first);
+         }},
+        {"keys that differ only in usage never share an entry",
+         [&](clTexturePool& pool) {
+             EXPECT_EQ(pool.get(kTarget, &t, &s), 0);
+             pool.release(0);
+             EXPECT_EQ(pool.get(kPlain, &t, &s), 1);
+             D3DSURFACE_DESC desc;
+             s->GetDesc(&desc);
+             EXPECT_EQ(desc.Usage, 0u);
+         }},
+        {"reserve of 0 changes nothing; reserve then get before allocation hands out null "
+         "pointers",
+         [&](clTexturePool& pool) {
+             pool.reserve(4, 4, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 0);
+             pool.reserve(4, 4, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, -3);
+             EXPECT_TRUE(pool.renderTargets.empty());
+             pool.reserve(4, 4, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 2);
+             EXPECT_EQ(pool.get(kTarget, &t, &s), 0);
+             EXPECT_EQ(t, nullptr);
+             EXPECT_EQ(s, nullptr);
+         }},
+        {"sortPending leaves a list whose last entry has a texture",
+         [&](clTexturePool& pool) {
+             reserveWidths(pool, {1, 512, 1});
+             pool.get({8, 1, D3DFMT_R32F, D3DUSAGE_RENDERTARGET}, &t, &s);
+             pool.sortPending(false);
+             EXPECT_EQ(widths(pool), (std::vector<int>{1, 512, 1, 8}));
+         }},
+        {"sortPending descending on 1, 512, 1, 512",
+         [&](clTexturePool& pool) {
+             reserveWidths(pool, {1, 512, 1, 512});
+             pool.sortPending(false);
+             EXPECT_EQ(widths(pool), (std::vector<int>{512, 512, 1, 1}));
+         }},
+        {"sortPending alternating on 1, 512, 1, 512 from index 0",
+         [&](clTexturePool& pool) {
+             reserveWidths(pool, {1, 512, 1, 512});
+             pool.sortPending(true);
+             EXPECT_EQ(widths(pool), (std::vector<int>{512, 1, 512, 1}));
+         }},
+        {"alternation follows the parity of the index in the whole list",
+         [&](clTexturePool& pool) {
+             pool.get({2, 1, D3DFMT_R32F, D3DUSAGE_RENDERTARGET}, &t, &s);  // index 0, made
+             reserveWidths(pool, {1, 512, 1, 512});                        // run starts at 1
+             pool.sortPending(true);
+             EXPECT_EQ(widths(pool), (std::vector<int>{2, 1, 512, 1, 512}));
+         }},
+        {"allocatePending creates everything once; a second call creates nothing",
+         [&](clTexturePool& pool) {
+             pool.reserve(4, 4, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 3);
+             pool.reserve(1, 1, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 2);
+             uint64_t before = device->counters().textureCreations;
+             EXPECT_EQ(pool.allocatePending(false), S_OK);
+             EXPECT_EQ(device->counters().textureCreations - before, 5u);
+             for (const clPoolEntry& entry : pool.renderTargets) {
+                 EXPECT_NE(entry.texture, nullptr);
+                 EXPECT_NE(entry.surface, nullptr);
+             }
+             EXPECT_EQ(pool.allocatePending(false), S_OK);
+             EXPECT_EQ(device->counters().textureCreations - before, 5u);
+         }},
+        {"giveBack stores the texture and surface handed back and the next get returns them",
+         [&](clTexturePool& pool) {
+             IDirect3DTexture9 *t0, *t1;
+             IDirect3DSurface9 *s0, *s1;
+             int i0 = pool.get(kTarget, &t0, &s0);
+             int i1 = pool.get(kTarget, &t1, &s1);
+             pool.giveBack(i0, t1, s1);  // storage swapped between two owners
+             pool.giveBack(i1, t0, s0);
+             EXPECT_EQ(pool.get(kTarget, &t, &s), i0);
+             EXPECT_EQ(t, t1);
+             EXPECT_EQ(s, s1);
+         }},
+        {"staging entries live in system memory whatever the key's usage",
+         [&](clTexturePool& pool) {
+             EXPECT_EQ(pool.getStaging(kTarget, &t, &s), 0);
+             D3DSURFACE_DESC desc;
+             s->GetDesc(&desc);
+             EXPECT_EQ(desc.Pool, D3DPOOL_SYSTEMMEM);
+             EXPECT_EQ(desc.Usage, 0u);
+             EXPECT_EQ(pool.getStaging(kTarget, &t, &s), 1);
+             pool.releaseStaging(0);
+             EXPECT_EQ(pool.getStaging(kTarget, &t, &s), 0);
+             EXPECT_TRUE(pool.renderTargets.empty());
+         }},
+        {"a texture the device refuses is never handed out as if valid",
+         [&](clTexturePool& pool) {
+             D3DCAPS9 caps;
+             device->GetDeviceCaps(&caps);
+             clTextureKey huge{(int)caps.MaxTextureWidth + 1, 1, D3DFMT_R32F,
+                               D3DUSAGE_RENDERTARGET};
+             clTextureKey empty{0, 4, D3DFMT_R32F, D3DUSAGE_RENDERTARGET};
+             for (const clTextureKey& key : {huge, empty}) {
+                 EXPECT_EQ(pool.get(key, &t, &s), -1);
+                 EXPECT_EQ(t, nullptr);
+                 EXPECT_EQ(s, nullptr);
+                 EXPECT_EQ(pool.getStaging(key, &t, &s), -1);
+             }
+             EXPECT_TRUE(pool.renderTargets.empty());
+             pool.reserve(huge.width, 1, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 1);
+             pool.reserve(4, 4, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 1);
+             EXPECT_EQ(pool.allocatePending(false), D3DERR_INVALIDCALL);
+             EXPECT_EQ(pool.get(huge, &t, &s), -1);        // the failed entry is skipped
+             EXPECT_GE(pool.get(kTarget, &t, &s), 0);      // the others were made
+             EXPECT_NE(t, nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clTexturePool pool(device);
+        c.check(pool);
+    }
+}
+
+TEST_F(TexturePoolTest, InitTwiceKeepsTheQuadAndPoolAndReleaseClearsBoth) {
+    ASSERT_EQ(clInitDevice(device), S_OK);
+    IDirect3DVertexBuffer9* quad = clQuadBuffer;
+    clTexturePool* pool = clPool;
+    ASSERT_NE(quad, nullptr);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(clInitDevice(device), S_OK);
+    EXPECT_EQ(clQuadBuffer, quad);
+    EXPECT_EQ(clPool, pool);
+    clReleaseDevice();
+    EXPECT_EQ(clQuadBuffer, nullptr);
+    EXPECT_EQ(clPool, nullptr);
+    clReleaseDevice();  // harmless when down
+}
