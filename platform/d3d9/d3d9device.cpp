@@ -50,11 +50,6 @@ IDirect3DDevice9::~IDirect3DDevice9() {
     if (!state_) return;
     D3DDeviceState& s = *state_;
     s.context->makeCurrent();
-    for (auto*& texture : s.stageTextures)
-        if (texture) texture->Release(), texture = nullptr;
-    if (s.streamBuffer) s.streamBuffer->Release(), s.streamBuffer = nullptr;
-    if (s.renderTarget) s.renderTarget->Release(), s.renderTarget = nullptr;
-    if (s.depthStencil) s.depthStencil->Release(), s.depthStencil = nullptr;
     s.releaseBackBuffer();
     for (auto& a : s.samplers)
         for (auto& b : a)
@@ -128,10 +123,8 @@ HRESULT D3DDeviceState::createBackBuffer() {
         hr = device->createDepthObject(w, h, false, &autoDepth);
         if (FAILED(hr)) return hr;
         depthStencil = autoDepth;
-        depthStencil->AddRef();
     }
     renderTarget = backBufferSurface;
-    renderTarget->AddRef();
     bindFramebuffer(backBuffer->framebuffer());
     attachDepth(backBuffer);
     viewport = {0, 0, w, h, 0.0f, 1.0f};
@@ -139,8 +132,8 @@ HRESULT D3DDeviceState::createBackBuffer() {
 }
 
 void D3DDeviceState::releaseBackBuffer() {
-    if (renderTarget == backBufferSurface && renderTarget) renderTarget->Release(), renderTarget = nullptr;
-    if (depthStencil == autoDepth && depthStencil) depthStencil->Release(), depthStencil = nullptr;
+    renderTarget = nullptr;
+    depthStencil = nullptr;
     if (backBufferSurface) backBufferSurface->Release(), backBufferSurface = nullptr;
     if (backBuffer) backBuffer->Release(), backBuffer = nullptr;
     if (autoDepth) autoDepth->Release(), autoDepth = nullptr;
@@ -151,8 +144,6 @@ HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* params) {
         return D3DERR_INVALIDCALL;
     D3DDeviceState& s = *state_;
     s.context->makeCurrent();
-    if (s.renderTarget) s.renderTarget->Release(), s.renderTarget = nullptr;
-    if (s.depthStencil) s.depthStencil->Release(), s.depthStencil = nullptr;
     s.releaseBackBuffer();
     s.params = *params;
     HRESULT hr = s.createBackBuffer();
@@ -384,8 +375,6 @@ HRESULT IDirect3DDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* surfac
     D3DDeviceState& s = *state_;
     IDirect3DTexture9* texture = textureOf(surface);
     if (surface != s.renderTarget) {
-        surface->AddRef();
-        if (s.renderTarget) s.renderTarget->Release();
         s.renderTarget = surface;
         ++s.counters.targetSwitches;
     }
@@ -406,8 +395,6 @@ HRESULT IDirect3DDevice9::GetRenderTarget(DWORD index, IDirect3DSurface9** surfa
 HRESULT IDirect3DDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface) {
     if (surface && !surface->depthRenderbuffer()) return D3DERR_INVALIDCALL;
     D3DDeviceState& s = *state_;
-    if (surface) surface->AddRef();
-    if (s.depthStencil) s.depthStencil->Release();
     s.depthStencil = surface;
     if (s.renderTarget) s.attachDepth(textureOf(s.renderTarget));
     return S_OK;
@@ -506,11 +493,7 @@ HRESULT IDirect3DDevice9::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* b
                                           UINT offset, UINT stride) {
     if (stream != 0) return D3DERR_INVALIDCALL;
     D3DDeviceState& s = *state_;
-    if (buffer != s.streamBuffer) {
-        if (buffer) buffer->AddRef();
-        if (s.streamBuffer) s.streamBuffer->Release();
-        s.streamBuffer = buffer;
-    }
+    s.streamBuffer = buffer;
     s.streamOffset = offset;
     s.streamStride = stride;
     return S_OK;
@@ -603,7 +586,7 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveC
     glBufferSubData(GL_ARRAY_BUFFER, position, bytes, vertices);
     s.streamingPosition = position + bytes;
     // A stream source drawn from user memory is unbound, as drawing from memory does.
-    if (s.streamBuffer) s.streamBuffer->Release(), s.streamBuffer = nullptr;
+    s.streamBuffer = nullptr;
     s.streamOffset = s.streamStride = 0;
     return s.draw(type, position / stride, primitiveCount);
 }
@@ -655,12 +638,7 @@ HRESULT IDirect3DDevice9::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE typ
 HRESULT IDirect3DDevice9::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     if (stage >= kStages) return D3DERR_INVALIDCALL;
     if (texture && texture->pool() != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
-    IDirect3DBaseTexture9*& slot = state_->stageTextures[stage];
-    if (texture != slot) {
-        if (texture) texture->AddRef();
-        if (slot) slot->Release();
-        slot = texture;
-    }
+    state_->stageTextures[stage] = texture;
     return S_OK;
 }
 

@@ -18,6 +18,7 @@ IDirect3DBaseTexture9::IDirect3DBaseTexture9(IDirect3DDevice9* device, D3DRESOUR
       pool_(pool) {}
 
 IDirect3DBaseTexture9::~IDirect3DBaseTexture9() {
+    device()->deviceState().forgetBinding(this);
     if (glName_) {
         device()->deviceState().forgetTexture(glName_);
         glDeleteTextures(1, &glName_);
@@ -123,6 +124,7 @@ IDirect3DSurface9::IDirect3DSurface9(IDirect3DDevice9* device, UINT width, UINT 
     : D3DObject(device, counted), width_(width), height_(height), format_(depthFormat) {}
 
 IDirect3DSurface9::~IDirect3DSurface9() {
+    device()->deviceState().forgetBinding(this);
     if (container_) {
         if (container_->GetType() == D3DRTYPE_TEXTURE)
             static_cast<IDirect3DTexture9*>(container_)->surface_ = nullptr;
@@ -157,6 +159,7 @@ IDirect3DVertexBuffer9::IDirect3DVertexBuffer9(IDirect3DDevice9* device, UINT le
     : D3DObject(device), memory_(length), fvf_(fvf) {}
 
 IDirect3DVertexBuffer9::~IDirect3DVertexBuffer9() {
+    device()->deviceState().forgetBinding(this);
     if (glName_) {
         device()->deviceState().forgetBuffer(glName_);
         glDeleteBuffers(1, &glName_);

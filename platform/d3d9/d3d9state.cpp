@@ -86,6 +86,26 @@ void D3DDeviceState::forgetProgram(GLuint program) {
     if (applied.program == program) applied.program = 0;
 }
 
+void D3DDeviceState::forgetBinding(const D3DObject* object) {
+    for (auto*& texture : stageTextures)
+        if (texture == object) texture = nullptr;
+    if (streamBuffer == object) streamBuffer = nullptr;
+    if (depthStencil == object) {
+        depthStencil = nullptr;
+        if (renderTarget && renderTarget != object)
+            attachDepth(static_cast<IDirect3DTexture9*>(renderTarget->container()));
+    }
+    if (renderTarget == object) {
+        renderTarget = backBufferSurface;
+        if (backBuffer && backBuffer != object) {
+            bindFramebuffer(backBuffer->framebuffer());
+            attachDepth(backBuffer);
+            viewport = {0, 0, backBuffer->width(), backBuffer->height(), 0.0f, 1.0f};
+            ++counters.targetSwitches;
+        }
+    }
+}
+
 void D3DDeviceState::bindFramebuffer(GLuint framebuffer) {
     if (applied.framebuffer == framebuffer) return;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);

@@ -33,6 +33,8 @@ public:
     void forgetTexture(GLuint texture);
     void forgetBuffer(GLuint buffer);
     void forgetProgram(GLuint program);
+    // A deleted object leaves every binding that names it.
+    void forgetBinding(const D3DObject* object);
     void bindFramebuffer(GLuint framebuffer);
     void attachDepth(IDirect3DTexture9* target);
 
@@ -50,7 +52,9 @@ public:
     D3DDeviceCounters counters;
     int liveObjects = 0;
 
-    // What the program has set.
+    // What the program has set. Bindings hold no reference: an object that is
+    // deleted while bound removes itself (forgetBinding), and a deleted render
+    // target leaves the back buffer bound.
     DWORD renderStates[D3DRS_COUNT] = {};
     bool renderStatesDirty = true;
     DWORD stageStates[kStages][D3DTSS_COUNT] = {};
