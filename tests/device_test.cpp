@@ -5,40 +5,10 @@
 #include <random>
 #include <vector>
 
+#include "device_textures.h"
 #include "headless_fixture.h"
 
 namespace {
-
-struct Target {
-    IDirect3DTexture9* texture = nullptr;
-    IDirect3DSurface9* surface = nullptr;
-    void release() {
-        if (surface) surface->Release();
-        if (texture) texture->Release();
-        surface = nullptr;
-        texture = nullptr;
-    }
-};
-
-Target makeTexture(IDirect3DDevice9* device, UINT w, UINT h, DWORD usage, D3DFORMAT format,
-                   D3DPOOL pool) {
-    Target t;
-    EXPECT_EQ(device->CreateTexture(w, h, 1, usage, format, pool, &t.texture, nullptr), S_OK);
-    if (t.texture) t.texture->GetSurfaceLevel(0, &t.surface);
-    return t;
-}
-
-std::vector<BYTE> readBack(IDirect3DDevice9* device, IDirect3DSurface9* target, UINT w, UINT h,
-                           D3DFORMAT format) {
-    Target staging = makeTexture(device, w, h, 0, format, D3DPOOL_SYSTEMMEM);
-    EXPECT_EQ(device->GetRenderTargetData(target, staging.surface), S_OK);
-    D3DLOCKED_RECT locked;
-    EXPECT_EQ(staging.texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), S_OK);
-    std::vector<BYTE> bytes((BYTE*)locked.pBits, (BYTE*)locked.pBits + w * h * formatTexelBytes(format));
-    staging.texture->UnlockRect(0);
-    staging.release();
-    return bytes;
-}
 
 struct ColoredVertex {
     float x, y, z;
@@ -72,7 +42,7 @@ TEST_F(DeviceTest, FloatTargetsKeepUploadedValuesBitForBit) {
         Target target = makeTexture(device, c.w, c.h, D3DUSAGE_RENDERTARGET, c.format,
                                     D3DPOOL_DEFAULT);
         ASSERT_EQ(device->UpdateSurface(staging.surface, nullptr, target.surface, nullptr), S_OK);
-        std::vector<BYTE> back = readBack(device, target.surface, c.w, c.h, c.format);
+        std::vector<BYTE> back = readBackBytes(device, target.surface, c.w, c.h, c.format);
         EXPECT_EQ(std::memcmp(back.data(), bits.data(), floats * 4), 0);
         staging.release();
         target.release();
@@ -84,7 +54,7 @@ TEST_F(DeviceTest, ClipSpaceTopIsRowZeroAndClearFillsTheTarget) {
                                 D3DPOOL_DEFAULT);
     ASSERT_EQ(device->SetRenderTarget(0, target.surface), S_OK);
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_ARGB(255, 0, 255, 0), 1, 0), S_OK);
-    std::vector<BYTE> cleared = readBack(device, target.surface, 4, 4, D3DFMT_A8R8G8B8);
+    std::vector<BYTE> cleared = readBackBytes(device, target.surface, 4, 4, D3DFMT_A8R8G8B8);
     for (size_t i = 0; i < cleared.size(); i += 4)
         EXPECT_EQ(cleared[i + 1], 255) << "texel " << i / 4 << " not cleared to green";
 
@@ -101,7 +71,7 @@ TEST_F(DeviceTest, ClipSpaceTopIsRowZeroAndClearFillsTheTarget) {
     ASSERT_EQ(device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE), S_OK);
     ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColoredVertex)), S_OK);
     ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad + 4, sizeof(ColoredVertex)), S_OK);
-    std::vector<BYTE> drawn = readBack(device, target.surface, 4, 4, D3DFMT_A8R8G8B8);
+    std::vector<BYTE> drawn = readBackBytes(device, target.surface, 4, 4, D3DFMT_A8R8G8B8);
     for (UINT y = 0; y < 4; ++y) {
         const BYTE* texel = &drawn[y * 16];  // memory order B, G, R, A
         if (y < 2) EXPECT_EQ(texel[2], 255) << "row " << y << " should be red";
@@ -131,7 +101,7 @@ TEST_F(DeviceTest, CullModeDropsTheWindingItNames) {
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1, 0);
         device->SetRenderState(D3DRS_CULLMODE, c.cull);
         device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, clockwise, sizeof(ColoredVertex));
-        std::vector<BYTE> texels = readBack(device, target.surface, 2, 2, D3DFMT_A8R8G8B8);
+        std::vector<BYTE> texels = readBackBytes(device, target.surface, 2, 2, D3DFMT_A8R8G8B8);
         EXPECT_EQ(texels[0] == 255, c.drawn) << "cull mode " << c.cull;  // top-left texel
     }
     IDirect3DSurface9* back = nullptr;

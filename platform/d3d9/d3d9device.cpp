@@ -718,6 +718,13 @@ void IDirect3DDevice9::forgetProgram(GLuint_t program) { state_->forgetProgram(p
 
 void IDirect3DDevice9::useProgram(GLuint_t program) { state_->programOverride = program; }
 
+void IDirect3DDevice9::bindProgramForUpload(GLuint_t program) {
+    D3DDeviceState& s = *state_;
+    if (s.applied.program == program) return;
+    glUseProgram(program);
+    s.applied.program = program;
+}
+
 void IDirect3DDevice9::bindTextureUnit(unsigned unit, const IDirect3DBaseTexture9* texture,
                                        GLuint_t sampler) {
     D3DDeviceState& s = *state_;

@@ -38,7 +38,12 @@ struct D3DDeviceCounters {
     uint64_t textureCreations = 0;
 };
 
-class D3DDeviceState;  // everything GL-side, in d3d9device.cpp
+class D3DDeviceState;  // everything GL-side, in d3d9state.h
+
+// Texture units the device manages; the last one is kept for creating and
+// filling textures, so effects may use units 0 to kUploadUnit - 1.
+constexpr unsigned kTextureUnits = 16;
+constexpr unsigned kUploadUnit = kTextureUnits - 1;
 
 class IDirect3DDevice9 : public D3DObject {
 public:
@@ -120,6 +125,9 @@ public:
     // for the following draws (0 restores fixed function), and a texture bound
     // to a texture unit with a sampler object. Both only touch GL on change.
     void useProgram(GLuint_t program);
+    // Makes `program` GL's current program now, for uniform uploads; the next
+    // draw does not bind it again.
+    void bindProgramForUpload(GLuint_t program);
     void bindTextureUnit(unsigned unit, const IDirect3DBaseTexture9* texture, GLuint_t sampler);
     // A sampler object for the given filter and address modes, made once and kept.
     GLuint_t samplerObject(DWORD minFilter, DWORD magFilter, DWORD addressU, DWORD addressV);

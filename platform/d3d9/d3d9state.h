@@ -8,8 +8,6 @@
 #include "fixed_function.h"
 #include "gl.h"
 
-constexpr unsigned kTextureUnits = 16;
-constexpr unsigned kUploadUnit = kTextureUnits - 1;  // unit used to create and fill textures
 constexpr unsigned kStages = 8;
 
 // GL names of a texture format.

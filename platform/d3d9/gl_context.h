@@ -15,3 +15,7 @@ public:
     // The renderer's name as the driver reports it.
     virtual std::string rendererName() const = 0;
 };
+
+// Settles the driver's environment before the first context is made; every
+// context (headless or windowed) calls it first.
+void prepareGLEnvironment();

@@ -18,6 +18,7 @@ EGLDisplay processDisplay(std::string* reason) {
     static std::string failure;
     if (!tried) {
         tried = true;
+        prepareGLEnvironment();
         auto getPlatformDisplay =
             (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
         if (getPlatformDisplay)

@@ -1,0 +1,141 @@
+#include "effect_glsl.h"
+
+namespace {
+
+constexpr size_t kVertexAttributes = 3;  // position, texture coordinate, diffuse colour
+
+bool isIntegerType(const std::string& type) {
+    return type.rfind("int", 0) == 0 || type.rfind("ivec", 0) == 0 || type.rfind("uint", 0) == 0 ||
+           type.rfind("uvec", 0) == 0;
+}
+
+std::string quoted(const std::string& text) { return "`" + text + "'"; }
+
+std::string typeList(const std::vector<std::string>& types) {
+    std::string text = "(";
+    for (size_t i = 0; i < types.size(); ++i) text += (i ? ", " : "") + types[i];
+    return text + ")";
+}
+
+std::vector<std::string> outTypes(const FunctionSignature& function) {
+    std::vector<std::string> types;
+    for (const FunctionParameter& p : function.parameters)
+        if (p.direction == ParameterDirection::Out) types.push_back(p.type);
+    return types;
+}
+
+std::string header(const char* stageDefine, const std::vector<EffectMacro>& macros) {
+    std::string text = "#version 330 core\n#line " + std::to_string(kMacroLineBase + 1) + "\n";
+    text += std::string("#define ") + stageDefine + " 1\n";
+    for (const EffectMacro& macro : macros) text += "#define " + macro.name + " " + macro.definition + "\n";
+    text += "#line 1\n";
+    return text;
+}
+
+void appendSharedCode(std::string& text, const EffectDescription& effect) {
+    text += effect.sharedCode;
+    if (text.back() != '\n') text += '\n';
+    text += "#line " + std::to_string(kGeneratedLineBase + 1) + "\n";
+}
+
+std::string varying(size_t index) { return "fx_varying" + std::to_string(index); }
+
+}  // namespace
+
+bool checkPassFunctions(const EffectDescription& effect, const TechniqueDecl& technique,
+                        const PassDecl& pass, EffectMessages& messages) {
+    std::string where = "technique " + quoted(technique.name) + ", pass " + pass.name + ": ";
+    const FunctionSignature* vs = effect.function(pass.vertexFunction);
+    const FunctionSignature* ps = effect.function(pass.pixelFunction);
+    if (!vs) {
+        messages.error(pass.vertexLine, 1,
+                       where + "vertex function " + quoted(pass.vertexFunction) + " is not defined");
+        return false;
+    }
+    if (!ps) {
+        messages.error(pass.pixelLine, 1,
+                       where + "pixel function " + quoted(pass.pixelFunction) + " is not defined");
+        return false;
+    }
+    for (const FunctionSignature* f : {vs, ps}) {
+        if (f->returnType != "vec4") {
+            messages.error(f->line, 1, where + "function " + quoted(f->name) +
+                                           " must return vec4, not " + f->returnType);
+            return false;
+        }
+    }
+    size_t inputs = 0;
+    for (const FunctionParameter& p : vs->parameters) {
+        if (p.direction == ParameterDirection::InOut) {
+            messages.error(vs->line, 1, where + "vertex function " + quoted(vs->name) +
+                                            " has an inout parameter " + quoted(p.name));
+            return false;
+        }
+        if (p.direction == ParameterDirection::In) ++inputs;
+    }
+    if (inputs == 0 || inputs > kVertexAttributes) {
+        messages.error(vs->line, 1,
+                       where + "vertex function " + quoted(vs->name) +
+                           " must take 1 to 3 inputs (position[, texCoord][, diffuse]), not " +
+                           std::to_string(inputs));
+        return false;
+    }
+    std::vector<std::string> pixelInputs;
+    for (const FunctionParameter& p : ps->parameters) {
+        if (p.direction != ParameterDirection::In) {
+            messages.error(ps->line, 1, where + "pixel function " + quoted(ps->name) +
+                                            " takes only inputs; " + quoted(p.name) + " is not one");
+            return false;
+        }
+        pixelInputs.push_back(p.type);
+    }
+    if (pixelInputs != outTypes(*vs)) {
+        messages.error(pass.pixelLine, 1,
+                       where + "pixel function " + quoted(ps->name) + " takes " +
+                           typeList(pixelInputs) + " but vertex function " + quoted(vs->name) +
+                           " puts out " + typeList(outTypes(*vs)));
+        return false;
+    }
+    return true;
+}
+
+std::string vertexStageSource(const EffectDescription& effect, const std::vector<EffectMacro>& macros,
+                              const FunctionSignature& vertexFunction) {
+    std::string text = header("VERTEX_SHADER", macros);
+    appendSharedCode(text, effect);
+    std::string arguments;
+    size_t inputs = 0, outputs = 0;
+    for (const FunctionParameter& p : vertexFunction.parameters) {
+        if (!arguments.empty()) arguments += ", ";
+        if (p.direction == ParameterDirection::In) {
+            std::string name = "fx_attribute" + std::to_string(inputs);
+            text += "layout(location = " + std::to_string(inputs) + ") in " + p.type + " " + name + ";\n";
+            arguments += name;
+            ++inputs;
+        } else {
+            text += (isIntegerType(p.type) ? "flat out " : "out ") + p.type + " " + varying(outputs) + ";\n";
+            arguments += varying(outputs++);
+        }
+    }
+    text += "void main()\n{\n";
+    text += "    vec4 p = " + vertexFunction.name + "(" + arguments + ");\n";
+    text += "    gl_Position = vec4(p.x, -p.y, 2.0 * p.z - p.w, p.w);\n}\n";
+    return text;
+}
+
+std::string fragmentStageSource(const EffectDescription& effect,
+                                const std::vector<EffectMacro>& macros,
+                                const FunctionSignature& pixelFunction) {
+    std::string text = header("FRAGMENT_SHADER", macros);
+    appendSharedCode(text, effect);
+    std::string arguments;
+    for (size_t i = 0; i < pixelFunction.parameters.size(); ++i) {
+        const std::string& type = pixelFunction.parameters[i].type;
+        text += (isIntegerType(type) ? "flat in " : "in ") + type + " " + varying(i) + ";\n";
+        arguments += (i ? ", " : "") + varying(i);
+    }
+    text += "layout(location = 0) out vec4 fx_colour;\n";
+    text += "void main()\n{\n";
+    text += "    fx_colour = " + pixelFunction.name + "(" + arguments + ");\n}\n";
+    return text;
+}

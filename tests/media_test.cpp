@@ -1,0 +1,435 @@
+// Media routines: finding files in their three places, the missing-file box,
+// effect loading with its compiler messages, the cube map made from one
+// image, and filled vertex buffers. Boxes are switched off and recorded.
+#include <png.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "headless_fixture.h"
+#include "media/cube_faces.h"
+#include "media/effect_loading.h"
+#include "media/media_files.h"
+#include "media/vertex_buffers.h"
+#include "platform/d3d9/gl.h"
+#include "platform/d3dx9/d3dx9image.h"
+#include "platform/win32/messagebox.h"
+#include "platform/win32/text_encoding.h"
+#include "scratch_folder.h"
+
+namespace {
+
+struct RecordedBox {
+    std::wstring caption, text;
+    UINT type;
+};
+
+// Records every box; dialogs stay off so nothing waits for a user.
+class BoxRecorder {
+public:
+    BoxRecorder() {
+        setMessageBoxesShown(false);
+        setMessageBoxObserver(
+            [this](const std::wstring& caption, const std::wstring& text, UINT type) {
+                boxes.push_back({caption, text, type});
+            });
+    }
+    ~BoxRecorder() { setMessageBoxObserver(nullptr); }
+
+    std::vector<RecordedBox> boxes;
+};
+
+// The working directory is <scratch>/program, so "./" is the program's
+// folder, "../" its parent and "shader/" a folder inside it.
+class MediaFilesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch.valid());
+        std::filesystem::create_directories(scratch.path() / "program" / "shader");
+        workingDirectory = std::make_unique<WorkingDirectoryGuard>(scratch.path() / "program");
+    }
+    void TearDown() override { workingDirectory.reset(); }
+
+    // Writes `contents` as <place>/<name>, place being "shader", "here" or "parent".
+    void place(const std::string& where, const std::string& name, const std::string& contents) {
+        const std::string folder = where == "shader" ? "program/shader/"
+                                   : where == "here" ? "program/"
+                                                     : "";
+        scratch.write(folder + name, contents);
+    }
+
+    ScratchFolder scratch;
+    std::unique_ptr<WorkingDirectoryGuard> workingDirectory;
+    BoxRecorder recorder;
+};
+
+TEST_F(MediaFilesTest, FindsTheFirstOfFolderHereAndParent) {
+    struct Case {
+        std::vector<std::string> places;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {{"shader"}, L"shader/x.fx"}, {{"shader", "here", "parent"}, L"shader/x.fx"},
+        {{"here"}, L"./x.fx"},        {{"here", "parent"}, L"./x.fx"},
+        {{"parent"}, L"../x.fx"},     {{}, L""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(scratch.path() / "program/shader/x.fx");
+        std::filesystem::remove(scratch.path() / "program/x.fx");
+        std::filesystem::remove(scratch.path() / "x.fx");
+        std::string where;
+        for (const std::string& p : c.places) place(p, "x.fx", "text"), where += p + " ";
+        wchar_t* found = findMediaFile(L"x.fx", L"shader/");
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(std::wstring(found), c.expected) << "file in: " << where;
+        delete[] found;
+    }
+    EXPECT_TRUE(recorder.boxes.empty()) << "searching shows no box";
+}
+
+TEST_F(MediaFilesTest, FoldersAndEmptyNamesAreNotFiles) {
+    std::filesystem::create_directories(scratch.path() / "program/shader/dir.fx");
+    wchar_t* found = findMediaFile(L"dir.fx", L"shader/");
+    EXPECT_EQ(std::wstring(found), L"");
+    delete[] found;
+    found = findMediaFile(L"", L"shader/");
+    EXPECT_EQ(std::wstring(found), L"");
+    delete[] found;
+    found = findMediaFile(nullptr, nullptr);
+    EXPECT_EQ(std::wstring(found), L"");
+    delete[] found;
+}
+
+TEST_F(MediaFilesTest, CheckFileExistsShowsTheNameItIsGiven) {
+    place("here", "present.txt", "x");
+    EXPECT_EQ(checkFileExists(L"./present.txt", L"present.txt"), S_OK);
+    EXPECT_TRUE(recorder.boxes.empty());
+
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* shown;
+    };
+    const Case missing[] = {
+        {L"./absent.txt", L"absent.txt"},
+        {L"", L"empty.fx"},
+        {nullptr, L"null.fx"},
+        {L"shader", L"shader"},  // a folder, not a file
+    };
+    testing::internal::CaptureStderr();
+    for (const Case& c : missing) {
+        recorder.boxes.clear();
+        EXPECT_EQ(checkFileExists(c.path, c.shown), E_FAIL) << utf8FromWide(c.shown);
+        ASSERT_EQ(recorder.boxes.size(), 1u);
+        EXPECT_EQ(recorder.boxes[0].caption, L"Critical Error");
+        EXPECT_EQ(recorder.boxes[0].text,
+                  L"Critical Error: File '" + std::wstring(c.shown) + L"' not found.");
+        EXPECT_EQ(recorder.boxes[0].type, MB_ICONERROR);
+    }
+    const std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_NE(written.find("Critical Error: Critical Error: File 'absent.txt' not found.\n"),
+              std::string::npos)
+        << written;
+}
+
+// ============================================================ effects
+
+// A valid effect whose technique is called `technique`.
+std::string fillEffect(const std::string& technique,
+                       const std::string& pixelBody = "return vec4(fValue);") {
+    return "uniform float fValue;\n"
+           "vec4 vsQuad(vec3 position, vec2 texCoord, out vec2 uv) { uv = texCoord; return "
+           "vec4(position, 1.0); }\n"
+           "vec4 psFill(vec2 uv) { " +
+           pixelBody +
+           " }\n"
+           "technique " +
+           technique +
+           " {\n"
+           "    pass P0 {\n"
+           "        VertexShader = compile vs_2_0 vsQuad();\n"
+           "        PixelShader = compile PS_PROFILE psFill();\n"
+           "    }\n"
+           "}\n";
+}
+
+class EffectLoadingTest : public HeadlessDeviceTest {
+protected:
+    void SetUp() override {
+        HeadlessDeviceTest::SetUp();
+        ASSERT_TRUE(scratch.valid());
+        std::filesystem::create_directories(scratch.path() / "program" / "shader");
+        workingDirectory = std::make_unique<WorkingDirectoryGuard>(scratch.path() / "program");
+    }
+    void TearDown() override {
+        if (effect) effect->Release();
+        workingDirectory.reset();
+        HeadlessDeviceTest::TearDown();
+    }
+    HRESULT load(const wchar_t* name, const D3DXMACRO* macros = effectMacros) {
+        return loadEffectFile(name, &effect, device, L"shader/", 0, macros);
+    }
+    size_t boxesCaptioned(const std::wstring& caption) const {
+        size_t n = 0;
+        for (const RecordedBox& box : recorder.boxes) n += box.caption == caption;
+        return n;
+    }
+
+    ScratchFolder scratch;
+    std::unique_ptr<WorkingDirectoryGuard> workingDirectory;
+    BoxRecorder recorder;
+    ID3DXEffect* effect = nullptr;
+};
+
+TEST_F(EffectLoadingTest, PrefersTheShaderFolderThenHereThenParent) {
+    struct Case {
+        std::vector<std::string> places;  // each copy names its technique after its place
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {{"shader", "here", "parent"}, "shader"},
+        {{"here", "parent"}, "here"},
+        {{"parent"}, "parent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        for (const char* folder : {"program/shader/", "program/", ""})
+            std::filesystem::remove(scratch.path() / (std::string(folder) + "e.fx"));
+        for (const std::string& where : c.places) {
+            const std::string folder = where == "shader" ? "program/shader/"
+                                       : where == "here" ? "program/"
+                                                         : "";
+            scratch.write(folder + "e.fx", fillEffect("t_" + where));
+        }
+        ASSERT_EQ(load(L"e.fx"), S_OK);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_NE(effect->GetTechniqueByName(("t_" + std::string(c.chosen)).c_str()), nullptr);
+        effect->Release();
+        effect = nullptr;
+    }
+    EXPECT_TRUE(recorder.boxes.empty());
+}
+
+TEST_F(EffectLoadingTest, MissingEffectShowsOneNotFoundBoxAndNoCompileBox) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load(L"name.fx"), E_FAIL);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(effect, nullptr);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].caption, L"Critical Error");
+    EXPECT_EQ(recorder.boxes[0].text, L"Critical Error: File 'name.fx' not found.");
+    EXPECT_EQ(recorder.boxes[0].type, MB_ICONERROR);
+}
+
+TEST_F(EffectLoadingTest, CompileErrorShowsTheFileAndLine) {
+    // Line 3 holds the pixel function with the undeclared name.
+    scratch.write("program/shader/broken.fx", fillEffect("tBroken", "return undeclaredColour;"));
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(FAILED(load(L"broken.fx")));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(effect, nullptr);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].caption, L"HLSL Compile Error");
+    EXPECT_EQ(recorder.boxes[0].type, MB_ICONERROR);
+    EXPECT_NE(recorder.boxes[0].text.find(L"broken.fx(3"), std::wstring::npos)
+        << utf8FromWide(recorder.boxes[0].text);
+}
+
+TEST_F(EffectLoadingTest, WarningsAreShownAndTheEffectStillLoads) {
+    // The driver's shader cache skips compiling, and so warning, for code it
+    // has seen before: a comment unique to this run keeps the code new.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::string unique =
+        "// run " + std::to_string(now) + " " + std::to_string(getpid()) + "\n";
+    scratch.write("program/shader/warns.fx",
+                  unique + fillEffect("tWarns", "float unset; return vec4(unset);"));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(load(L"warns.fx"), S_OK);
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_NE(effect->GetTechniqueByName("tWarns"), nullptr);
+    EXPECT_EQ(effect->ValidateTechnique(effect->GetTechniqueByName("tWarns")), S_OK);
+    ASSERT_EQ(boxesCaptioned(L"HLSL Compile Error"), 1u);
+    EXPECT_NE(recorder.boxes[0].text.find(L"warning"), std::wstring::npos)
+        << utf8FromWide(recorder.boxes[0].text);
+    // Line 4: the pixel function, after the comment.
+    EXPECT_NE(recorder.boxes[0].text.find(L"warns.fx(4"), std::wstring::npos)
+        << utf8FromWide(recorder.boxes[0].text);
+}
+
+TEST_F(EffectLoadingTest, TheMacroTableReachesTheCompiler) {
+    EXPECT_STREQ(effectMacros[0].Name, "PS_PROFILE");
+    EXPECT_STREQ(effectMacros[0].Definition, "ps_2_a");
+    EXPECT_EQ(effectMacros[1].Name, nullptr);
+    EXPECT_EQ(effectMacros[1].Definition, nullptr);
+
+    scratch.write(
+        "program/shader/needs.fx",
+        "#ifndef PS_PROFILE\n#error PS_PROFILE is not defined\n#endif\n" + fillEffect("tNeeds"));
+    EXPECT_EQ(load(L"needs.fx"), S_OK);
+    EXPECT_EQ(boxesCaptioned(L"HLSL Compile Error"), 0u);
+    if (effect) effect->Release(), effect = nullptr;
+
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(FAILED(load(L"needs.fx", nullptr)));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(boxesCaptioned(L"HLSL Compile Error"), 1u);
+}
+
+// ============================================================ cube map
+
+class CubeFacesTest : public HeadlessDeviceTest {
+protected:
+    void SetUp() override {
+        HeadlessDeviceTest::SetUp();
+        ASSERT_TRUE(scratch.valid());
+        folder = wideFromUtf8(scratch.file("textures"));
+        std::filesystem::create_directories(scratch.path() / "textures");
+    }
+    void TearDown() override {
+        if (cube) cube->Release();
+        HeadlessDeviceTest::TearDown();
+    }
+
+    // A 4 × 4 image: row 0 red, the rest blue, pixel (3, 3) opaque black.
+    void writeImage() {
+        std::vector<uint8_t> rgba(4 * 4 * 4);
+        for (int i = 0; i < 16; ++i) {
+            const uint8_t pixel[4] = {uint8_t(i < 4 ? 255 : 0), 0, uint8_t(i < 4 ? 0 : 255), 255};
+            std::memcpy(&rgba[i * 4], pixel, 4);
+        }
+        std::memset(&rgba[15 * 4], 0, 3);
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        image.width = image.height = 4;
+        image.format = PNG_FORMAT_RGBA;
+        ASSERT_TRUE(png_image_write_to_file(&image, scratch.file("textures/pool.png").c_str(), 0,
+                                            rgba.data(), 0, nullptr));
+    }
+
+    ScratchFolder scratch;
+    std::wstring folder;
+    BoxRecorder recorder;
+    IDirect3DCubeTexture9* cube = nullptr;
+};
+
+TEST_F(CubeFacesTest, EveryFaceHoldsTheImageWithBlackKeyedOut) {
+    writeImage();
+    const D3DDeviceCounters before = device->counters();
+    ASSERT_EQ(loadCubeFaces(folder.c_str(), &cube, D3DFMT_A8R8G8B8, device, 4, L"pool.png"), S_OK);
+    ASSERT_NE(cube, nullptr);
+    EXPECT_TRUE(recorder.boxes.empty());
+    EXPECT_EQ(device->counters().uploads - before.uploads, 6u);
+    EXPECT_EQ(device->liveObjectCount(), liveAtStart + 1) << "only the cube stays alive";
+
+    // Read the faces straight from GL (bytes B, G, R, A; row 0 first).
+    device->makeCurrent();
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube->glName());
+    for (int face = 0; face < 6; ++face) {
+        std::vector<uint32_t> texels(16, 0x12345678u);
+        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                      texels.data());
+        for (int i = 0; i < 16; ++i) {
+            const uint32_t expected = i == 15 ? 0u : i < 4 ? 0xFFFF0000u : 0xFF0000FFu;
+            EXPECT_EQ(texels[i], expected) << "face " << face << " texel " << i;
+        }
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+}
+
+TEST_F(CubeFacesTest, MissingImageNamesTheFullPath) {
+    EXPECT_EQ(loadCubeFaces(folder.c_str(), &cube, D3DFMT_A8R8G8B8, device, 8, L"pool.png"),
+              E_FAIL);
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].caption, L"Critical Error");
+    EXPECT_EQ(recorder.boxes[0].text,
+              L"Critical Error: File '" + folder + L"/pool.png' not found.");
+    EXPECT_EQ(device->liveObjectCount(), liveAtStart + (cube ? 1 : 0))
+        << "staging objects released";
+}
+
+TEST_F(CubeFacesTest, FailuresReleaseWhatWasMade) {
+    scratch.write("textures/pool.png", "not a picture");
+    const std::wstring longFolder = folder + L"/" + std::wstring(maxCubeImagePath, L'd');
+    struct Case {
+        const char* what;
+        std::wstring folder;
+        UINT edge;
+        HRESULT expected;
+        size_t boxes;
+    };
+    const Case cases[] = {
+        {"damaged image", folder, 8, D3DXERR_INVALIDDATA, 0},
+        {"no cube of edge 0", folder, 0, D3DERR_INVALIDCALL, 0},
+        {"path too long", longFolder, 8, E_FAIL, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorder.boxes.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(
+            loadCubeFaces(c.folder.c_str(), &cube, D3DFMT_A8R8G8B8, device, c.edge, L"pool.png"),
+            c.expected);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(recorder.boxes.size(), c.boxes);
+        EXPECT_EQ(device->liveObjectCount(), liveAtStart + (cube ? 1 : 0));
+        if (cube) cube->Release(), cube = nullptr;
+    }
+}
+
+TEST_F(CubeFacesTest, ShippedPoolImageFillsTheCubeOpaquely) {
+    // The program's own call: textures/pool.png on a 512 cube. The picture
+    // has no opaque black, so the colour key must leave every texel opaque.
+    const std::wstring textures = wideFromUtf8(std::string(ONDIVEX_SOURCE_DIR) + "/textures");
+    ASSERT_EQ(loadCubeFaces(textures.c_str(), &cube, D3DFMT_A8R8G8B8, device, 512, L"pool.png"),
+              S_OK);
+    EXPECT_TRUE(recorder.boxes.empty());
+    device->makeCurrent();
+    glBindTexture(GL_TEXTURE_CUBE_MAP, cube->glName());
+    std::vector<uint8_t> texels(512 * 512 * 4);
+    for (int face = 0; face < 6; ++face) {
+        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                      texels.data());
+        size_t transparent = 0;
+        for (size_t i = 3; i < texels.size(); i += 4) transparent += texels[i] != 255;
+        EXPECT_EQ(transparent, 0u) << "face " << face;
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+}
+
+// ============================================================ vertex buffers
+
+using VertexBufferTest = HeadlessDeviceTest;
+
+TEST_F(VertexBufferTest, HoldsTheSourceBytesAndIsUnlocked) {
+    const float quad[4][5] = {
+        {-1, 1, 0, 0, 0}, {1, 1, 0, 1, 0}, {-1, -1, 0, 0, 1}, {1, -1, 0, 1, 1}};
+    const DWORD fvf = D3DFVF_XYZ | D3DFVF_TEX1;
+    IDirect3DVertexBuffer9* buffer = nullptr;
+    ASSERT_EQ(createFilledVertexBuffer(device, quad, sizeof quad, fvf, D3DPOOL_DEFAULT, &buffer),
+              S_OK);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->length(), sizeof quad);
+    EXPECT_EQ(buffer->fvf(), fvf);
+    void* data = nullptr;
+    ASSERT_EQ(buffer->Lock(0, 0, &data, D3DLOCK_READONLY), S_OK) << "left locked";
+    EXPECT_EQ(std::memcmp(data, quad, sizeof quad), 0);
+    buffer->Unlock();
+    buffer->Release();
+}
+
+TEST_F(VertexBufferTest, RefusedCreationLeavesNothing) {
+    const float point[3] = {0, 0, 0};
+    IDirect3DVertexBuffer9* buffer = reinterpret_cast<IDirect3DVertexBuffer9*>(0x1);
+    EXPECT_EQ(createFilledVertexBuffer(device, point, 0, D3DFVF_XYZ, D3DPOOL_DEFAULT, &buffer),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(
+        createFilledVertexBuffer(device, point, sizeof point, D3DFVF_XYZ, (D3DPOOL)77, &buffer),
+        D3DERR_INVALIDCALL);
+    EXPECT_EQ(buffer, nullptr);
+}
+
+}  // namespace
