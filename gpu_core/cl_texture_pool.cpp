@@ -45,6 +45,7 @@ HRESULT clTexturePool::createEntry(clPoolEntry& entry, D3DPOOL pool) {
         entry.texture = nullptr;
         entry.surface = nullptr;
         entry.failed = true;
+        lastFailure_ = hr;
     }
     return hr;
 }

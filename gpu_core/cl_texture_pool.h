@@ -59,10 +59,14 @@ public:
     int getStaging(clTextureKey key, IDirect3DTexture9** texture, IDirect3DSurface9** surface);
     void releaseStaging(int index);
 
+    // Why the last texture creation failed (S_OK when none has).
+    HRESULT lastFailure() const { return lastFailure_; }
+
     IDirect3DDevice9* device;
     std::vector<clPoolEntry> renderTargets;
     std::vector<clPoolEntry> staging;
 
 private:
     HRESULT createEntry(clPoolEntry& entry, D3DPOOL pool);
+    HRESULT lastFailure_ = S_OK;
 };

@@ -1,0 +1,183 @@
+// GPU vectors: lists of 32-bit floats held in one texture of the pool.
+//
+// clVector1 stores one value per texel (R32F, a texture of the logical size);
+// clVector4 stores four (A32B32G32R32F, half the logical width and height).
+// Element i of a one-component vector is texel (i mod width, i div width).
+//
+// Writing: an operation that writes a vector renders into a fresh pool
+// target of the vector's key (scratch target 0) and then adopts it, giving the
+// old texture back to the pool, so a destination may also be a source.
+// Reductions fold the texture in halves into two alternating scratch targets
+// and write one value into a clFloat, on the device.
+//
+// All vectors share one effect, shader/clVector.fx, loaded by the first vector
+// and released with the last. A vector made with staticData true is a plain
+// texture: passes can read it, but everything that would write it or read it
+// back fails with D3DERR_INVALIDCALL.
+#pragma once
+
+#include "cl_library.h"
+#include "cl_object.h"
+
+class clFloat;
+
+class clVector : public clObject {
+public:
+    ~clVector() override;
+
+    // ---- debug text (the caller frees the result with delete[])
+    virtual wchar_t* toString(int maxCount);
+    virtual wchar_t* toStringNonZero(int maxCount);
+
+    // ---- layout and lifetime
+    virtual int getSize() = 0;
+    virtual HRESULT clear();
+    virtual HRESULT createForCount(IDirect3DDevice9* device, int count, bool staticData,
+                                   D3DFORMAT format);
+    virtual HRESULT create(IDirect3DDevice9* device, int width, int height, bool staticData,
+                           D3DFORMAT format);
+    virtual int getWidth() = 0;
+    virtual int getHeight() = 0;
+    virtual clTextureKey getKey();
+    virtual HRESULT readToSurface(IDirect3DSurface9* staging);
+    virtual HRESULT getData(float* values);
+    virtual HRESULT writeFromSurface(IDirect3DSurface9* staging);
+    virtual HRESULT setData(const float* values);
+
+    // ---- reductions (on the device, or read back)
+    virtual HRESULT dot(const clVector* other, clFloat* result);
+    virtual HRESULT sum(clFloat* result);
+    // NaN when the reduction cannot run.
+    virtual float dotValue(const clVector* other);
+    virtual float sumValue();
+
+    // ---- arithmetic
+    virtual HRESULT multiplyScalar(float s);
+    virtual HRESULT assign(const clVector* source);
+    virtual HRESULT addMultiplied(const clVector* other, clVector* dst, float a, const clFloat* s);
+    virtual HRESULT addScaled(const clVector* other, clVector* dst, float a, float b);
+    virtual HRESULT subtractMultiplied(const clVector* other, clVector* dst, float a,
+                                       const clFloat* s);
+    virtual HRESULT subtractScaled(const clVector* other, clVector* dst, float a, float b);
+    virtual HRESULT combine(int mode, const clVector* other, clVector* dst, float a, float b);
+
+    // ---- the write protocol
+    virtual void commitTarget();
+    virtual IDirect3DSurface9* acquireTarget();
+    virtual IDirect3DSurface9* getSurface();
+    virtual void loadEffect();
+
+    // ---- the halving machinery of the reductions
+    virtual void halveQuadX(clQuadVertex quad[4]);
+    virtual void halveQuadY(clQuadVertex quad[4]);
+    virtual void halveQuad(clQuadVertex quad[4]);
+    virtual int reduceSquare();
+    virtual void reduceX(int* steps, clQuadVertex quad[4]);
+    virtual void reduceY(int* steps, clQuadVertex quad[4]);
+    virtual void reduceLast(int steps, IDirect3DSurface9* target, UINT pass);
+    virtual void reduceInto(int steps, IDirect3DSurface9* target) = 0;
+    virtual float readScalar(IDirect3DSurface9* target) = 0;
+
+    // Binds scratch target 0 as render target 0. On failure nothing is bound
+    // and the scratch target is given back: the caller must not draw.
+    HRESULT beginTarget();
+    // Binds the saved target again and adopts the freshly written texture.
+    HRESULT endTarget();
+    // beginTarget, `pass` of `technique` over the screen quad, endTarget.
+    HRESULT writePass(D3DXHANDLE technique, UINT pass);
+
+    // The shared effect and its handles, looked up once by the first vector.
+    struct Effect {
+        ID3DXEffect* effect = nullptr;
+        D3DXHANDLE fMultiply, fMultiply2, fReduceStep, f4ReduceStep, f4TexShift, fShift, fSize,
+            tVector, tVector2, tLastPass, tMultiply, f4ReduceRegion;
+        D3DXHANDLE tMultiplyScal, tVectorAdd, tVectorMultiply, tReduceAddFirst, tReduceAddRest,
+            tReduceAddRestX, tReduceAddRestY, tReduceAddLast, tVectorMultiplyMatPosOnly,
+            tVectorMultiplyMatAllCases, tVectorMultiplyMatPosOnly_noadd,
+            tVectorMultiplyMatAllCases_noadd, tUnpackVector, tPackVector, tReduceAddFirstX,
+            tReduceAddFirstY;
+    };
+    static Effect effect;
+    static int instanceCount;
+
+    IDirect3DSurface9* savedTarget = nullptr;
+    IDirect3DTexture9* texture = nullptr;
+    int pingPong = 0;
+    int width = 0;
+    int height = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    DWORD usage = 0;
+    int poolIndex = -1;
+    float sizeInfo[4] = {};
+    int scratchIndex[2] = {-1, -1};
+    IDirect3DTexture9* scratchTexture[2] = {};
+    IDirect3DSurface9* scratchSurface[2] = {};
+    IDirect3DSurface9* surface = nullptr;
+
+protected:
+    clVector() = default;
+    bool created() const { return texture != nullptr; }
+    // Another created vector with a texture of this size and format.
+    bool sameShape(const clVector* other) const;
+    // Why the pool could not provide a texture.
+    static HRESULT poolFailure();
+    // Gives scratch target 0 back unused.
+    void abandonTarget();
+    // Runs a reduction into a 1 x 1 target: sum when other is null, else dot.
+    HRESULT reduceTo(const clVector* other, IDirect3DSurface9* target, bool intoClFloat);
+    float valueOf(const clVector* other);
+    void halvingPass(const clQuadVertex quad[4], int steps, int fromWidth, int fromHeight,
+                     int offsetX, int offsetY);
+    void drawQuad(const clQuadVertex quad[4]);
+    // One diagonal pass: dst = [dst +] factor * this_i * x_(i + shift). Shift 0
+    // with pass 0 is the unshifted pass 4; otherwise `pass` of the technique
+    // for the shift's sign, with fSize set.
+    HRESULT diagonalProduct(const clVector* x, clVector* dst, float factor, int shift, UINT pass,
+                            bool accumulate);
+
+private:
+    bool counted_ = false;        // created: counts in instanceCount
+    int regionWidth_ = 0;         // texels still to be folded by a reduction
+    int regionHeight_ = 0;
+    bool formingProducts_ = false;  // the next reduction pass forms a dot product's products
+};
+
+class clVector1 : public clVector {
+public:
+    clVector1(IDirect3DDevice9* device, int w, int h, bool staticData);
+    clVector1() = default;  // no storage until create
+
+    int getSize() override { return width * height; }
+    int getWidth() override { return width; }
+    int getHeight() override { return height; }
+    void reduceInto(int steps, IDirect3DSurface9* target) override;
+    float readScalar(IDirect3DSurface9* target) override;
+
+    // this is a matrix diagonal d: dst_i = [dst_i +] factor * d_i * x_(i + shift)
+    virtual HRESULT multiplyDiagonalAdd(const clVector* x, clVector* dst, float factor, int shift);
+    virtual HRESULT multiplyDiagonal(const clVector* x, clVector* dst, float factor, int shift);
+};
+
+class clVector4 : public clVector {
+public:
+    // A logical size of w x h gives a texture of w/2 x h/2 texels.
+    clVector4(IDirect3DDevice9* device, int w, int h, bool staticData);
+
+    int getSize() override { return 4 * width * height; }
+    int getWidth() override { return 2 * width; }
+    int getHeight() override { return 2 * height; }
+    void reduceInto(int steps, IDirect3DSurface9* target) override;
+    float readScalar(IDirect3DSurface9* target) override;
+
+    // Shifted products take the caller's pass: pass 1 shifts in element order
+    // (four per texel); shift 0 with pass 0 is the unshifted product.
+    virtual HRESULT multiplyDiagonalAdd(const clVector* x, clVector* dst, float factor, int shift,
+                                        UINT pass);
+    virtual HRESULT multiplyMainDiagonalAdd(const clVector* x, clVector* dst, float factor);
+    virtual HRESULT multiplyDiagonal(const clVector* x, clVector* dst, float factor, int shift,
+                                     UINT pass);
+    virtual HRESULT multiplyMainDiagonal(const clVector* x, clVector* dst, float factor);
+    // dst: a one-component vector of this vector's logical size.
+    virtual HRESULT unpackTo(clVector* dst);
+    virtual HRESULT packFrom(const clVector* src);
+};

@@ -1,0 +1,136 @@
+// Vector arithmetic: scaling, weighted sums with factors on the processor or
+// on the device, diagonal products and packing between the two layouts. Each
+// operation is one full-target pass into a fresh target of the destination.
+#include "cl_float.h"
+#include "cl_vector.h"
+
+HRESULT clVector::multiplyScalar(float s) {
+    if (!created()) return D3DERR_INVALIDCALL;
+    effect.effect->SetFloat(effect.fMultiply, s);
+    effect.effect->SetTexture(effect.tVector, texture);
+    return writePass(effect.tMultiplyScal, 0);
+}
+
+HRESULT clVector::addScaled(const clVector* other, clVector* dst, float a, float b) {
+    if (!created() || !sameShape(other) || !sameShape(dst)) return D3DERR_INVALIDCALL;
+    effect.effect->SetFloat(effect.fMultiply, a);
+    effect.effect->SetFloat(effect.fMultiply2, b);
+    effect.effect->SetTexture(effect.tVector, texture);
+    effect.effect->SetTexture(effect.tLastPass, other->texture);
+    return dst->writePass(effect.tVectorAdd, 0);
+}
+
+namespace {
+
+// dst = a * self + m * other (pass 1) or a * self - m * other (pass 2), m on the device.
+HRESULT weightedByScalar(clVector* self, const clVector* other, clVector* dst, float a,
+                         const clFloat* s, UINT pass) {
+    if (!s || !s->texture) return D3DERR_INVALIDCALL;
+    clVector::effect.effect->SetFloat(clVector::effect.fMultiply, a);
+    clVector::effect.effect->SetTexture(clVector::effect.tMultiply, s->texture);
+    clVector::effect.effect->SetTexture(clVector::effect.tVector, self->texture);
+    clVector::effect.effect->SetTexture(clVector::effect.tLastPass, other->texture);
+    return dst->writePass(clVector::effect.tVectorAdd, pass);
+}
+
+}  // namespace
+
+HRESULT clVector::addMultiplied(const clVector* other, clVector* dst, float a, const clFloat* s) {
+    if (!created() || !sameShape(other) || !sameShape(dst)) return D3DERR_INVALIDCALL;
+    return weightedByScalar(this, other, dst, a, s, 1);
+}
+
+HRESULT clVector::subtractMultiplied(const clVector* other, clVector* dst, float a,
+                                     const clFloat* s) {
+    if (!created() || !sameShape(other) || !sameShape(dst)) return D3DERR_INVALIDCALL;
+    return weightedByScalar(this, other, dst, a, s, 2);
+}
+
+HRESULT clVector::subtractScaled(const clVector* other, clVector* dst, float a, float b) {
+    return addScaled(other, dst, a, -b);
+}
+
+HRESULT clVector::combine(int mode, const clVector* other, clVector* dst, float a, float b) {
+    if (mode == 1) return addScaled(other, dst, a, b);
+    if (mode == 2) return addScaled(other, dst, a, -b);
+    return S_OK;
+}
+
+HRESULT clVector::diagonalProduct(const clVector* x, clVector* dst, float factor, int shift,
+                                  UINT pass, bool accumulate) {
+    if (!created() || !sameShape(x) || !sameShape(dst)) return D3DERR_INVALIDCALL;
+    ID3DXEffect* e = effect.effect;
+    e->SetTexture(effect.tVector, texture);
+    e->SetTexture(effect.tVector2, x->texture);
+    if (accumulate) e->SetTexture(effect.tLastPass, dst->texture);
+    D3DXHANDLE technique;
+    if (shift == 0 && pass == 0) {
+        technique = accumulate ? effect.tVectorMultiplyMatPosOnly
+                               : effect.tVectorMultiplyMatPosOnly_noadd;
+        pass = 4;  // the unshifted product reads no fSize
+    } else {
+        D3DXVECTOR4 size{sizeInfo[0], sizeInfo[1], (float)shift, factor};
+        e->SetVector(effect.fSize, &size);
+        if (shift < 0)
+            technique = accumulate ? effect.tVectorMultiplyMatAllCases
+                                   : effect.tVectorMultiplyMatAllCases_noadd;
+        else
+            technique = accumulate ? effect.tVectorMultiplyMatPosOnly
+                                   : effect.tVectorMultiplyMatPosOnly_noadd;
+    }
+    return dst->writePass(technique, pass);
+}
+
+// ============================================================ one component
+
+HRESULT clVector1::multiplyDiagonalAdd(const clVector* x, clVector* dst, float factor, int shift) {
+    return diagonalProduct(x, dst, factor, shift, 0, true);
+}
+
+HRESULT clVector1::multiplyDiagonal(const clVector* x, clVector* dst, float factor, int shift) {
+    return diagonalProduct(x, dst, factor, shift, 0, false);
+}
+
+// ============================================================ four components
+
+HRESULT clVector4::multiplyDiagonalAdd(const clVector* x, clVector* dst, float factor, int shift,
+                                       UINT pass) {
+    return diagonalProduct(x, dst, factor, shift, pass, true);
+}
+
+HRESULT clVector4::multiplyMainDiagonalAdd(const clVector* x, clVector* dst, float factor) {
+    return multiplyDiagonalAdd(x, dst, factor, 0, 0);
+}
+
+HRESULT clVector4::multiplyDiagonal(const clVector* x, clVector* dst, float factor, int shift,
+                                    UINT pass) {
+    return diagonalProduct(x, dst, factor, shift, pass, false);
+}
+
+HRESULT clVector4::multiplyMainDiagonal(const clVector* x, clVector* dst, float factor) {
+    return multiplyDiagonal(x, dst, factor, 0, 0);
+}
+
+HRESULT clVector4::unpackTo(clVector* dst) {
+    if (!created() || !dst || !dst->texture || dst->format != D3DFMT_R32F ||
+        dst->width != 2 * width || dst->height != 2 * height)
+        return D3DERR_INVALIDCALL;
+    effect.effect->SetVector(effect.fSize, reinterpret_cast<const D3DXVECTOR4*>(sizeInfo));
+    effect.effect->SetTexture(effect.tVector, texture);
+    return dst->writePass(effect.tUnpackVector, 0);
+}
+
+HRESULT clVector4::packFrom(const clVector* src) {
+    if (!created() || !src || !src->texture || src == this || src->format != D3DFMT_R32F ||
+        src->width != 2 * width || src->height != 2 * height)
+        return D3DERR_INVALIDCALL;
+    HRESULT hr = clDevice->SetRenderTarget(0, surface);
+    if (FAILED(hr)) return hr;
+    D3DXVECTOR4 size{2.0f * width, 2.0f * height, width / 2.0f, 1.0f / (2.0f * width)};
+    effect.effect->SetVector(effect.fSize, &size);
+    effect.effect->SetFloat(effect.fShift, (float)width);
+    effect.effect->SetTexture(effect.tVector, src->texture);
+    effect.effect->SetTechnique(effect.tPackVector);
+    clDrawQuadPass(effect.effect, 0);
+    return clDevice->SetRenderTarget(0, savedTarget);
+}

@@ -1,0 +1,245 @@
+// Reductions: the sum of a vector and the dot product of two, folded on the
+// device into one value.
+//
+// Each halving pass folds the covered region onto its top-left part, into one
+// of two scratch targets that alternate, and shrinks the quad it draws to the
+// new region; a final pass writes the one value into a 1 x 1 target. A region
+// of odd extent folds into half of it rounded up, and texels beyond the region
+// are never added, so every texel is counted once for any size. For
+// power-of-two sizes the regions are exact halves and the passes are the
+// classic sequence: square passes while both sides exceed 2, then passes in
+// the longer direction, then the final pass.
+#include <cmath>
+
+#include "cl_float.h"
+#include "cl_vector.h"
+
+namespace {
+
+// The point the final pass draws, with the screen quad's vertex format.
+const clQuadVertex kPoint = {0, 0, 0, 0, 0};
+
+// The right-hand pair (vertices 1 and 3) or the bottom pair (2 and 3) of the
+// quad moved so that it covers `covered` of `total` texels from the left or top.
+void fitQuadX(clQuadVertex quad[4], int covered, int total) {
+    float fraction = (float)covered / (float)total;
+    for (int i : {1, 3}) {
+        quad[i].x = 2.0f * fraction - 1.0f;
+        quad[i].u = fraction;
+    }
+}
+
+void fitQuadY(clQuadVertex quad[4], int covered, int total) {
+    float fraction = (float)covered / (float)total;
+    for (int i : {2, 3}) {
+        quad[i].y = 1.0f - 2.0f * fraction;
+        quad[i].v = fraction;
+    }
+}
+
+}  // namespace
+
+void clVector::halveQuadX(clQuadVertex quad[4]) {
+    regionWidth_ = (regionWidth_ + 1) / 2;
+    fitQuadX(quad, regionWidth_, width);
+}
+
+void clVector::halveQuadY(clQuadVertex quad[4]) {
+    regionHeight_ = (regionHeight_ + 1) / 2;
+    fitQuadY(quad, regionHeight_, height);
+}
+
+void clVector::halveQuad(clQuadVertex quad[4]) {
+    halveQuadX(quad);
+    halveQuadY(quad);
+}
+
+void clVector::drawQuad(const clQuadVertex quad[4]) {
+    ID3DXEffect* e = effect.effect;
+    e->Begin(&clPassCount, 0);
+    e->BeginPass(0);
+    clDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(clQuadVertex));
+    e->EndPass();
+    e->End();
+}
+
+// One halving pass from the region (fromWidth, fromHeight) with fold offsets
+// (offsetX, offsetY) into the next scratch target; the pass's result becomes
+// the next pass's input.
+void clVector::halvingPass(const clQuadVertex quad[4], int steps, int fromWidth, int fromHeight,
+                           int offsetX, int offsetY) {
+    ID3DXEffect* e = effect.effect;
+    clDevice->SetRenderTarget(0, scratchSurface[pingPong]);
+    e->SetFloat(effect.fReduceStep, 1.0f / (2.0f * steps));
+    D3DXVECTOR4 region{(float)fromWidth, (float)fromHeight, (float)offsetX, (float)offsetY};
+    e->SetVector(effect.f4ReduceRegion, &region);
+    drawQuad(quad);
+    e->SetTexture(effect.tLastPass, scratchTexture[pingPong]);
+    pingPong = 1 - pingPong;
+    formingProducts_ = false;
+}
+
+int clVector::reduceSquare() {
+    int steps = 1;
+    clQuadVertex quad[4] = {clScreenQuad[0], clScreenQuad[1], clScreenQuad[2], clScreenQuad[3]};
+    regionWidth_ = width;
+    regionHeight_ = height;
+    clDevice->SetFVF(clQuadFvf);
+    while (regionWidth_ > 2 && regionHeight_ > 2) {
+        int fromWidth = regionWidth_, fromHeight = regionHeight_;
+        halveQuad(quad);
+        halvingPass(quad, steps, fromWidth, fromHeight, regionWidth_, regionHeight_);
+        steps *= 2;
+        if (steps == 2) effect.effect->SetTechnique(effect.tReduceAddRest);
+    }
+    reduceX(&steps, quad);
+    reduceY(&steps, quad);
+    clDevice->SetRenderTarget(0, savedTarget);
+    return steps;
+}
+
+void clVector::reduceX(int* steps, clQuadVertex quad[4]) {
+    while (regionWidth_ > 2) {
+        int fromWidth = regionWidth_;
+        halveQuadX(quad);
+        effect.effect->SetTechnique(formingProducts_ ? effect.tReduceAddFirstX
+                                                     : effect.tReduceAddRestX);
+        halvingPass(quad, *steps, fromWidth, regionHeight_, regionWidth_, 0);
+        *steps *= 2;
+    }
+}
+
+void clVector::reduceY(int* steps, clQuadVertex quad[4]) {
+    while (regionHeight_ > 2) {
+        int fromHeight = regionHeight_;
+        halveQuadY(quad);
+        effect.effect->SetTechnique(formingProducts_ ? effect.tReduceAddFirstY
+                                                     : effect.tReduceAddRestY);
+        halvingPass(quad, *steps, regionWidth_, fromHeight, 0, regionHeight_);
+        *steps *= 2;
+    }
+}
+
+void clVector::reduceLast(int steps, IDirect3DSurface9* target, UINT pass) {
+    ID3DXEffect* e = effect.effect;
+    int rx = std::max(1, width / height), ry = std::max(1, height / width);
+    e->SetTechnique(effect.tReduceAddLast);
+    clDevice->SetRenderTarget(0, target);
+    D3DXVECTOR4 step{ry / (2.0f * steps), rx / (2.0f * steps), 0.0f, 0.0f};
+    e->SetVector(effect.f4ReduceStep, &step);
+    D3DXVECTOR4 region{(float)regionWidth_, (float)regionHeight_, 1.0f, 1.0f};
+    e->SetVector(effect.f4ReduceRegion, &region);
+    // A dot product none of whose halving passes ran forms its products here.
+    UINT drawn = formingProducts_ ? pass + 2 : pass;
+    formingProducts_ = false;
+    clDevice->SetFVF(clQuadFvf);
+    e->Begin(&clPassCount, 0);
+    e->BeginPass(drawn);
+    clDevice->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &kPoint, sizeof(clQuadVertex));
+    e->EndPass();
+    e->End();
+    clDevice->SetRenderTarget(0, savedTarget);
+}
+
+HRESULT clVector::reduceTo(const clVector* other, IDirect3DSurface9* target, bool intoClFloat) {
+    if (!created() || !target || (other && !sameShape(other))) return D3DERR_INVALIDCALL;
+    // The scratch targets are render targets even for a plain-texture vector,
+    // which passes can read.
+    clTextureKey scratchKey{width, height, format, D3DUSAGE_RENDERTARGET};
+    for (int i = 0; i < 2; ++i)
+        scratchIndex[i] = clPool->get(scratchKey, &scratchTexture[i], &scratchSurface[i]);
+    HRESULT hr = S_OK;
+    if (scratchIndex[0] < 0 || scratchIndex[1] < 0) {
+        hr = poolFailure();
+    } else {
+        ID3DXEffect* e = effect.effect;
+        if (other) {
+            e->SetTexture(effect.tVector, texture);
+            e->SetTexture(effect.tVector2, other->texture);
+            e->SetTechnique(effect.tReduceAddFirst);
+        } else {
+            e->SetTexture(effect.tLastPass, texture);
+            e->SetTechnique(effect.tReduceAddRest);
+        }
+        formingProducts_ = other != nullptr;
+        int steps = reduceSquare();
+        if (intoClFloat) reduceInto(steps, target);
+        else reduceLast(steps, target, 0);
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (scratchIndex[i] >= 0) clPool->release(scratchIndex[i]);
+        scratchIndex[i] = -1;
+        scratchTexture[i] = nullptr;
+        scratchSurface[i] = nullptr;
+    }
+    return hr;
+}
+
+HRESULT clVector::sum(clFloat* result) {
+    if (!result || !result->surface) return D3DERR_INVALIDCALL;
+    return reduceTo(nullptr, result->surface, true);
+}
+
+HRESULT clVector::dot(const clVector* other, clFloat* result) {
+    if (!other || !result || !result->surface) return D3DERR_INVALIDCALL;
+    return reduceTo(other, result->surface, true);
+}
+
+// Reduces into a 1 x 1 pool target of the vector's format and reads it back.
+float clVector::valueOf(const clVector* other) {
+    if (!created()) return std::nanf("");
+    IDirect3DTexture9* oneTexture;
+    IDirect3DSurface9* one;
+    int index = clPool->get({1, 1, format, D3DUSAGE_RENDERTARGET}, &oneTexture, &one);
+    if (index < 0) return std::nanf("");
+    HRESULT hr = reduceTo(other, one, false);
+    float value = SUCCEEDED(hr) ? readScalar(one) : std::nanf("");
+    clPool->release(index);
+    return value;
+}
+
+float clVector::sumValue() { return valueOf(nullptr); }
+
+float clVector::dotValue(const clVector* other) {
+    if (!other) return std::nanf("");
+    return valueOf(other);
+}
+
+// ============================================================ per layout
+
+void clVector1::reduceInto(int steps, IDirect3DSurface9* target) { reduceLast(steps, target, 0); }
+
+void clVector4::reduceInto(int steps, IDirect3DSurface9* target) { reduceLast(steps, target, 1); }
+
+namespace {
+
+// Reads a 1 x 1 target of the given format through a staging texture.
+bool readTexel(IDirect3DSurface9* target, D3DFORMAT format, float out[4]) {
+    IDirect3DTexture9* staging;
+    IDirect3DSurface9* stagingSurface;
+    int index = clPool->getStaging({1, 1, format, 0}, &staging, &stagingSurface);
+    if (index < 0) return false;
+    D3DLOCKED_RECT locked;
+    bool ok = SUCCEEDED(clDevice->GetRenderTargetData(target, stagingSurface)) &&
+              SUCCEEDED(staging->LockRect(0, &locked, nullptr, D3DLOCK_READONLY));
+    if (ok) {
+        const float* texel = (const float*)locked.pBits;
+        for (UINT i = 0; i < formatTexelBytes(format) / 4; ++i) out[i] = texel[i];
+        staging->UnlockRect(0);
+    }
+    clPool->releaseStaging(index);
+    return ok;
+}
+
+}  // namespace
+
+float clVector1::readScalar(IDirect3DSurface9* target) {
+    float texel[4];
+    return readTexel(target, D3DFMT_R32F, texel) ? texel[0] : std::nanf("");
+}
+
+float clVector4::readScalar(IDirect3DSurface9* target) {
+    float texel[4];
+    if (!readTexel(target, D3DFMT_A32B32G32R32F, texel)) return std::nanf("");
+    return ((texel[3] + texel[2]) + texel[1]) + texel[0];
+}

@@ -1,0 +1,18 @@
+// A fixture with the library started on a headless device; at the end of each
+// test the library is shut down and the device must hold nothing.
+#pragma once
+
+#include "gpu_core/cl_library.h"
+#include "headless_fixture.h"
+
+class LibraryTest : public HeadlessDeviceTest {
+protected:
+    void SetUp() override {
+        HeadlessDeviceTest::SetUp();
+        ASSERT_EQ(clInitDevice(device), S_OK);
+    }
+    void TearDown() override {
+        clReleaseDevice();
+        HeadlessDeviceTest::TearDown();
+    }
+};

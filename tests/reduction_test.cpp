@@ -1,0 +1,132 @@
+// Reductions: exact sums and dot products for every size, the pass sequence
+// for power-of-two sizes, and no creation or read-back on the device side.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gpu_core/cl_float.h"
+#include "gpu_core/cl_vector.h"
+#include "library_fixture.h"
+
+namespace {
+
+// Small integers 1..7 in a pattern without period along rows or columns, so a
+// texel that is missed or counted twice changes the result. All partial sums
+// stay below 2^24, so float arithmetic is exact in any order: tolerance 0.
+std::vector<float> pattern(size_t n, unsigned salt) {
+    std::vector<float> out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = (float)(((i + salt) * 2654435761u >> 7) % 7 + 1);
+    return out;
+}
+
+double cpuDot(const std::vector<float>& a, const std::vector<float>& b) {
+    double s = 0;
+    for (size_t i = 0; i < a.size(); ++i) s += (double)a[i] * b[i];
+    return s;
+}
+
+}  // namespace
+
+using ReductionTest = LibraryTest;
+
+TEST_F(ReductionTest, SumAndDotAreExactForEverySize) {
+    struct Size {
+        int w, h;
+    } sizes[] = {{1, 1},   {2, 2},   {8, 2},     {2, 8},   {3, 1},   {37, 23},
+                 {4, 4},   {5, 5},   {1, 1000},  {1000, 1}, {512, 128}, {512, 512}};
+    clFloat result(device);
+    for (const Size& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+        clVector1 a(device, s.w, s.h, false), b(device, s.w, s.h, false);
+        std::vector<float> x = pattern((size_t)s.w * s.h, 1), y = pattern((size_t)s.w * s.h, 5);
+        a.setData(x.data());
+        b.setData(y.data());
+        std::vector<float> ones(x.size(), 1.0f);
+        EXPECT_EQ(a.sumValue(), cpuDot(x, ones));
+        EXPECT_EQ(a.dotValue(&b), cpuDot(x, y));
+        ASSERT_EQ(a.sum(&result), S_OK);
+        EXPECT_EQ(result.getValue(), cpuDot(x, ones));
+        ASSERT_EQ(a.dot(&b, &result), S_OK);
+        EXPECT_EQ(result.getValue(), cpuDot(x, y));
+        ASSERT_EQ(a.dot(&a, &result), S_OK);
+        EXPECT_EQ(result.getValue(), cpuDot(x, x));
+    }
+}
+
+TEST_F(ReductionTest, FourComponentVectorsAddTheirChannels) {
+    clVector4 v(device, 4, 4, false);  // 2 x 2 texels
+    std::vector<float> values(16, 0.0f);
+    values[0] = 1, values[1] = 2, values[2] = 3, values[3] = 4;
+    v.setData(values.data());
+    EXPECT_EQ(v.sumValue(), 10.0f);
+    clFloat result(device);
+    for (const auto& size : {std::pair<int, int>{6, 10}, {64, 16}, {2, 2}}) {
+        clVector4 a(device, size.first, size.second, false), b(device, size.first, size.second, false);
+        std::vector<float> x = pattern((size_t)a.getSize(), 2), y = pattern((size_t)a.getSize(), 3);
+        a.setData(x.data());
+        b.setData(y.data());
+        a.dot(&b, &result);
+        EXPECT_EQ(result.getValue(), cpuDot(x, y)) << size.first << " x " << size.second;
+        EXPECT_EQ(a.dotValue(&b), cpuDot(x, y));
+    }
+}
+
+TEST_F(ReductionTest, PowerOfTwoSizesTakeTheHalvingPassesAndOneFinalPass) {
+    struct Case {
+        int w, h, halvingPasses;
+    } cases[] = {{512, 512, 8}, {512, 128, 8}, {8, 2, 2}, {2, 8, 2},
+                 {2, 2, 0},     {4, 4, 1},     {16, 4, 3}};
+    clFloat result(device);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        clVector1 a(device, c.w, c.h, false);
+        std::vector<float> x = pattern((size_t)c.w * c.h, 0);
+        a.setData(x.data());
+        for (bool dot : {false, true}) {
+            uint64_t draws = device->counters().draws;
+            dot ? a.dot(&a, &result) : a.sum(&result);
+            EXPECT_EQ(device->counters().draws - draws, (uint64_t)c.halvingPasses + 1);
+        }
+    }
+}
+
+TEST_F(ReductionTest, PingPongCarriesFromOneReductionToTheNext) {
+    clFloat result(device);
+    clVector1 odd(device, 16, 16, false);  // three halving passes
+    std::vector<float> x = pattern(256, 4);
+    odd.setData(x.data());
+    EXPECT_EQ(odd.pingPong, 0);
+    odd.sum(&result);
+    EXPECT_EQ(odd.pingPong, 1);
+    odd.sum(&result);
+    EXPECT_EQ(odd.pingPong, 0);
+    EXPECT_EQ(result.getValue(), cpuDot(x, std::vector<float>(256, 1.0f)));
+}
+
+TEST_F(ReductionTest, DeviceSideWorkCreatesNothingAndReadsNothingBack) {
+    const int w = 64, h = 32;
+    clVector1 a(device, w, h, false), b(device, w, h, false), c(device, w, h, false);
+    clFloat result(device), factor(device);
+    std::vector<float> x = pattern(w * h, 1);
+    a.setData(x.data());
+    b.setData(x.data());
+    factor.setValue(0.5f);
+    auto work = [&] {
+        a.dot(&b, &result);
+        a.sum(&result);
+        a.addScaled(&b, &c, 1, 2);
+        a.addMultiplied(&b, &c, 1, &factor);
+        c.subtractMultiplied(&a, &c, 1, &factor);
+        c.multiplyScalar(3);
+        b.assign(&c);
+    };
+    work();  // the pool now holds every entry the work takes
+    D3DDeviceCounters before = device->counters();
+    work();
+    work();
+    const D3DDeviceCounters& after = device->counters();
+    EXPECT_EQ(after.textureCreations, before.textureCreations);
+    EXPECT_EQ(after.readBacks, before.readBacks);
+    EXPECT_EQ(after.uploads, before.uploads);
+    EXPECT_GT(after.draws, before.draws);
+}

@@ -1,0 +1,268 @@
+// GPU vectors: storage and read-back in both layouts, the arithmetic against a
+// double-precision CPU computation, packing, text dumps, the shared effect's
+// lifetime and what a plain-texture vector refuses.
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gpu_core/cl_float.h"
+#include "gpu_core/cl_vector.h"
+#include "library_fixture.h"
+
+namespace {
+
+std::vector<float> randomValues(size_t n, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> value(-4.0f, 4.0f);
+    std::vector<float> out(n);
+    for (float& v : out) v = value(random);
+    return out;
+}
+
+std::vector<float> dataOf(clVector& v) {
+    std::vector<float> out((size_t)v.getSize());
+    EXPECT_EQ(v.getData(out.data()), S_OK);
+    return out;
+}
+
+std::wstring textOf(wchar_t* text) {
+    std::wstring out(text);
+    delete[] text;
+    return out;
+}
+
+}  // namespace
+
+using VectorTest = LibraryTest;
+
+TEST_F(VectorTest, SizesOfBothLayouts) {
+    clVector4 v512(device, 512, 512, false), v511(device, 511, 511, false);
+    EXPECT_EQ(v512.width, 256);
+    EXPECT_EQ(v512.getSize(), 262144);
+    EXPECT_EQ(v512.getWidth(), 512);
+    EXPECT_EQ(v511.width, 255);
+    EXPECT_EQ(v511.getWidth(), 510);
+    struct Case {
+        int count, width, height;
+    } counts[] = {{1, 1, 1}, {0, 1, 1}, {5, 2, 2}, {8, 4, 2}, {2048, 64, 32}, {4096, 64, 64},
+                  {3000, 64, 32}};
+    for (const Case& c : counts) {
+        clVector1 v;
+        EXPECT_EQ(v.createForCount(device, c.count, false, D3DFMT_R32F), S_OK);
+        EXPECT_EQ(v.width, c.width) << "count " << c.count;
+        EXPECT_EQ(v.height, c.height) << "count " << c.count;
+    }
+}
+
+TEST_F(VectorTest, SetDataThenGetDataIsBitForBitAndClearGivesZeros) {
+    clVector1 one(device, 13, 7, false);
+    clVector4 four(device, 10, 6, false);
+    for (clVector* v : {(clVector*)&one, (clVector*)&four}) {
+        std::vector<float> values = randomValues((size_t)v->getSize(), 3);
+        ASSERT_EQ(v->setData(values.data()), S_OK);
+        std::vector<float> back = dataOf(*v);
+        EXPECT_EQ(std::memcmp(back.data(), values.data(), values.size() * 4), 0);
+        ASSERT_EQ(v->clear(), S_OK);
+        for (float x : dataOf(*v)) ASSERT_EQ(x, 0.0f);
+    }
+}
+
+TEST_F(VectorTest, ArithmeticMatchesTheCpuAlsoWhenTheDestinationIsASource) {
+    // Tolerance: one multiply-add per element in float against the double
+    // result, |error| <= 2^-22 of the operands' scale; 1e-5 absolute covers it.
+    const int w = 9, h = 5, n = w * h;
+    const std::vector<float> xs = randomValues(n, 1), ys = randomValues(n, 2);
+    const float a = 0.75f, b = -1.25f, m = 2.5f;
+    clFloat scalar(device);
+    scalar.setValue(m);
+    using Op = std::function<HRESULT(clVector&, clVector&, clVector&)>;
+    struct Case {
+        const char* name;
+        Op op;
+        std::function<double(double, double)> expected;  // of (this, other)
+    } cases[] = {
+        {"addScaled", [&](clVector& t, clVector& o, clVector& d) { return t.addScaled(&o, &d, a, b); },
+         [&](double x, double y) { return a * x + b * y; }},
+        {"subtractScaled",
+         [&](clVector& t, clVector& o, clVector& d) { return t.subtractScaled(&o, &d, a, b); },
+         [&](double x, double y) { return a * x - b * y; }},
+        {"combine 1", [&](clVector& t, clVector& o, clVector& d) { return t.combine(1, &o, &d, a, b); },
+         [&](double x, double y) { return a * x + b * y; }},
+        {"combine 2", [&](clVector& t, clVector& o, clVector& d) { return t.combine(2, &o, &d, a, b); },
+         [&](double x, double y) { return a * x - b * y; }},
+        {"addMultiplied",
+         [&](clVector& t, clVector& o, clVector& d) { return t.addMultiplied(&o, &d, a, &scalar); },
+         [&](double x, double y) { return a * x + m * y; }},
+        {"subtractMultiplied",
+         [&](clVector& t, clVector& o, clVector& d) { return t.subtractMultiplied(&o, &d, a, &scalar); },
+         [&](double x, double y) { return a * x - m * y; }},
+    };
+    enum Destination { Separate, This, Other };
+    for (const Case& c : cases)
+        for (Destination where : {Separate, This, Other}) {
+            SCOPED_TRACE(std::string(c.name) + " into " +
+                         (where == Separate ? "a third vector" : where == This ? "this" : "other"));
+            clVector1 self(device, w, h, false), other(device, w, h, false), third(device, w, h, false);
+            self.setData(xs.data());
+            other.setData(ys.data());
+            clVector& dst = where == Separate ? third : where == This ? self : other;
+            ASSERT_EQ(c.op(self, other, dst), S_OK);
+            std::vector<float> got = dataOf(dst);
+            for (int i = 0; i < n; ++i) ASSERT_NEAR(got[i], c.expected(xs[i], ys[i]), 1e-5) << "element " << i;
+        }
+
+    clVector1 v(device, w, h, false);
+    v.setData(xs.data());
+    IDirect3DTexture9* before = v.texture;
+    ASSERT_EQ(v.multiplyScalar(1.0f), S_OK);
+    EXPECT_NE(v.texture, before) << "the result lives in another pool texture";
+    EXPECT_EQ(dataOf(v), xs);
+    ASSERT_EQ(v.multiplyScalar(-3.0f), S_OK);
+    std::vector<float> scaled = dataOf(v);
+    for (int i = 0; i < n; ++i) ASSERT_NEAR(scaled[i], -3.0 * xs[i], 1e-5);
+    ASSERT_EQ(v.subtractScaled(&v, &v, 1, 1), S_OK);
+    for (float x : dataOf(v)) ASSERT_EQ(x, 0.0f);
+
+    // Modes other than 1 and 2 draw nothing and leave the destination.
+    clVector1 o(device, w, h, false), d(device, w, h, false);
+    v.setData(xs.data());
+    o.setData(ys.data());
+    d.setData(xs.data());
+    uint64_t draws = device->counters().draws;
+    for (int mode : {0, 3}) EXPECT_EQ(v.combine(mode, &o, &d, 1, 1), S_OK);
+    EXPECT_EQ(device->counters().draws, draws);
+    EXPECT_EQ(dataOf(d), xs);
+}
+
+TEST_F(VectorTest, DiagonalProductsShiftInRowMajorOrder) {
+    // Exact: products and sums of small integers.
+    const int w = 5, h = 4, n = w * h;
+    std::vector<float> d(n), x(n), start(n);
+    for (int i = 0; i < n; ++i) d[i] = (float)(i % 3 + 1), x[i] = (float)(i + 1), start[i] = (float)(2 * i);
+    for (int shift : {-w, -1, 0, 1, w})
+        for (bool accumulate : {false, true}) {
+            SCOPED_TRACE("shift " + std::to_string(shift) + (accumulate ? " accumulating" : ""));
+            clVector1 diagonal(device, w, h, true), input(device, w, h, false), out(device, w, h, false);
+            diagonal.setData(d.data());
+            input.setData(x.data());
+            out.setData(start.data());
+            const float factor = shift == 0 ? 1.0f : 2.0f;  // the unshifted pass has no factor
+            uint64_t draws = device->counters().draws;
+            HRESULT hr = accumulate ? diagonal.multiplyDiagonalAdd(&input, &out, factor, shift)
+                                    : diagonal.multiplyDiagonal(&input, &out, factor, shift);
+            ASSERT_EQ(hr, S_OK);
+            EXPECT_EQ(device->counters().draws - draws, 1u) << "exactly one pass";
+            std::vector<float> got = dataOf(out);
+            for (int i = 0; i < n; ++i) {
+                int j = i + shift;
+                double product = j >= 0 && j < n ? (double)factor * d[i] * x[j] : 0.0;
+                ASSERT_EQ(got[i], (accumulate ? start[i] : 0.0) + product) << "element " << i;
+            }
+        }
+}
+
+TEST_F(VectorTest, FourComponentDiagonalShiftsInElementOrder) {
+    const int w = 4, h = 4, n = w * h;  // texture 2 x 2, 16 values
+    std::vector<float> d(n), x(n);
+    for (int i = 0; i < n; ++i) d[i] = (float)(i % 2 + 1), x[i] = (float)(i + 1);
+    for (int shift : {-4, -1, 0, 3}) {
+        SCOPED_TRACE("shift " + std::to_string(shift));
+        clVector4 diagonal(device, w, h, true), input(device, w, h, false), out(device, w, h, false);
+        diagonal.setData(d.data());
+        input.setData(x.data());
+        out.clear();
+        ASSERT_EQ(shift == 0 ? diagonal.multiplyMainDiagonal(&input, &out, 1.0f)
+                             : diagonal.multiplyDiagonal(&input, &out, 1.0f, shift, 1),
+                  S_OK);
+        std::vector<float> got = dataOf(out);
+        for (int i = 0; i < n; ++i) {
+            int j = i + shift;
+            ASSERT_EQ(got[i], j >= 0 && j < n ? d[i] * x[j] : 0.0f) << "element " << i;
+        }
+    }
+}
+
+TEST_F(VectorTest, PackThenUnpackRestoresTheValues) {
+    const int w = 6, h = 4;
+    std::vector<float> values = randomValues(w * h, 9);
+    clVector1 source(device, w, h, false), restored(device, w, h, false);
+    clVector4 packed(device, w, h, false);
+    source.setData(values.data());
+    ASSERT_EQ(packed.packFrom(&source), S_OK);
+    // Texel (X, Y) holds the 2 x 2 block at (2X, 2Y): red, green, blue, alpha.
+    std::vector<float> texels = dataOf(packed);
+    EXPECT_EQ(texels[4 * 1 + 0], values[0 * w + 2]);
+    EXPECT_EQ(texels[4 * 1 + 3], values[1 * w + 3]);
+    ASSERT_EQ(packed.unpackTo(&restored), S_OK);
+    EXPECT_EQ(dataOf(restored), values);
+}
+
+TEST_F(VectorTest, TextDumps) {
+    clVector1 v(device, 2, 2, false);
+    const float values[] = {1, 2, 3, 4};
+    v.setData(values);
+    EXPECT_EQ(textOf(v.toString(0)), L"1.00000\t 2.00000\n3.00000\t 4.00000\n");
+    EXPECT_EQ(textOf(v.toString(3)), L"1.00000\t 2.00000\n3.00000\t ");
+    const float sparse[] = {0, 0.5f, 0, -2};
+    v.setData(sparse);
+    EXPECT_EQ(textOf(v.toStringNonZero(0)), L"1:0.50000\t 3:-2.00000\t ");
+    const float three[] = {1e-05f, 7, 8, 9};  // 1e-05 itself is left out
+    v.setData(three);
+    EXPECT_EQ(textOf(v.toStringNonZero(1)), L"1:7.00000\t 2:8.00000\t ");
+    // Large values need more than 20 characters each; the text grows.
+    const float large[] = {3e30f, -3e30f, 1, 2};
+    v.setData(large);
+    std::wstring text = textOf(v.toString(0));
+    EXPECT_EQ(text, L"2999999894026671207801419726848.00000\t -2999999894026671207801419726848.00000\n"
+                    L"1.00000\t 2.00000\n");
+}
+
+TEST_F(VectorTest, TheSharedEffectLivesFromTheFirstVectorToTheLast) {
+    EXPECT_EQ(clVector::effect.effect, nullptr);
+    auto first = std::make_unique<clVector1>(device, 4, 4, false);
+    ID3DXEffect* loaded = clVector::effect.effect;
+    ASSERT_NE(loaded, nullptr);
+    auto second = std::make_unique<clVector4>(device, 4, 4, false);
+    EXPECT_EQ(clVector::effect.effect, loaded);
+    first.reset();
+    EXPECT_EQ(clVector::effect.effect, loaded);
+    second.reset();
+    EXPECT_EQ(clVector::effect.effect, nullptr);
+    EXPECT_EQ(clVector::instanceCount, 0);
+    clVector1 again(device, 4, 4, false);
+    EXPECT_NE(clVector::effect.effect, nullptr);
+    // A default-constructed vector that never got storage gives nothing back.
+    { clVector1 empty; }
+    EXPECT_EQ(clVector::instanceCount, 1);
+}
+
+TEST_F(VectorTest, APlainTextureVectorRefusesWritesAndReadBackButCanBeRead) {
+    const int w = 4, h = 4;
+    std::vector<float> values = randomValues(w * h, 5);
+    clVector1 fixed(device, w, h, true), target(device, w, h, false);
+    EXPECT_EQ(fixed.usage, 0u);
+    ASSERT_EQ(fixed.setData(values.data()), S_OK);
+    target.setData(values.data());
+    std::vector<float> out(w * h, 123.0f);
+    uint64_t draws = device->counters().draws;
+    EXPECT_EQ(fixed.getData(out.data()), D3DERR_INVALIDCALL);
+    EXPECT_EQ(out, std::vector<float>(w * h, 123.0f)) << "nothing is written on failure";
+    EXPECT_EQ(fixed.clear(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(fixed.assign(&target), D3DERR_INVALIDCALL);
+    EXPECT_EQ(fixed.multiplyScalar(2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(target.addScaled(&target, &fixed, 1, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->counters().draws, draws) << "no pass ran into some other target";
+    wchar_t* text = fixed.toString(0);
+    EXPECT_STREQ(text, L"");
+    delete[] text;
+    // Passes can still read it.
+    ASSERT_EQ(fixed.addScaled(&target, &target, 1, 0), S_OK);
+    EXPECT_EQ(dataOf(target), values);
+    double sum = 0;
+    for (float v : values) sum += v;
+    EXPECT_NEAR(fixed.sumValue(), sum, 1e-4);
+}
