@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "media/effect_loading.h"
-
 clFloat::Effect clFloat::effect;
 IDirect3DVertexBuffer9* clFloat::pointBuffer = nullptr;
 int clFloat::instanceCount = 0;
@@ -13,6 +11,12 @@ int clFloat::instanceCount = 0;
 namespace {
 const clTextureKey kScalarKey{1, 1, D3DFMT_R32F, D3DUSAGE_RENDERTARGET};
 const clTextureKey kStagingKey{1, 1, D3DFMT_R32F, 0};
+
+// Why the pool could not provide a texture.
+HRESULT poolFailure() {
+    HRESULT hr = clPool->lastFailure();
+    return FAILED(hr) ? hr : E_OUTOFMEMORY;
+}
 }  // namespace
 
 clFloat::clFloat(IDirect3DDevice9* device) { create(device); }
@@ -30,57 +34,58 @@ clFloat::~clFloat() {
 }
 
 HRESULT clFloat::create(IDirect3DDevice9* device) {
-    if (!device || !clPool || counted_) return D3DERR_INVALIDCALL;
-    clDevice = device;
-    device->GetRenderTarget(0, &savedTarget);
-    texture = nullptr;
-    surface = nullptr;
-    pendingIndex = -1;
-    poolIndex = clPool->get(kScalarKey, &texture, &surface);
-    loadEffect();
-    if (instanceCount < 1) {
-        const float origin[3] = {0.0f, 0.0f, 0.0f};
-        void* data = nullptr;
-        if (SUCCEEDED(device->CreateVertexBuffer(sizeof origin, D3DUSAGE_WRITEONLY, D3DFVF_XYZ,
-                                                 D3DPOOL_DEFAULT, &pointBuffer, nullptr)) &&
-            SUCCEEDED(pointBuffer->Lock(0, 0, &data, 0))) {
-            std::memcpy(data, origin, sizeof origin);
-            pointBuffer->Unlock();
+    if (!device || !clPool || texture) return D3DERR_INVALIDCALL;
+    HRESULT made = S_OK;
+    if (!counted_) {
+        clDevice = device;
+        device->GetRenderTarget(0, &savedTarget);
+        pendingIndex = -1;
+        loadEffect();
+        if (instanceCount < 1) {
+            const float origin[3] = {0.0f, 0.0f, 0.0f};
+            void* data = nullptr;
+            made = device->CreateVertexBuffer(sizeof origin, D3DUSAGE_WRITEONLY, D3DFVF_XYZ,
+                                              D3DPOOL_DEFAULT, &pointBuffer, nullptr);
+            if (SUCCEEDED(made)) made = pointBuffer->Lock(0, 0, &data, 0);
+            if (SUCCEEDED(made)) {
+                std::memcpy(data, origin, sizeof origin);
+                pointBuffer->Unlock();
+            }
         }
+        ++instanceCount;
+        counted_ = true;
     }
-    ++instanceCount;
-    counted_ = true;
-    if (!texture) {
-        HRESULT hr = clPool->lastFailure();
-        return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
-    }
-    return S_OK;
+    // A scalar whose texture the device refused tries again on the next create.
+    poolIndex = clPool->get(kScalarKey, &texture, &surface);
+    return texture ? made : poolFailure();
 }
 
 void clFloat::loadEffect() {
     if (instanceCount >= 1) return;
-    if (FAILED(loadEffectFile(L"clFloat.fx", &effect.effect, clDevice, L"shader/", 0,
-                              effectMacros)))
-        std::exit(-1);
-    ID3DXEffect* e = effect.effect;
-    effect.fScalar = e->GetParameterByName(nullptr, "fScalar");
-    effect.tFloatA = e->GetParameterByName(nullptr, "tFloatA");
-    effect.tFloatB = e->GetParameterByName(nullptr, "tFloatB");
-    effect.tMulClFloat = e->GetTechniqueByName("tMulClFloat");
-    effect.tAddClFloat = e->GetTechniqueByName("tAddClFloat");
-    effect.tDivClFloat = e->GetTechniqueByName("tDivClFloat");
-    effect.tDivZClFloat = e->GetTechniqueByName("tDivZClFloat");
-    effect.tInvert = e->GetTechniqueByName("tInvert");
-    effect.tAddScalar = e->GetTechniqueByName("tAddScalar");
-    effect.tMultilyScalar = e->GetTechniqueByName("tMultilyScalar");
+    Effect& e = effect;
+    e.effect = clLoadEffect(L"clFloat.fx");
+    clLookUpParameters(e.effect, {{&e.fScalar, "fScalar"}, {&e.tFloatA, "tFloatA"},
+                                  {&e.tFloatB, "tFloatB"}});
+    clLookUpTechniques(e.effect, {{&e.tMulClFloat, "tMulClFloat"}, {&e.tAddClFloat, "tAddClFloat"},
+                                  {&e.tDivClFloat, "tDivClFloat"}, {&e.tDivZClFloat, "tDivZClFloat"},
+                                  {&e.tInvert, "tInvert"}, {&e.tAddScalar, "tAddScalar"},
+                                  {&e.tMultilyScalar, "tMultilyScalar"}});
 }
 
 // ============================================================ the operation pass
 
 HRESULT clFloat::beginTarget() {
     pendingIndex = clPool->get(kScalarKey, &pendingTexture, &pendingSurface);
-    if (pendingIndex < 0) return E_OUTOFMEMORY;
-    return clDevice->SetRenderTarget(0, pendingSurface);
+    HRESULT hr = pendingIndex >= 0 ? clDevice->SetRenderTarget(0, pendingSurface) : poolFailure();
+    if (FAILED(hr)) abandonTarget();
+    return hr;
+}
+
+void clFloat::abandonTarget() {
+    if (pendingIndex >= 0) clPool->release(pendingIndex);
+    pendingIndex = -1;
+    pendingTexture = nullptr;
+    pendingSurface = nullptr;
 }
 
 void clFloat::commitTarget() {
@@ -92,37 +97,39 @@ void clFloat::commitTarget() {
     pendingSurface = nullptr;
 }
 
-void clFloat::drawPoint() {
+HRESULT clFloat::drawPoint() {
     ID3DXEffect* e = effect.effect;
-    e->Begin(&clPassCount, 0);
-    e->BeginPass(0);
-    clDevice->SetStreamSource(0, pointBuffer, 0, 12);
-    clDevice->SetFVF(D3DFVF_XYZ);
-    clDevice->DrawPrimitive(D3DPT_POINTLIST, 0, 1);
-    e->EndPass();
-    e->End();
+    HRESULT hr = e->Begin(&clPassCount, 0);
+    if (FAILED(hr)) return hr;
+    hr = e->BeginPass(0);
+    if (SUCCEEDED(hr)) {
+        hr = clDevice->SetStreamSource(0, pointBuffer, 0, 12);
+        if (SUCCEEDED(hr)) hr = clDevice->SetFVF(D3DFVF_XYZ);
+        if (SUCCEEDED(hr)) hr = clDevice->DrawPrimitive(D3DPT_POINTLIST, 0, 1);
+        HRESULT ended = e->EndPass();
+        if (SUCCEEDED(hr)) hr = ended;
+    }
+    HRESULT ended = e->End();  // a Begin that succeeded is always closed
+    return SUCCEEDED(hr) ? ended : hr;
 }
 
-HRESULT clFloat::operate(D3DXHANDLE technique, float x, float y, clFloat* other, clFloat* dst) {
+HRESULT clFloat::runPass(D3DXHANDLE technique, float x, float y, const clFloat* other,
+                         clFloat* dst) {
     if (!texture || !dst || !dst->texture || (other && !other->texture) || !pointBuffer)
         return D3DERR_INVALIDCALL;
     HRESULT hr = dst->beginTarget();
-    if (FAILED(hr)) {
-        if (dst->pendingIndex >= 0) clPool->release(dst->pendingIndex);
-        dst->pendingIndex = -1;
-        return hr;  // nothing is drawn into another target
-    }
+    if (FAILED(hr)) return hr;  // nothing is bound, nothing is drawn
     ID3DXEffect* e = effect.effect;
     D3DXVECTOR4 weights{x, y, 0.0f, 0.0f};
     e->SetVector(effect.fScalar, &weights);
     e->SetTexture(effect.tFloatA, texture);
     if (other) e->SetTexture(effect.tFloatB, other->texture);
-    e->SetTechnique(technique);
-    drawPoint();
-    hr = clDevice->SetRenderTarget(0, dst->savedTarget);
+    hr = e->SetTechnique(technique);
+    if (SUCCEEDED(hr)) hr = drawPoint();
+    HRESULT restored = clDevice->SetRenderTarget(0, dst->savedTarget);
+    if (SUCCEEDED(hr)) hr = restored;
     if (FAILED(hr)) {
-        clPool->release(dst->pendingIndex);  // the result is discarded
-        dst->pendingIndex = -1;
+        dst->abandonTarget();  // the destination keeps its value
         return hr;
     }
     dst->commitTarget();
@@ -136,7 +143,7 @@ HRESULT clFloat::setValue(float value) {
     IDirect3DTexture9* staging;
     IDirect3DSurface9* stagingSurface;
     int index = clPool->getStaging(kStagingKey, &staging, &stagingSurface);
-    if (index < 0) return E_OUTOFMEMORY;
+    if (index < 0) return poolFailure();
     D3DLOCKED_RECT locked;
     HRESULT hr = staging->LockRect(0, &locked, nullptr, 0);
     if (SUCCEEDED(hr)) {
@@ -149,11 +156,13 @@ HRESULT clFloat::setValue(float value) {
 }
 
 HRESULT clFloat::readValue(float* out) {
-    if (!texture || !out) return D3DERR_INVALIDCALL;
+    if (!out) return D3DERR_INVALIDCALL;
+    *out = 0.0f;
+    if (!surface) return D3DERR_INVALIDCALL;
     IDirect3DTexture9* staging;
     IDirect3DSurface9* stagingSurface;
     int index = clPool->getStaging(kStagingKey, &staging, &stagingSurface);
-    if (index < 0) return E_OUTOFMEMORY;
+    if (index < 0) return poolFailure();
     HRESULT hr = clDevice->GetRenderTargetData(surface, stagingSurface);
     D3DLOCKED_RECT locked;
     if (SUCCEEDED(hr)) hr = staging->LockRect(0, &locked, nullptr, D3DLOCK_READONLY);
@@ -181,19 +190,19 @@ char* clFloat::toString() {
 
 // ============================================================ arithmetic
 
-HRESULT clFloat::addScalar(float s, clFloat* dst) { return operate(effect.tAddScalar, s, 0, nullptr, dst); }
+HRESULT clFloat::addScalar(float s, clFloat* dst) { return runPass(effect.tAddScalar, s, 0, nullptr, dst); }
 HRESULT clFloat::add(clFloat* other, clFloat* dst, float a, float b) {
     if (!other) return D3DERR_INVALIDCALL;
-    return operate(effect.tAddClFloat, a, b, other, dst);
+    return runPass(effect.tAddClFloat, a, b, other, dst);
 }
 HRESULT clFloat::addScalar(float s) { return addScalar(s, this); }
 HRESULT clFloat::add(clFloat* other, float a, float b) { return add(other, this, a, b); }
 HRESULT clFloat::multiplyScalar(float s, clFloat* dst) {
-    return operate(effect.tMultilyScalar, s, 0, nullptr, dst);
+    return runPass(effect.tMultilyScalar, s, 0, nullptr, dst);
 }
 HRESULT clFloat::multiply(clFloat* other, clFloat* dst, float a) {
     if (!other) return D3DERR_INVALIDCALL;
-    return operate(effect.tMulClFloat, a, 0, other, dst);
+    return runPass(effect.tMulClFloat, a, 0, other, dst);
 }
 HRESULT clFloat::multiplyScalar(float s) { return multiplyScalar(s, this); }
 HRESULT clFloat::multiply(clFloat* other, float a) { return multiply(other, this, a); }
@@ -208,15 +217,15 @@ HRESULT clFloat::multiplyOverScalar(float s, clFloat* other) {
 }
 HRESULT clFloat::divide(clFloat* other, clFloat* dst, float a, float b) {
     if (!other) return D3DERR_INVALIDCALL;
-    return operate(effect.tDivClFloat, a, b, other, dst);
+    return runPass(effect.tDivClFloat, a, b, other, dst);
 }
 HRESULT clFloat::divideScalar(float s) { return multiplyScalar(1.0f / s, this); }
 HRESULT clFloat::divide(clFloat* other, float a, float b) { return divide(other, this, a, b); }
 HRESULT clFloat::invert(clFloat* dst, float a, float b) {
-    return operate(effect.tInvert, a, b, nullptr, dst);
+    return runPass(effect.tInvert, a, b, nullptr, dst);
 }
 HRESULT clFloat::invert(float a, float b) { return invert(this, a, b); }
 HRESULT clFloat::divideSafe(clFloat* other, clFloat* dst, float a, float b) {
     if (!other) return D3DERR_INVALIDCALL;
-    return operate(effect.tDivZClFloat, a, b, other, dst);
+    return runPass(effect.tDivZClFloat, a, b, other, dst);
 }

@@ -24,6 +24,8 @@ public:
     explicit clFloat(IDirect3DDevice9* device);
     ~clFloat() override;
 
+    // Takes the scalar's texture from the pool (the constructor ignores the
+    // result). On a scalar whose texture the device refused it tries again.
     virtual HRESULT create(IDirect3DDevice9* device);
     virtual HRESULT setValue(float value);
     // The value, or 0 when it cannot be read back.
@@ -83,9 +85,6 @@ public:
     static Effect effect;
     static IDirect3DVertexBuffer9* pointBuffer;  // one vertex, (0, 0, 0)
     static int instanceCount;
-
-    static constexpr clTextureKey kKey{1, 1, D3DFMT_R32F, D3DUSAGE_RENDERTARGET};
-    static constexpr clTextureKey kStagingKey{1, 1, D3DFMT_R32F, 0};
 
 private:
     // One operation: `technique` with fScalar = (x, y, 0, 0), A = this and B =

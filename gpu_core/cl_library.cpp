@@ -1,5 +1,8 @@
 #include "cl_library.h"
 
+#include <cstdlib>
+
+#include "media/effect_loading.h"
 #include "media/vertex_buffers.h"
 
 const clQuadVertex clScreenQuad[4] = {
@@ -55,4 +58,19 @@ HRESULT clDrawQuadPass(ID3DXEffect* effect, UINT pass) {
     // A Begin that succeeded is always closed, so the device state comes back.
     HRESULT ended = effect->End();
     return SUCCEEDED(hr) ? ended : hr;
+}
+
+ID3DXEffect* clLoadEffect(const wchar_t* fileName) {
+    ID3DXEffect* effect = nullptr;
+    if (FAILED(loadEffectFile(fileName, &effect, clDevice, L"shader/", 0, effectMacros)))
+        std::exit(-1);
+    return effect;
+}
+
+void clLookUpParameters(ID3DXEffect* effect, std::initializer_list<clNamedHandle> names) {
+    for (const clNamedHandle& n : names) *n.handle = effect->GetParameterByName(nullptr, n.name);
+}
+
+void clLookUpTechniques(ID3DXEffect* effect, std::initializer_list<clNamedHandle> names) {
+    for (const clNamedHandle& n : names) *n.handle = effect->GetTechniqueByName(n.name);
 }

@@ -6,6 +6,8 @@
 // effect's current technique over a quad that covers the whole render target.
 #pragma once
 
+#include <initializer_list>
+
 #include "cl_texture_pool.h"
 #include "platform/d3dx9/effect.h"
 
@@ -27,6 +29,19 @@ extern IDirect3DDevice9* clDevice;           // not owned
 extern IDirect3DVertexBuffer9* clQuadBuffer; // null while the library is down
 extern clTexturePool* clPool;                // null while the library is down
 extern UINT clPassCount;                     // receives the pass count of Begin
+
+// Loads one of the library's effects from shader/ with the standard macros.
+// The library cannot work without it: when it cannot be loaded the process
+// ends with exit code -1, after the loader's message.
+ID3DXEffect* clLoadEffect(const wchar_t* fileName);
+
+// Looks up effect handles by name, once.
+struct clNamedHandle {
+    D3DXHANDLE* handle;
+    const char* name;
+};
+void clLookUpParameters(ID3DXEffect* effect, std::initializer_list<clNamedHandle> names);
+void clLookUpTechniques(ID3DXEffect* effect, std::initializer_list<clNamedHandle> names);
 
 HRESULT clInitDevice(IDirect3DDevice9* device);
 void clReleaseDevice();

@@ -2,10 +2,7 @@
 // protocol, clearing, copying and moving values to and from the processor.
 #include "cl_vector.h"
 
-#include <cstdlib>
 #include <cstring>
-
-#include "media/effect_loading.h"
 
 clVector::Effect clVector::effect;
 int clVector::instanceCount = 0;
@@ -56,39 +53,26 @@ HRESULT clVector::createForCount(IDirect3DDevice9* device, int count, bool stati
 
 void clVector::loadEffect() {
     if (instanceCount >= 1) return;
-    if (FAILED(loadEffectFile(L"clVector.fx", &effect.effect, clDevice, L"shader/", 0,
-                              effectMacros)))
-        std::exit(-1);
-    ID3DXEffect* e = effect.effect;
-    effect.fMultiply = e->GetParameterByName(nullptr, "fMultiply");
-    effect.fMultiply2 = e->GetParameterByName(nullptr, "fMultiply2");
-    effect.fReduceStep = e->GetParameterByName(nullptr, "fReduceStep");
-    effect.f4ReduceStep = e->GetParameterByName(nullptr, "f4ReduceStep");
-    effect.f4TexShift = e->GetParameterByName(nullptr, "f4TexShift");
-    effect.fShift = e->GetParameterByName(nullptr, "fShift");
-    effect.fSize = e->GetParameterByName(nullptr, "fSize");
-    effect.tVector = e->GetParameterByName(nullptr, "tVector");
-    effect.tVector2 = e->GetParameterByName(nullptr, "tVector2");
-    effect.tLastPass = e->GetParameterByName(nullptr, "tLastPass");
-    effect.tMultiply = e->GetParameterByName(nullptr, "tMultiply");
-    effect.f4ReduceRegion = e->GetParameterByName(nullptr, "f4ReduceRegion");
-    effect.tMultiplyScal = e->GetTechniqueByName("tMultiplyScal");
-    effect.tVectorAdd = e->GetTechniqueByName("tVectorAdd");
-    effect.tVectorMultiply = e->GetTechniqueByName("tVectorMultiply");
-    effect.tReduceAddFirst = e->GetTechniqueByName("tReduceAddFirst");
-    effect.tReduceAddRest = e->GetTechniqueByName("tReduceAddRest");
-    effect.tReduceAddRestX = e->GetTechniqueByName("tReduceAddRestX");
-    effect.tReduceAddRestY = e->GetTechniqueByName("tReduceAddRestY");
-    effect.tReduceAddLast = e->GetTechniqueByName("tReduceAddLast");
-    effect.tVectorMultiplyMatPosOnly = e->GetTechniqueByName("tVectorMultiplyMatPosOnly");
-    effect.tVectorMultiplyMatAllCases = e->GetTechniqueByName("tVectorMultiplyMatAllCases");
-    effect.tVectorMultiplyMatPosOnly_noadd = e->GetTechniqueByName("tVectorMultiplyMatPosOnly_noadd");
-    effect.tVectorMultiplyMatAllCases_noadd =
-        e->GetTechniqueByName("tVectorMultiplyMatAllCases_noadd");
-    effect.tUnpackVector = e->GetTechniqueByName("tUnpackVector");
-    effect.tPackVector = e->GetTechniqueByName("tPackVector");
-    effect.tReduceAddFirstX = e->GetTechniqueByName("tReduceAddFirstX");
-    effect.tReduceAddFirstY = e->GetTechniqueByName("tReduceAddFirstY");
+    Effect& e = effect;
+    e.effect = clLoadEffect(L"clVector.fx");
+    clLookUpParameters(e.effect, {{&e.fMultiply, "fMultiply"}, {&e.fMultiply2, "fMultiply2"},
+                                  {&e.fReduceStep, "fReduceStep"}, {&e.f4ReduceStep, "f4ReduceStep"},
+                                  {&e.f4TexShift, "f4TexShift"}, {&e.fShift, "fShift"},
+                                  {&e.fSize, "fSize"}, {&e.tVector, "tVector"},
+                                  {&e.tVector2, "tVector2"}, {&e.tLastPass, "tLastPass"},
+                                  {&e.tMultiply, "tMultiply"}, {&e.f4ReduceRegion, "f4ReduceRegion"}});
+    clLookUpTechniques(
+        e.effect,
+        {{&e.tMultiplyScal, "tMultiplyScal"}, {&e.tVectorAdd, "tVectorAdd"},
+         {&e.tVectorMultiply, "tVectorMultiply"}, {&e.tReduceAddFirst, "tReduceAddFirst"},
+         {&e.tReduceAddRest, "tReduceAddRest"}, {&e.tReduceAddRestX, "tReduceAddRestX"},
+         {&e.tReduceAddRestY, "tReduceAddRestY"}, {&e.tReduceAddLast, "tReduceAddLast"},
+         {&e.tVectorMultiplyMatPosOnly, "tVectorMultiplyMatPosOnly"},
+         {&e.tVectorMultiplyMatAllCases, "tVectorMultiplyMatAllCases"},
+         {&e.tVectorMultiplyMatPosOnly_noadd, "tVectorMultiplyMatPosOnly_noadd"},
+         {&e.tVectorMultiplyMatAllCases_noadd, "tVectorMultiplyMatAllCases_noadd"},
+         {&e.tUnpackVector, "tUnpackVector"}, {&e.tPackVector, "tPackVector"},
+         {&e.tReduceAddFirstX, "tReduceAddFirstX"}, {&e.tReduceAddFirstY, "tReduceAddFirstY"}});
 }
 
 HRESULT clVector::poolFailure() {

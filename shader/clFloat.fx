@@ -1,33 +1,45 @@
-// Scalars on the device: each operation draws one point into a 1 x 1 R32F
+// Scalars on the device: each technique draws one point into a 1 x 1 R32F
 // target. A is tFloatA, B is tFloatB, (x, y) the first two weights of fScalar.
+//
+// How the weights enter the quotients: divide (x·A)/(y·B), invert y/(x·A).
+// Multiplying by a weight of 1 is exact, so with (1, 1) these are exactly
+// A/B and 1/A. The safe quotient gives 0 where y·B is 0: the solver divides
+// by a zero residual every frame while the water is at rest, and a step of 0
+// leaves its iterate unchanged.
 
 uniform vec4 fScalar;
 uniform sampler2D tFloatA;
 uniform sampler2D tFloatB;
 
-vec4 vsPoint(vec3 position) { return vec4(position, 1.0); }
+// The value of a scalar: the red channel of its only texel.
+float scalarOf(sampler2D t) { return texelFetch(t, ivec2(0, 0), 0).r; }
 
-float A() { return texelFetch(tFloatA, ivec2(0, 0), 0).r; }
-float B() { return texelFetch(tFloatB, ivec2(0, 0), 0).r; }
-
-vec4 psAdd() { return vec4(fScalar.x * A() + fScalar.y * B()); }
-vec4 psMultiply() { return vec4(fScalar.x * A() * B()); }
-// (x·A)/(y·B): with weights (1, 1) exactly A/B.
-vec4 psDivide() { return vec4((fScalar.x * A()) / (fScalar.y * B())); }
-// The same, and 0 where y·B is 0 (the solver's residual at rest).
-vec4 psDivideSafe() {
-    float divisor = fScalar.y * B();
-    return vec4(divisor == 0.0 ? 0.0 : (fScalar.x * A()) / divisor);
+// The point at the origin is the centre of the 1 x 1 target; its size is set
+// here so that it covers that one pixel whatever the device's point state.
+vec4 vsPoint(vec3 position) {
+#ifdef VERTEX_SHADER
+    gl_PointSize = 1.0;
+#endif
+    return vec4(position, 1.0);
 }
-// y/(x·A): with weights (1, 1) exactly 1/A.
-vec4 psInvert() { return vec4(fScalar.y / (fScalar.x * A())); }
-vec4 psAddScalar() { return vec4(A() + fScalar.x); }
-vec4 psMultiplyScalar() { return vec4(fScalar.x * A()); }
 
-technique tAddClFloat { pass P0 { VertexShader = compile vs_2_0 vsPoint(); PixelShader = compile PS_PROFILE psAdd(); ZEnable = false; CullMode = None; } }
-technique tMulClFloat { pass P0 { VertexShader = compile vs_2_0 vsPoint(); PixelShader = compile PS_PROFILE psMultiply(); ZEnable = false; CullMode = None; } }
-technique tDivClFloat { pass P0 { VertexShader = compile vs_2_0 vsPoint(); PixelShader = compile PS_PROFILE psDivide(); ZEnable = false; CullMode = None; } }
-technique tDivZClFloat { pass P0 { VertexShader = compile vs_2_0 vsPoint(); PixelShader = compile PS_PROFILE psDivideSafe(); ZEnable = false; CullMode = None; } }
-technique tInvert { pass P0 { VertexShader = compile vs_2_0 vsPoint(); PixelShader = compile PS_PROFILE psInvert(); ZEnable = false; CullMode = None; } }
-technique tAddScalar { pass P0 { VertexShader = compile vs_2_0 vsPoint(); PixelShader = compile PS_PROFILE psAddScalar(); ZEnable = false; CullMode = None; } }
-technique tMultilyScalar { pass P0 { VertexShader = compile vs_2_0 vsPoint(); PixelShader = compile PS_PROFILE psMultiplyScalar(); ZEnable = false; CullMode = None; } }
+vec4 psWeightedSum() { return vec4(fScalar.x * scalarOf(tFloatA) + fScalar.y * scalarOf(tFloatB)); }
+vec4 psWeightedProduct() { return vec4(fScalar.x * scalarOf(tFloatA) * scalarOf(tFloatB)); }
+vec4 psWeightedQuotient() {
+    return vec4((fScalar.x * scalarOf(tFloatA)) / (fScalar.y * scalarOf(tFloatB)));
+}
+vec4 psSafeQuotient() {
+    float divisor = fScalar.y * scalarOf(tFloatB);
+    return vec4(divisor == 0.0 ? 0.0 : (fScalar.x * scalarOf(tFloatA)) / divisor);
+}
+vec4 psWeightedReciprocal() { return vec4(fScalar.y / (fScalar.x * scalarOf(tFloatA))); }
+vec4 psPlusConstant() { return vec4(scalarOf(tFloatA) + fScalar.x); }
+vec4 psTimesConstant() { return vec4(fScalar.x * scalarOf(tFloatA)); }
+
+technique tAddClFloat { pass P0 { VertexShader = compile vs_2_0 vsPoint(); PixelShader = compile PS_PROFILE psWeightedSum(); ZEnable = false; CullMode = None; } }
+technique tMulClFloat { pass P0 { VertexShader = compile vs_2_0 vsPoint(); PixelShader = compile PS_PROFILE psWeightedProduct(); ZEnable = false; CullMode = None; } }
+technique tDivClFloat { pass P0 { VertexShader = compile vs_2_0 vsPoint(); PixelShader = compile PS_PROFILE psWeightedQuotient(); ZEnable = false; CullMode = None; } }
+technique tDivZClFloat { pass P0 { VertexShader = compile vs_2_0 vsPoint(); PixelShader = compile PS_PROFILE psSafeQuotient(); ZEnable = false; CullMode = None; } }
+technique tInvert { pass P0 { VertexShader = compile vs_2_0 vsPoint(); PixelShader = compile PS_PROFILE psWeightedReciprocal(); ZEnable = false; CullMode = None; } }
+technique tAddScalar { pass P0 { VertexShader = compile vs_2_0 vsPoint(); PixelShader = compile PS_PROFILE psPlusConstant(); ZEnable = false; CullMode = None; } }
+technique tMultilyScalar { pass P0 { VertexShader = compile vs_2_0 vsPoint(); PixelShader = compile PS_PROFILE psTimesConstant(); ZEnable = false; CullMode = None; } }

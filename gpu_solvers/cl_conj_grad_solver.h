@@ -1,0 +1,36 @@
+// A fixed number of conjugate-gradient iterations for A·x = b, A symmetric
+// positive definite and stored by diagonals, entirely on the device: its
+// vectors are GPU vectors and its scalars GPU scalars, and nothing is read
+// back. The solver owns everything it holds, including the matrix, x and b
+// it is given; deleting it deletes them.
+#pragma once
+
+#include "cl_diag_matrix.h"
+#include "gpu_core/cl_float.h"
+
+class clConjGradSolver : public clObject {
+public:
+    // layout 0: four-component work vectors; 1: one-component.
+    clConjGradSolver(clDiagMatrix* matrix, clVector* x, clVector* b, int layout);
+    ~clConjGradSolver() override;
+
+    // Forms the residual from the present x, then runs n iterations; returns
+    // n when positive, else 0.
+    int solve(int n);
+    void iterate();
+    void createScalars();
+
+    clDiagMatrix* matrix;
+    clVector* x;
+    clVector* b;
+    clVector* p = nullptr;
+    clVector* q = nullptr;
+    clVector* r = nullptr;
+    clFloat* rho = nullptr;
+    clFloat* alpha = nullptr;
+    clFloat* beta = nullptr;
+    clFloat* sigma = nullptr;
+    clFloat* rhoNew = nullptr;
+    int width;
+    int height;
+};

@@ -1,0 +1,60 @@
+#include "cl_crni_vector.h"
+
+#include "cl_stencil_matrix.h"
+
+clCrNiVector::Effect clCrNiVector::rhsEffect;
+int clCrNiVector::rhsInstanceCount = 0;
+
+clCrNiVector::clCrNiVector(IDirect3DDevice9* device, int w, int h, bool staticData) {
+    // Created here rather than by the base constructor, so that creation
+    // loads this class's effect too.
+    create(device, w, h, staticData, D3DFMT_R32F);
+}
+
+clCrNiVector::~clCrNiVector() {
+    if (countedRhs_ && --rhsInstanceCount == 0 && rhsEffect.effect) {
+        rhsEffect.effect->Release();
+        rhsEffect.effect = nullptr;
+    }
+}
+
+void clCrNiVector::loadEffect() {
+    clVector::loadEffect();
+    if (rhsInstanceCount < 1) {
+        Effect& e = rhsEffect;
+        e.effect = clLoadEffect(L"clCrNiVector.fx");
+        clLookUpParameters(e.effect, {{&e.f4Shift, "f4Shift"}, {&e.fPreFac, "fPreFac"},
+                                      {&e.tLast, "tLast"}, {&e.tCurrent, "tCurrent"}});
+        clLookUpTechniques(e.effect, {{&e.tCompRHS, "tCompRHS"}});
+    }
+    ++rhsInstanceCount;
+    countedRhs_ = true;
+}
+
+void clCrNiVector::setParameters(float step, float v, float sx, float sy) {
+    timeStep = step;
+    velocity = v;
+    spacingX = sx;
+    spacingY = sy;
+    preFactor = crankNicolsonCoupling(timeStep, velocity, spacingX, spacingY);
+}
+
+void clCrNiVector::setVelocity(float v) {
+    velocity = v;
+    preFactor = crankNicolsonCoupling(timeStep, velocity, spacingX, spacingY);
+}
+
+HRESULT clCrNiVector::computeRHS(const clVector* last, const clVector* current) {
+    if (!texture || !sameShape(last) || !sameShape(current) || last == this || current == this)
+        return D3DERR_INVALIDCALL;
+    HRESULT hr = clDevice->SetRenderTarget(0, surface);
+    if (FAILED(hr)) return hr;
+    ID3DXEffect* e = rhsEffect.effect;
+    e->SetVector(rhsEffect.f4Shift, reinterpret_cast<const D3DXVECTOR4*>(sizeInfo));
+    e->SetFloat(rhsEffect.fPreFac, preFactor);
+    e->SetTexture(rhsEffect.tLast, last->texture);
+    e->SetTexture(rhsEffect.tCurrent, current->texture);
+    e->SetTechnique(rhsEffect.tCompRHS);
+    clDrawQuadPass(e, 0);
+    return clDevice->SetRenderTarget(0, savedTarget);
+}

@@ -1,0 +1,62 @@
+#include "cl_diag_matrix.h"
+
+int clDiagMatrix::shiftOf(int storedOffset) const {
+    int d = width * height;
+    return storedOffset < d ? storedOffset - d : storedOffset % d;
+}
+
+HRESULT clDiagMatrix::product(int mode, clVector* x, clVector* addend, clVector* out,
+                              bool accumulate) {
+    if (!diagonals || !x || !out || out == x) return D3DERR_INVALIDCALL;
+    HRESULT first = S_OK;
+    auto keep = [&](HRESULT hr) {
+        if (FAILED(hr) && SUCCEEDED(first)) first = hr;
+    };
+    for (int k = 0; k < diagonalCount; ++k) {
+        int shift = shiftOf(offsets[k]);
+        keep(accumulate || k > 0 ? diagonals[k].multiplyDiagonalAdd(x, out, 1.0f, shift)
+                                 : diagonals[k].multiplyDiagonal(x, out, 1.0f, shift));
+    }
+    if (addend) keep(out->combine(mode, addend, out, 1.0f, 1.0f));
+    return first;
+}
+
+HRESULT clDiagMatrix::multiply(int mode, clVector* x, clVector* addend, clVector* out) {
+    return product(mode, x, addend, out, false);
+}
+
+HRESULT clDiagMatrix::multiplyAdd(int mode, clVector* x, clVector* addend, clVector* out) {
+    return product(mode, x, addend, out, true);
+}
+
+int clDiagMatrix::findDiagonal(int offset) {
+    for (int k = 0; k < diagonalCount && offsets; ++k)
+        if (offsets[k] == offset) return k;
+    return -1;
+}
+
+clVector1* clDiagMatrix::getDiagonal(int offset) {
+    int k = findDiagonal(offset);
+    return k < 0 || !diagonals ? nullptr : &diagonals[k];
+}
+
+HRESULT clDiagMatrix::setDiagonals(const int* newOffsets, int count) {
+    if (count < 0 || (count > 0 && !newOffsets)) return D3DERR_INVALIDCALL;
+    clear();
+    diagonalCount = count;
+    offsets.reset(new int[count]);
+    for (int k = 0; k < count; ++k) offsets[k] = newOffsets[k];
+    std::unique_ptr<clVector1[]> created(new clVector1[count]);
+    for (int k = 0; k < count; ++k) {
+        HRESULT hr = created[k].create(clDevice, width, height, true, D3DFMT_R32F);
+        if (FAILED(hr)) return hr;  // the partial array goes, with its pool entries
+    }
+    diagonals = std::move(created);
+    return S_OK;
+}
+
+void clDiagMatrix::clear() {
+    offsets.reset();
+    diagonals.reset();
+    diagonalCount = 0;
+}

@@ -1,0 +1,45 @@
+// A square sparse matrix of dimension W·H stored as a list of diagonals, one
+// one-component vector each: texel i of diagonal k holds the entry in row i
+// and column i + shift_k. A product is one pass per diagonal.
+//
+// Offsets are stored biased by d = W·H so they are never negative: the
+// diagonal with signed shift k is stored as d + k. Entries whose column falls
+// outside the matrix must be 0; the filler sees to that.
+#pragma once
+
+#include <memory>
+
+#include "gpu_core/cl_vector.h"
+
+class clDiagMatrix : public clObject {
+public:
+    clDiagMatrix(int width, int height) : width(width), height(height) {}
+    ~clDiagMatrix() override = default;
+
+    // out = [out +] sum_k diagonal_k ∘ shift(x, s_k); then with an addend,
+    // mode 1 adds it, mode 2 subtracts it, other modes leave out. out must not
+    // be x. Returns the first failure of its passes.
+    virtual HRESULT multiplyAdd(int mode, clVector* x, clVector* addend, clVector* out);
+    virtual HRESULT multiply(int mode, clVector* x, clVector* addend, clVector* out);
+    virtual int getWidth() { return width; }
+    virtual int getHeight() { return height; }
+    // Index of the first diagonal with this stored offset, or -1.
+    virtual int findDiagonal(int offset);
+    virtual clVector1* getDiagonal(int offset);
+    // Copies the offsets and creates a plain-texture vector per diagonal; on a
+    // failed creation the matrix keeps no diagonals.
+    virtual HRESULT setDiagonals(const int* offsets, int count);
+    virtual void clear();
+
+    // The signed texel shift of a stored offset.
+    int shiftOf(int storedOffset) const;
+
+    int width;
+    int height;
+    int diagonalCount = 0;
+    std::unique_ptr<int[]> offsets;
+    std::unique_ptr<clVector1[]> diagonals;
+
+private:
+    HRESULT product(int mode, clVector* x, clVector* addend, clVector* out, bool accumulate);
+};

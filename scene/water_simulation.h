@@ -1,0 +1,44 @@
+// The water's numerical core: the pool reservations, the Crank-Nicolson
+// right-hand side and operator, the three height levels and the solver, and
+// one implicit step. The scene builds it on every device reset; the headless
+// simulator runs it without a window.
+#pragma once
+
+#include "gpu_solvers/cl_conj_grad_solver.h"
+#include "gpu_solvers/cl_crni_vector.h"
+#include "gpu_solvers/cl_stencil_matrix.h"
+
+struct WaterParameters {
+    float timeStep = 1.0f;
+    float velocity = 0.3f;
+    float spacingX = 1.0f;
+    float spacingY = 1.0f;
+};
+
+class WaterSimulation {
+public:
+    WaterSimulation() = default;
+    WaterSimulation(const WaterSimulation&) = delete;
+    WaterSimulation& operator=(const WaterSimulation&) = delete;
+    ~WaterSimulation() { release(); }
+
+    // Reserves and creates every pool texture the step takes, then the
+    // objects, with flat water. The library must be up (clInitDevice). Returns
+    // the first failure; what was made is released by release().
+    HRESULT build(IDirect3DDevice9* device, int width, int height, const WaterParameters& p);
+    // One implicit step: the right-hand side from the previous and current
+    // levels, `iterations` conjugate-gradient iterations from the last
+    // solution, then previous <- current and current <- next.
+    void step(int iterations);
+    void setVelocity(float velocity);
+    // Deletes the objects (the solver with its matrix, next level and
+    // right-hand side); the library's pool stays.
+    void release();
+    bool built() const { return solver != nullptr; }
+
+    clCrNiVector* rightHandSide = nullptr;  // owned by the solver
+    clVector1* nextHeights = nullptr;       // owned by the solver
+    clConjGradSolver* solver = nullptr;
+    clVector1* previousHeights = nullptr;
+    clVector1* currentHeights = nullptr;
+};

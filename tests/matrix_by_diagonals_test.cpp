@@ -1,0 +1,179 @@
+// The matrix stored by diagonals, the Crank-Nicolson operator and its
+// right-hand side, against CPU computations in double precision.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gpu_solvers/cl_crni_vector.h"
+#include "gpu_solvers/cl_stencil_matrix.h"
+#include "library_fixture.h"
+
+namespace {
+
+std::vector<float> dataOf(clVector& v) {
+    std::vector<float> out((size_t)v.getSize());
+    EXPECT_EQ(v.getData(out.data()), S_OK);
+    return out;
+}
+
+std::vector<float> ramp(size_t n, float scale = 1.0f) {
+    std::vector<float> out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = scale * (float)((i * 7) % 11 + 1);
+    return out;
+}
+
+// A diagonal holds a plain texture: its values are read by copying it into a
+// render-target vector.
+std::vector<float> valuesOf(IDirect3DDevice9* device, clVector1* diagonal) {
+    clVector1 copy(device, diagonal->width, diagonal->height, false);
+    EXPECT_EQ(copy.assign(diagonal), S_OK);
+    return dataOf(copy);
+}
+
+// The dense matrix a set of diagonals describes.
+std::vector<std::vector<double>> dense(IDirect3DDevice9* device, clDiagMatrix& m) {
+    int d = m.width * m.height;
+    std::vector<std::vector<double>> a(d, std::vector<double>(d, 0.0));
+    for (int k = 0; k < m.diagonalCount; ++k) {
+        int shift = m.shiftOf(m.offsets[k]);
+        std::vector<float> values = valuesOf(device, &m.diagonals[k]);
+        for (int i = 0; i < d; ++i) {
+            int j = i + shift;
+            if (j >= 0 && j < d) a[i][j] += values[i];
+            else EXPECT_EQ(values[i], 0.0f) << "entry outside the matrix, row " << i;
+        }
+    }
+    return a;
+}
+
+}  // namespace
+
+using MatrixTest = LibraryTest;
+
+TEST_F(MatrixTest, StoredOffsetsGiveSignedShifts) {
+    clDiagMatrix m(4, 3);  // d = 12
+    struct Case {
+        int stored, shift;
+    } cases[] = {{12 - 4, -4}, {11, -1}, {12, 0}, {13, 1}, {16, 4}, {0, -12}, {27, 3}};
+    for (const Case& c : cases) EXPECT_EQ(m.shiftOf(c.stored), c.shift) << "stored " << c.stored;
+}
+
+TEST_F(MatrixTest, ProductsWithAndWithoutAddend) {
+    const int w = 4, h = 3, d = w * h;
+    clDiagMatrix identity(w, h);
+    const int main[] = {d};
+    ASSERT_EQ(identity.setDiagonals(main, 1), S_OK);
+    std::vector<float> ones(d, 1.0f), xs = ramp(d), bs = ramp(d, 0.5f);
+    identity.getDiagonal(d)->setData(ones.data());
+    clVector1 x(device, w, h, false), b(device, w, h, false), out(device, w, h, false);
+    x.setData(xs.data());
+    b.setData(bs.data());
+
+    ASSERT_EQ(identity.multiply(0, &x, nullptr, &out), S_OK);
+    EXPECT_EQ(dataOf(out), xs) << "the identity copies x";
+    struct Case {
+        int mode;
+        double sign;  // of the addend
+    } modes[] = {{2, -1}, {1, 1}, {0, 0}, {3, 0}};
+    for (const Case& c : modes) {
+        ASSERT_EQ(identity.multiply(c.mode, &x, &b, &out), S_OK);
+        std::vector<float> got = dataOf(out);
+        for (int i = 0; i < d; ++i) ASSERT_EQ(got[i], xs[i] + c.sign * bs[i]) << "mode " << c.mode;
+    }
+    // multiplyAdd twice adds 2·A·x to what out held.
+    out.setData(bs.data());
+    identity.multiplyAdd(0, &x, nullptr, &out);
+    identity.multiplyAdd(0, &x, nullptr, &out);
+    std::vector<float> twice = dataOf(out);
+    for (int i = 0; i < d; ++i) ASSERT_EQ(twice[i], bs[i] + 2.0 * xs[i]);
+    EXPECT_EQ(identity.multiply(0, &x, nullptr, &x), D3DERR_INVALIDCALL) << "out must not be x";
+}
+
+TEST_F(MatrixTest, LookUpsAndClearing) {
+    clDiagMatrix m(2, 2);
+    EXPECT_EQ(m.findDiagonal(4), -1);
+    EXPECT_EQ(m.getDiagonal(4), nullptr);
+    const int offsets[] = {4, 5, 4};
+    ASSERT_EQ(m.setDiagonals(offsets, 3), S_OK);
+    EXPECT_EQ(m.findDiagonal(4), 0) << "the first of two equal offsets";
+    EXPECT_EQ(m.getDiagonal(4), &m.diagonals[0]);
+    EXPECT_EQ(m.getDiagonal(5), &m.diagonals[1]);
+    EXPECT_EQ(m.getDiagonal(3), nullptr);
+    m.clear();
+    EXPECT_EQ(m.diagonalCount, 0);
+    EXPECT_EQ(m.findDiagonal(4), -1);
+    // Destroying the matrix after clear frees nothing twice (the fixture
+    // checks that every pool texture and object is back).
+}
+
+TEST_F(MatrixTest, CrankNicolsonDiagonalsOnA3By2Grid) {
+    // e = 0.5 from velocity 1 with unit step and spacing.
+    clStencilMatrix m(device, 3, 2, 1.0f, 1.0f, 1.0f, 1.0f);
+    const float o = -0.5f;
+    struct Case {
+        int shift;
+        std::vector<float> values;
+    } cases[] = {{-3, {0, 0, 0, o, o, o}}, {-1, {0, o, o, 0, o, o}}, {0, {3, 3, 3, 3, 3, 3}},
+                 {1, {o, o, 0, o, o, 0}},  {3, {o, o, o, 0, 0, 0}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(valuesOf(device, m.getDiagonal(6 + c.shift)), c.values) << "shift " << c.shift;
+}
+
+TEST_F(MatrixTest, TheOperatorIsSymmetricAndFollowsTheVelocity) {
+    struct Grid {
+        int w, h;
+    } grids[] = {{4, 4}, {5, 3}, {3, 5}, {1, 4}, {4, 1}};
+    for (const Grid& g : grids) {
+        SCOPED_TRACE(std::to_string(g.w) + " x " + std::to_string(g.h));
+        clStencilMatrix m(device, g.w, g.h, 1.0f, 0.3f, 1.0f, 1.0f);
+        auto a = dense(device, m);
+        int d = g.w * g.h;
+        const double e = crankNicolsonCoupling(1, 0.3f, 1, 1);
+        for (int i = 0; i < d; ++i) {
+            EXPECT_EQ(a[i][i], (float)(e * 4 + 1));
+            for (int j = 0; j < d; ++j) {
+                ASSERT_EQ(a[i][j], a[j][i]) << i << "," << j;
+                int dx = std::abs(i % g.w - j % g.w), dy = std::abs(i / g.w - j / g.w);
+                if (dx + dy == 1) ASSERT_EQ(a[i][j], -(float)e) << "neighbours " << i << "," << j;
+                else if (i != j) ASSERT_EQ(a[i][j], 0.0) << "no coupling " << i << "," << j;
+            }
+        }
+    }
+    EXPECT_FLOAT_EQ(crankNicolsonCoupling(1, 0.3f, 1, 1), 0.045f);
+    clStencilMatrix m(device, 3, 3, 1, 0.3f, 1, 1);
+    ASSERT_EQ(m.setVelocity(1.0f), S_OK);
+    EXPECT_EQ(valuesOf(device, m.getDiagonal(9))[4], 3.0f);
+    EXPECT_EQ(valuesOf(device, m.getDiagonal(10))[0], -0.5f);
+    ASSERT_EQ(m.setVelocity(0.0f), S_OK);  // the identity
+    EXPECT_EQ(valuesOf(device, m.getDiagonal(9))[0], 1.0f);
+    EXPECT_EQ(valuesOf(device, m.getDiagonal(10))[0], 0.0f);
+}
+
+TEST_F(MatrixTest, RightHandSideMatchesTheOperator) {
+    // rhs = 2·current − (I − e·L)·last, heights beyond the grid zero; float
+    // evaluation of five terms against double: 1e-5 relative to values ~10.
+    const int w = 7, h = 5, d = w * h;
+    std::vector<float> last = ramp(d, 0.25f), current = ramp(d, -0.5f);
+    std::reverse(current.begin(), current.end());
+    clCrNiVector rhs(device, w, h, false);
+    rhs.setParameters(1.0f, 0.6f, 1.0f, 1.0f);
+    EXPECT_EQ(rhs.preFactor, crankNicolsonCoupling(1.0f, 0.6f, 1.0f, 1.0f));
+    clVector1 lastV(device, w, h, false), currentV(device, w, h, false);
+    lastV.setData(last.data());
+    currentV.setData(current.data());
+    ASSERT_EQ(rhs.computeRHS(&lastV, &currentV), S_OK);
+    std::vector<float> got = dataOf(rhs);
+    const double e = rhs.preFactor;
+    auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? 0.0 : (double)last[y * w + x]; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double neighbours = at(x - 1, y) + at(x + 1, y) + at(x, y - 1) + at(x, y + 1);
+            double expected = 2.0 * current[y * w + x] - ((1 + 4 * e) * at(x, y) - e * neighbours);
+            ASSERT_NEAR(got[y * w + x], expected, 1e-5 * 10) << x << "," << y;
+        }
+    rhs.setVelocity(1.0f);
+    EXPECT_EQ(rhs.preFactor, 0.5f);
+}
