@@ -1,7 +1,7 @@
+// GPU scalars: creation and the shared effect, the operation pass, values.
 #include "cl_float.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 clFloat::Effect clFloat::effect;

@@ -153,6 +153,8 @@ HRESULT clVector::reduceTo(const clVector* other, IDirect3DSurface9* target, boo
         hr = poolFailure();
     } else {
         ID3DXEffect* e = effect.effect;
+        D3DXVECTOR4 texel{sizeInfo[2], sizeInfo[3], 0.0f, 0.0f};
+        e->SetVector(effect.f4TexShift, &texel);
         if (other) {
             e->SetTexture(effect.tVector, texture);
             e->SetTexture(effect.tVector2, other->texture);

@@ -6,15 +6,17 @@
 // one-component positions (2X, 2Y), (2X+1, 2Y), (2X, 2Y+1), (2X+1, 2Y+1) into
 // the red, green, blue and alpha channels of texel (X, Y).
 //
-// Full-target passes read their own texel by its integer position; every
-// pass writes every texel it covers.
+// Full-target passes read their own texel at their own texture coordinate
+// (the texel's centre); other texels are read at their centres too. Point
+// sampling at a centre reads exactly what texelFetch would, and runs markedly
+// faster on software rasterisers. Every pass writes every texel it covers.
 
 uniform float fMultiply;
 uniform float fMultiply2;
 uniform float fReduceStep;
 uniform vec4 f4ReduceStep;
 uniform vec4 f4ReduceRegion;   // texels: region width, height, fold offset x, y
-uniform vec4 f4TexShift;
+uniform vec4 f4TexShift;       // (1/width, 1/height) of the vector a reduction folds
 uniform float fShift;
 uniform vec4 fSize;
 uniform sampler2D tVector;
@@ -30,18 +32,19 @@ vec4 vsQuad(vec3 position, vec2 texCoord, out vec2 uv) { uv = texCoord; return v
 ivec2 here() { return ivec2(gl_FragCoord.xy); }
 #endif
 
-vec4 at(sampler2D t, ivec2 p) { return texelFetch(t, p, 0); }
+// Texel p of a texture whose texels are `texel` wide in texture coordinates.
+vec4 at(sampler2D t, ivec2 p, vec2 texel) { return texture(t, (vec2(p) + 0.5) * texel); }
 
 // The device-resident scalar factor of a weighted addition.
-float scalarFactor() { return texelFetch(tMultiply, ivec2(0, 0), 0).r; }
+float scalarFactor() { return texture(tMultiply, vec2(0.5)).r; }
 
 // ---- scaling and weighted addition
 
 #ifdef FRAGMENT_SHADER
-vec4 psMultiplyScal(vec2 uv) { return fMultiply * at(tVector, here()); }
-vec4 psVectorAdd(vec2 uv) { return fMultiply * at(tVector, here()) + fMultiply2 * at(tLastPass, here()); }
-vec4 psVectorAddMultiplied(vec2 uv) { return fMultiply * at(tVector, here()) + scalarFactor() * at(tLastPass, here()); }
-vec4 psVectorSubtractMultiplied(vec2 uv) { return fMultiply * at(tVector, here()) - scalarFactor() * at(tLastPass, here()); }
+vec4 psMultiplyScal(vec2 uv) { return fMultiply * texture(tVector, uv); }
+vec4 psVectorAdd(vec2 uv) { return fMultiply * texture(tVector, uv) + fMultiply2 * texture(tLastPass, uv); }
+vec4 psVectorAddMultiplied(vec2 uv) { return fMultiply * texture(tVector, uv) + scalarFactor() * texture(tLastPass, uv); }
+vec4 psVectorSubtractMultiplied(vec2 uv) { return fMultiply * texture(tVector, uv) - scalarFactor() * texture(tLastPass, uv); }
 #endif
 
 // ---- diagonal times shifted vector: d_i * x_(i + s)
@@ -49,56 +52,71 @@ vec4 psVectorSubtractMultiplied(vec2 uv) { return fMultiply * at(tVector, here()
 // fSize = (texture width, height, shift s, factor). Elements outside the
 // vector read as 0, since the diagonal is 0 there.
 
-float elementOf1(sampler2D t, int i, ivec2 size) {
-    if (i < 0 || i >= size.x * size.y) return 0.0;
-    return texelFetch(t, ivec2(i % size.x, i / size.x), 0).r;
+// The texel that holds element (index of p) + s in row-major order, with
+// whether it lies inside the vector. The shift splits into whole rows and a
+// remainder; only the remainder can carry into the next or previous row, so
+// no per-texel division is needed.
+ivec2 shiftedTexel(ivec2 p, int s, ivec2 size, out bool inside) {
+    int rows = int(floor(float(s) / float(size.x)));
+    ivec2 q = ivec2(p.x + s - rows * size.x, p.y + rows);
+    if (q.x >= size.x) q += ivec2(-size.x, 1);
+    inside = q.y >= 0 && q.y < size.y;
+    return q;
 }
 
-float elementOf4(sampler2D t, int e, ivec2 size) {
-    if (e < 0 || e >= 4 * size.x * size.y) return 0.0;
-    int texel = e / 4;
-    return texelFetch(t, ivec2(texel % size.x, texel / size.x), 0)[e % 4];
+float elementOf1(sampler2D t, ivec2 p, int s, ivec2 size) {
+    bool inside;
+    ivec2 q = shiftedTexel(p, s, size, inside);
+    return inside ? at(t, q, 1.0 / vec2(size)).r : 0.0;
+}
+
+// Four values per texel: element e = 4 * texel index + channel.
+float elementOf4(sampler2D t, ivec2 p, int channel, int s, ivec2 size) {
+    int e = channel + s;
+    int texels = int(floor(float(e) / 4.0));
+    bool inside;
+    ivec2 q = shiftedTexel(p, texels, size, inside);
+    return inside ? at(t, q, 1.0 / vec2(size))[e - 4 * texels] : 0.0;
 }
 
 #ifdef FRAGMENT_SHADER
-float shiftedProduct1() {
-    ivec2 size = ivec2(fSize.xy);
-    ivec2 p = here();
-    int i = p.y * size.x + p.x;
-    return fSize.w * at(tVector, p).r * elementOf1(tVector2, i + int(fSize.z), size);
+float shiftedProduct1(vec2 uv) {
+    return fSize.w * texture(tVector, uv).r * elementOf1(tVector2, here(), int(fSize.z), ivec2(fSize.xy));
 }
 
-vec4 shiftedProduct4() {
-    ivec2 size = ivec2(fSize.xy);
-    ivec2 p = here();
-    int first = 4 * (p.y * size.x + p.x);
-    vec4 d = at(tVector, p);
+vec4 shiftedProduct4(vec2 uv) {
+    ivec2 p = here(), size = ivec2(fSize.xy);
     int s = int(fSize.z);
-    return fSize.w * d * vec4(elementOf4(tVector2, first + s, size), elementOf4(tVector2, first + 1 + s, size),
-                              elementOf4(tVector2, first + 2 + s, size), elementOf4(tVector2, first + 3 + s, size));
+    vec4 shifted = vec4(elementOf4(tVector2, p, 0, s, size), elementOf4(tVector2, p, 1, s, size),
+                        elementOf4(tVector2, p, 2, s, size), elementOf4(tVector2, p, 3, s, size));
+    return fSize.w * texture(tVector, uv) * shifted;
 }
 
-vec4 psDiagonalShifted(vec2 uv) { return at(tLastPass, here()) + vec4(shiftedProduct1()); }
-vec4 psDiagonalShifted4(vec2 uv) { return at(tLastPass, here()) + shiftedProduct4(); }
-vec4 psDiagonal(vec2 uv) { return at(tLastPass, here()) + at(tVector, here()) * at(tVector2, here()); }
-vec4 psDiagonalShiftedNoAdd(vec2 uv) { return vec4(shiftedProduct1()); }
-vec4 psDiagonalShifted4NoAdd(vec2 uv) { return shiftedProduct4(); }
-vec4 psDiagonalNoAdd(vec2 uv) { return at(tVector, here()) * at(tVector2, here()); }
+vec4 psDiagonalShifted(vec2 uv) { return texture(tLastPass, uv) + vec4(shiftedProduct1(uv)); }
+vec4 psDiagonalShifted4(vec2 uv) { return texture(tLastPass, uv) + shiftedProduct4(uv); }
+vec4 psDiagonal(vec2 uv) { return texture(tLastPass, uv) + texture(tVector, uv) * texture(tVector2, uv); }
+vec4 psDiagonalShiftedNoAdd(vec2 uv) { return vec4(shiftedProduct1(uv)); }
+vec4 psDiagonalShifted4NoAdd(vec2 uv) { return shiftedProduct4(uv); }
+vec4 psDiagonalNoAdd(vec2 uv) { return texture(tVector, uv) * texture(tVector2, uv); }
 #endif
 
 // ---- packing between layouts
 
 #ifdef FRAGMENT_SHADER
+// The four-component texture is half the size: at this texel's coordinate it
+// holds the block this texel belongs to.
 vec4 psUnpackVector(vec2 uv) {
     ivec2 p = here();
-    vec4 block = at(tVector, p / 2);
+    vec4 block = texture(tVector, uv);
     return vec4(block[(p.x & 1) + 2 * (p.y & 1)]);
 }
 
+// fSize.xy is the one-component source's size.
 vec4 psPackVector(vec2 uv) {
     ivec2 corner = 2 * here();
-    return vec4(at(tVector, corner).r, at(tVector, corner + ivec2(1, 0)).r,
-                at(tVector, corner + ivec2(0, 1)).r, at(tVector, corner + ivec2(1, 1)).r);
+    vec2 texel = 1.0 / fSize.xy;
+    return vec4(at(tVector, corner, texel).r, at(tVector, corner + ivec2(1, 0), texel).r,
+                at(tVector, corner + ivec2(0, 1), texel).r, at(tVector, corner + ivec2(1, 1), texel).r);
 }
 #endif
 
@@ -111,7 +129,8 @@ vec4 psPackVector(vec2 uv) {
 // products tVector * tVector2 in its first pass, whichever pass that is.
 
 vec4 term(ivec2 p, bool products) {
-    return products ? at(tVector, p) * at(tVector2, p) : at(tLastPass, p);
+    vec2 texel = f4TexShift.xy;
+    return products ? at(tVector, p, texel) * at(tVector2, p, texel) : at(tLastPass, p, texel);
 }
 
 vec4 fold(ivec2 p, ivec2 offset, bool products) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_water.h"
 #include "gpu_solvers/cl_conj_grad_solver.h"
 #include "gpu_solvers/cl_stencil_matrix.h"
 #include "library_fixture.h"
@@ -26,47 +27,6 @@ std::vector<float> bump(int w, int h) {
         }
     return out;
 }
-
-// (I − e·L)·v on the grid, heights beyond the edges zero.
-std::vector<double> applyOperator(const std::vector<double>& v, int w, int h, double e) {
-    std::vector<double> out(v.size());
-    auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? 0.0 : v[(size_t)y * w + x]; };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            out[(size_t)y * w + x] = (1 + 4 * e) * at(x, y) -
-                                     e * (at(x - 1, y) + at(x + 1, y) + at(x, y - 1) + at(x, y + 1));
-    return out;
-}
-
-double dot(const std::vector<double>& a, const std::vector<double>& b) {
-    double s = 0;
-    for (size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
-    return s;
-}
-
-// The solver's recurrences, with the same zero-divisor rule.
-std::vector<double> cpuSolve(const std::vector<double>& b, std::vector<double> x, int iterations,
-                             int w, int h, double e) {
-    std::vector<double> ax = applyOperator(x, w, h, e), r(b.size());
-    for (size_t i = 0; i < b.size(); ++i) r[i] = b[i] - ax[i];
-    std::vector<double> p = r;
-    double rho = dot(r, r);
-    for (int k = 0; k < iterations; ++k) {
-        std::vector<double> q = applyOperator(p, w, h, e);
-        double sigma = dot(p, q), alpha = sigma == 0 ? 0 : rho / sigma;
-        for (size_t i = 0; i < x.size(); ++i) x[i] += alpha * p[i], r[i] -= alpha * q[i];
-        double rhoNew = dot(r, r), beta = rho == 0 ? 0 : rhoNew / rho;
-        for (size_t i = 0; i < p.size(); ++i) p[i] = r[i] + beta * p[i];
-        rho = rhoNew;
-    }
-    return x;
-}
-
-struct Problem {
-    clDiagMatrix* matrix;
-    clVector1* x;
-    clVector1* b;
-};
 
 }  // namespace
 
@@ -109,9 +69,9 @@ TEST_F(ConjGradTest, TwoIterationsOnTheOperatorMatchTheCpuRecurrences) {
         b->setData(bs.data());
         clConjGradSolver solver(matrix, x, b, 1);
         EXPECT_EQ(solver.solve(2), 2);
-        double e = crankNicolsonCoupling(1.0f, c.velocity, 1.0f, 1.0f);
-        std::vector<double> expected = cpuSolve(std::vector<double>(bs.begin(), bs.end()),
-                                                std::vector<double>(bs.size(), 0.0), 2, c.w, c.h, e);
+        CpuWater<double> cpu(c.w, c.h, crankNicolsonCoupling(1.0f, c.velocity, 1.0f, 1.0f));
+        std::vector<double> expected(bs.size(), 0.0);
+        cpu.solve(std::vector<double>(bs.begin(), bs.end()), expected, 2);
         std::vector<float> got = dataOf(*x);
         // Float passes and reductions against double: the iterate is a few
         // products and sums of values near 1 with scalars from dot products
@@ -120,7 +80,7 @@ TEST_F(ConjGradTest, TwoIterationsOnTheOperatorMatchTheCpuRecurrences) {
         for (double v : expected) scale = std::max(scale, std::fabs(v));
         for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], expected[i], 1e-5 * scale) << "element " << i;
         // Two iterations are not the exact solution: a residual remains.
-        std::vector<double> ax = applyOperator(std::vector<double>(got.begin(), got.end()), c.w, c.h, e);
+        std::vector<double> ax = cpu.apply(std::vector<double>(got.begin(), got.end()));
         double residual = 0;
         for (size_t i = 0; i < ax.size(); ++i) residual += std::fabs(ax[i] - bs[i]);
         EXPECT_GT(residual, 1e-4);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu_water.h"
 #include "scratch_folder.h"
 #include "tools/npy_file.h"
 
@@ -43,47 +44,6 @@ std::vector<float> bump(int w, int h) {
         }
     return out;
 }
-
-// The same step in double precision: rhs = 2c − A·p, two conjugate-gradient
-// iterations from the last solution, then p = c, c = x.
-struct CpuWater {
-    int w, h;
-    double e;
-    std::vector<double> previous, current, next;
-
-    std::vector<double> apply(const std::vector<double>& v) const {
-        std::vector<double> out(v.size());
-        auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? 0.0 : v[(size_t)y * w + x]; };
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                out[(size_t)y * w + x] = (1 + 4 * e) * at(x, y) -
-                                         e * (at(x - 1, y) + at(x + 1, y) + at(x, y - 1) + at(x, y + 1));
-        return out;
-    }
-    static double dot(const std::vector<double>& a, const std::vector<double>& b) {
-        double s = 0;
-        for (size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
-        return s;
-    }
-    void step(int iterations) {
-        std::vector<double> ap = apply(previous), b(ap.size());
-        for (size_t i = 0; i < b.size(); ++i) b[i] = 2 * current[i] - ap[i];
-        std::vector<double> ax = apply(next), r(b.size());
-        for (size_t i = 0; i < r.size(); ++i) r[i] = b[i] - ax[i];
-        std::vector<double> p = r;
-        double rho = dot(r, r);
-        for (int k = 0; k < iterations; ++k) {
-            std::vector<double> q = apply(p);
-            double sigma = dot(p, q), alpha = sigma == 0 ? 0 : rho / sigma;
-            for (size_t i = 0; i < r.size(); ++i) next[i] += alpha * p[i], r[i] -= alpha * q[i];
-            double rhoNew = dot(r, r), beta = rho == 0 ? 0 : rhoNew / rho;
-            for (size_t i = 0; i < p.size(); ++i) p[i] = r[i] + beta * p[i];
-            rho = rhoNew;
-        }
-        previous = current;
-        current = next;
-    }
-};
 
 }  // namespace
 
@@ -149,7 +109,8 @@ TEST(OndivexSim, HeightsMatchADoublePrecisionSimulationOfTheSameSteps) {
     ASSERT_EQ(out.height, h);
 
     std::vector<double> start(current.values.begin(), current.values.end());
-    CpuWater cpu{w, h, 0.5 * 0.5 / 2, start, start, std::vector<double>(start.size(), 0.0)};
+    CpuWater<double> cpu(w, h, 0.5 * 0.5 / 2);
+    cpu.previous = cpu.current = start;
     for (int s = 0; s < steps; ++s) cpu.step(2);
     // Four steps of float passes against double: the heights are near 1 and
     // each step adds a few rounding errors of 2^-24 per pass; 1e-4 absolute

@@ -82,14 +82,7 @@ HRESULT IDirect3DDevice9::create(std::unique_ptr<GLContext> context,
     }
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    s.caps.DeviceType = type;
-    s.caps.AdapterOrdinal = 0;
-    s.caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE;
-    s.caps.MaxTextureWidth = s.caps.MaxTextureHeight = (DWORD)maxSize;
-    s.caps.MaxSimultaneousTextures = kStages;
-    s.caps.VertexShaderVersion = D3DVS_VERSION(3, 0);
-    s.caps.PixelShaderVersion = D3DPS_VERSION(3, 0);
-    s.caps.NumSimultaneousRTs = 1;
+    describeCaps(type, (UINT)maxSize, &s.caps);
 
     glGenVertexArrays(1, &s.vertexArray);
     glBindVertexArray(s.vertexArray);
@@ -99,7 +92,7 @@ HRESULT IDirect3DDevice9::create(std::unique_ptr<GLContext> context,
     s.streamingSize = kStreamingBufferSize;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glEnable(GL_PROGRAM_POINT_SIZE);  // points are one pixel unless a program says otherwise
+    // Program point size stays off: every point is one pixel, whatever the program.
 
     HRESULT hr = s.createBackBuffer();
     if (FAILED(hr)) {
@@ -125,8 +118,6 @@ HRESULT D3DDeviceState::createBackBuffer() {
         depthStencil = autoDepth;
     }
     renderTarget = backBufferSurface;
-    bindFramebuffer(backBuffer->framebuffer());
-    attachDepth(backBuffer);
     viewport = {0, 0, w, h, 0.0f, 1.0f};
     return S_OK;
 }
@@ -152,6 +143,18 @@ HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* params) {
         ++s.counters.targetSwitches;
     }
     return hr;
+}
+
+void IDirect3DDevice9::describeCaps(D3DDEVTYPE type, UINT maxTextureSize, D3DCAPS9* caps) {
+    *caps = D3DCAPS9{};
+    caps->DeviceType = type;
+    caps->AdapterOrdinal = 0;
+    caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE;
+    caps->MaxTextureWidth = caps->MaxTextureHeight = maxTextureSize;
+    caps->MaxSimultaneousTextures = kStages;
+    caps->VertexShaderVersion = D3DVS_VERSION(3, 0);
+    caps->PixelShaderVersion = D3DPS_VERSION(3, 0);
+    caps->NumSimultaneousRTs = 1;
 }
 
 HRESULT IDirect3DDevice9::GetDeviceCaps(D3DCAPS9* caps) {
@@ -378,8 +381,8 @@ HRESULT IDirect3DDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* surfac
         s.renderTarget = surface;
         ++s.counters.targetSwitches;
     }
-    s.bindFramebuffer(texture->framebuffer());
-    s.attachDepth(texture);
+    // GL's framebuffer follows at the next draw or clear, so a target set
+    // and set back without drawing costs GL nothing.
     s.viewport = {0, 0, texture->width(), texture->height(), 0.0f, 1.0f};
     return S_OK;
 }
@@ -396,7 +399,6 @@ HRESULT IDirect3DDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface) {
     if (surface && !surface->depthRenderbuffer()) return D3DERR_INVALIDCALL;
     D3DDeviceState& s = *state_;
     s.depthStencil = surface;
-    if (s.renderTarget) s.attachDepth(textureOf(s.renderTarget));
     return S_OK;
 }
 
@@ -450,6 +452,7 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const void* rects, DWORD flags, D3D
     D3DDeviceState& s = *state_;
     if (!s.renderTarget) return D3DERR_INVALIDCALL;
     IDirect3DTexture9* target = textureOf(s.renderTarget);
+    s.applyRenderTarget();
     bool hasDepth = target->attachedDepth_ != 0;
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !hasDepth &&
         !(flags & D3DCLEAR_TARGET))
@@ -545,6 +548,7 @@ HRESULT D3DDeviceState::draw(D3DPRIMITIVETYPE primitive, UINT firstVertex, UINT 
         glUseProgram(program);
         applied.program = program;
     }
+    applyRenderTarget();
     if (!programOverride) flushFixedFunction(applied.layoutFvf);
     flushRenderStates();
     applyViewport(*this);
@@ -583,7 +587,14 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveC
         glBufferData(GL_ARRAY_BUFFER, s.streamingSize, nullptr, GL_STREAM_DRAW);
         position = 0;
     }
-    glBufferSubData(GL_ARRAY_BUFFER, position, bytes, vertices);
+    // Unsynchronised: the stretch was never used since the buffer was last
+    // orphaned, so GL need not wait for draws still reading earlier stretches.
+    void* target = glMapBufferRange(GL_ARRAY_BUFFER, position, bytes,
+                                    GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT |
+                                        GL_MAP_INVALIDATE_RANGE_BIT);
+    if (!target) return D3DERR_INVALIDCALL;
+    std::memcpy(target, vertices, bytes);
+    glUnmapBuffer(GL_ARRAY_BUFFER);
     s.streamingPosition = position + bytes;
     // A stream source drawn from user memory is unbound, as drawing from memory does.
     s.streamBuffer = nullptr;
@@ -694,7 +705,6 @@ HRESULT IDirect3DDevice9::Present(const RECT*, const RECT*, HWND, const void*) {
                        (int)s.backBuffer->height());
     // Presenting may change GL bindings; forget what GL held for the target.
     s.applied.framebuffer = 0xffffffffu;
-    s.bindFramebuffer(textureOf(s.renderTarget)->framebuffer());
     s.applied.viewport = {};
     s.applied.program = 0xffffffffu;
     s.applied.layoutFvf = 0xffffffffu;

@@ -108,6 +108,9 @@ public:
     // target binding returns to the back buffer.
     HRESULT Reset(D3DPRESENT_PARAMETERS* params);
     HRESULT GetDeviceCaps(D3DCAPS9* caps);
+    // The caps a device of this type has on a driver whose textures reach
+    // maxTextureSize texels a side (what the framework offers before a device exists).
+    static void describeCaps(D3DDEVTYPE type, UINT maxTextureSize, D3DCAPS9* caps);
 
     // ---- the layer's own
     const D3DDeviceCounters& counters() const;

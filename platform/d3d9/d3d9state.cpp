@@ -90,16 +90,10 @@ void D3DDeviceState::forgetBinding(const D3DObject* object) {
     for (auto*& texture : stageTextures)
         if (texture == object) texture = nullptr;
     if (streamBuffer == object) streamBuffer = nullptr;
-    if (depthStencil == object) {
-        depthStencil = nullptr;
-        if (renderTarget && renderTarget != object)
-            attachDepth(static_cast<IDirect3DTexture9*>(renderTarget->container()));
-    }
+    if (depthStencil == object) depthStencil = nullptr;
     if (renderTarget == object) {
-        renderTarget = backBufferSurface;
-        if (backBuffer && backBuffer != object) {
-            bindFramebuffer(backBuffer->framebuffer());
-            attachDepth(backBuffer);
+        renderTarget = backBufferSurface != object ? backBufferSurface : nullptr;
+        if (renderTarget) {
             viewport = {0, 0, backBuffer->width(), backBuffer->height(), 0.0f, 1.0f};
             ++counters.targetSwitches;
         }
@@ -110,6 +104,13 @@ void D3DDeviceState::bindFramebuffer(GLuint framebuffer) {
     if (applied.framebuffer == framebuffer) return;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     applied.framebuffer = framebuffer;
+}
+
+void D3DDeviceState::applyRenderTarget() {
+    if (!renderTarget) return;
+    auto* target = static_cast<IDirect3DTexture9*>(renderTarget->container());
+    bindFramebuffer(target->framebuffer());
+    attachDepth(target);
 }
 
 void D3DDeviceState::attachDepth(IDirect3DTexture9* target) {

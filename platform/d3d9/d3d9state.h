@@ -34,6 +34,8 @@ public:
     // A deleted object leaves every binding that names it.
     void forgetBinding(const D3DObject* object);
     void bindFramebuffer(GLuint framebuffer);
+    // Binds the render target's framebuffer, with the depth buffer that serves it.
+    void applyRenderTarget();
     void attachDepth(IDirect3DTexture9* target);
 
     // Draw-time flushes.

@@ -1,0 +1,30 @@
+// The library on a headless device for benchmarks (run them from the
+// repository's root, where shader/ is found).
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "gpu_core/cl_library.h"
+#include "platform/d3d9/headless.h"
+
+class BenchLibrary {
+public:
+    explicit BenchLibrary(benchmark::State& state) {
+        std::string reason;
+        if (FAILED(createHeadlessDevice(64, 64, &device, &reason))) {
+            state.SkipWithError(reason.c_str());
+            device = nullptr;
+        } else if (FAILED(clInitDevice(device))) {
+            state.SkipWithError("the library does not start");
+        }
+    }
+    ~BenchLibrary() {
+        clReleaseDevice();
+        if (device) device->Release();
+    }
+    bool ok() const { return device && clPool; }
+
+    IDirect3DDevice9* device = nullptr;
+};

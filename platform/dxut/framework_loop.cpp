@@ -1,0 +1,125 @@
+// The main loop: window messages to the program and the default handling,
+// then one frame, until the window closes.
+#include <SDL.h>
+
+#include "platform/dxut/framework_state.h"
+#include "platform/dxut/window_messages.h"
+
+namespace {
+
+void toggleWireframe() {
+    IDirect3DDevice9* device = framework().device;
+    if (!device) return;
+    DWORD fill = D3DFILL_SOLID;
+    device->GetRenderState(D3DRS_FILLMODE, &fill);
+    device->SetRenderState(D3DRS_FILLMODE, fill == D3DFILL_WIREFRAME ? D3DFILL_SOLID : D3DFILL_WIREFRAME);
+}
+
+void togglePause() {
+    CDXUTTimer& timer = framework().timer;
+    if (timer.IsStopped()) timer.Start();
+    else timer.Stop();
+}
+
+// What the framework does with a message nobody stopped.
+void defaultHandling(const WindowMessage& m) {
+    FrameworkState& f = framework();
+    switch (m.message) {
+        case WM_CLOSE: f.quitRequested = true; return;
+        case WM_SIZE: noteClientSize(GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)); return;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            if (!f.hotkeys || (m.lParam & KF_REPEAT_BIT)) return;
+            switch (m.wParam) {
+                case VK_ESCAPE: f.quitRequested = true; return;
+                case VK_PAUSE: togglePause(); return;
+                case VK_F3: DXUTToggleREF(); return;
+                case VK_F8: toggleWireframe(); return;
+                case VK_RETURN:
+                    if (m.lParam & KF_ALTDOWN_BIT) DXUTToggleFullScreen();
+                    return;
+                default: return;
+            }
+        default: return;
+    }
+}
+
+void dispatch(const WindowMessage& m) {
+    FrameworkState& f = framework();
+    const FrameworkCallbacks& c = f.callbacks;
+    if (isKeyMessage(m.message) && c.keyboard) {
+        const bool down = m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN;
+        c.keyboard((UINT)m.wParam, down, (m.lParam & KF_ALTDOWN_BIT) != 0, c.keyboardContext);
+    }
+    if (isMouseMessage(m.message) && c.mouse && (m.message != WM_MOUSEMOVE || c.mouseMoves)) {
+        const WPARAM w = m.wParam;
+        const int wheel = m.message == WM_MOUSEWHEEL ? GET_WHEEL_DELTA_WPARAM(w) : 0;
+        c.mouse((w & MK_LBUTTON) != 0, (w & MK_RBUTTON) != 0, (w & MK_MBUTTON) != 0,
+                (w & MK_XBUTTON1) != 0, (w & MK_XBUTTON2) != 0, wheel, GET_X_LPARAM(m.lParam),
+                GET_Y_LPARAM(m.lParam), c.mouseContext);
+    }
+    bool noFurtherProcessing = false;
+    if (c.msgProc)
+        c.msgProc((HWND)f.window, m.message, m.wParam, m.lParam, &noFurtherProcessing,
+                  c.msgProcContext);
+    if (!noFurtherProcessing) defaultHandling(m);
+}
+
+void renderFrame() {
+    FrameworkState& f = framework();
+    const FrameworkCallbacks& c = f.callbacks;
+    double elapsed;
+    if (f.switches.constantFrameTime) {
+        // Scripted time: every frame is the same step, also while paused
+        // the time stands still.
+        elapsed = f.timer.IsStopped() ? 0.0 : *f.switches.constantFrameTime;
+        f.frameTime += elapsed;
+    } else {
+        f.frameTime = f.timer.GetTime();
+        elapsed = f.frameTime - f.lastFrameTime;
+        if (elapsed < 0) elapsed = 0;
+    }
+    f.lastFrameTime = f.frameTime;
+    if (c.frameMove) c.frameMove(f.device, f.frameTime, (float)elapsed, c.frameMoveContext);
+    if (f.failed || !f.resetDone) return;
+    if (c.frameRender) c.frameRender(f.device, f.frameTime, (float)elapsed, c.frameRenderContext);
+    if (f.failed || !f.resetDone) return;
+    f.device->Present(nullptr, nullptr, nullptr, nullptr);
+    ++f.frames;
+    updateFrameStats();
+    if (f.switches.quitAfterFrame && f.frames >= (uint64_t)*f.switches.quitAfterFrame)
+        f.quitRequested = true;
+}
+
+void closeWindow() {
+    FrameworkState& f = framework();
+    if (f.window) SDL_DestroyWindow(f.window), f.window = nullptr;
+    if (f.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO), f.videoStarted = false;
+}
+
+}  // namespace
+
+HRESULT DXUTMainLoop(HACCEL) {
+    FrameworkState& f = framework();
+    MessageTranslator translator;
+    WindowMessage message;
+    SDL_Event event;
+    if (!f.failed && !f.device) DXUTCreateDevice();
+    f.timer.Reset();
+    f.lastFrameTime = f.frameTime = 0;
+    while (!f.quitRequested) {
+        while (!f.quitRequested && SDL_PollEvent(&event))
+            if (translator.translate(event, &message)) dispatch(message);
+        if (f.quitRequested) break;
+        applyPendingDeviceChanges();
+        if (f.quitRequested) break;
+        if (!f.device || !f.resetDone || f.minimised) {
+            SDL_WaitEventTimeout(nullptr, 50);  // nothing to draw: wait for the next event
+            continue;
+        }
+        renderFrame();
+    }
+    shutDownDevice();
+    closeWindow();
+    return f.failed ? E_FAIL : S_OK;
+}

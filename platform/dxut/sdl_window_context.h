@@ -1,0 +1,52 @@
+// The GL context of the framework's SDL window: what a windowed device draws
+// with and presents through.
+//
+// Presenting copies the device's back-buffer texture onto the window's
+// default framebuffer with a vertical flip (row 0 of the back buffer is the
+// top of the window) in one framebuffer blit, stretched when the back buffer
+// and the window differ in size, then swaps. The blit touches no state the
+// device caches except the framebuffer bindings, which the device binds again
+// after Present.
+//
+// The driver is the one SDL loaded for the process; isSoftwareRenderer tells
+// whether it is a software renderer (Mesa's llvmpipe, softpipe or swrast).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/d3d9/gl_context.h"
+
+struct SDL_Window;
+
+class SdlWindowContext : public GLContext {
+public:
+    // Creates an OpenGL 3.3 core context on the window and makes it current.
+    // Null with a sentence in *reason on failure.
+    static std::unique_ptr<SdlWindowContext> create(SDL_Window* window, std::string* reason);
+    ~SdlWindowContext() override;
+
+    void makeCurrent() override;
+    void present(unsigned backBuffer, int width, int height) override;
+    std::string rendererName() const override { return renderer_; }
+
+    // The window's drawable size in pixels; the framework tells it on every
+    // change, so presenting asks nothing of SDL or GL.
+    void setDrawableSize(int width, int height);
+    // 1 waits for vertical sync when presenting, 0 does not. False when the
+    // driver cannot do what is asked (presenting still works).
+    bool setSwapInterval(int interval);
+    bool isSoftwareRenderer() const { return software_; }
+    unsigned maxTextureSize() const { return maxTextureSize_; }
+
+private:
+    SdlWindowContext(SDL_Window* window, void* context);
+
+    SDL_Window* window_;
+    void* context_;  // SDL_GLContext
+    unsigned readFramebuffer_ = 0;
+    int drawableWidth_ = 0, drawableHeight_ = 0;
+    std::string renderer_;
+    bool software_ = false;
+    unsigned maxTextureSize_ = 0;
+};

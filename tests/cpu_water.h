@@ -1,0 +1,64 @@
+// The water step on the processor, as plain loops: the reference for tests
+// (in double precision) and the CPU side of the benchmarks (in float).
+//
+// The operator is I − e·L on a W x H grid, L the five-point stencil, heights
+// beyond the grid zero; the step forms rhs = 2·current − A·previous and runs
+// conjugate-gradient iterations from the last solution, with the solver's rule
+// that a zero divisor gives a zero quotient.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+template <typename T>
+struct CpuWater {
+    int w, h;
+    T e;
+    std::vector<T> previous, current, next;
+
+    CpuWater(int width, int height, T coupling)
+        : w(width), h(height), e(coupling), previous((size_t)width * height),
+          current(previous), next(previous) {}
+
+    std::vector<T> apply(const std::vector<T>& v) const {
+        std::vector<T> out(v.size());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                size_t i = (size_t)y * w + x;
+                T neighbours = (x > 0 ? v[i - 1] : 0) + (x < w - 1 ? v[i + 1] : 0) +
+                               (y > 0 ? v[i - w] : 0) + (y < h - 1 ? v[i + w] : 0);
+                out[i] = (1 + 4 * e) * v[i] - e * neighbours;
+            }
+        return out;
+    }
+
+    static T dot(const std::vector<T>& a, const std::vector<T>& b) {
+        T s = 0;
+        for (size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
+        return s;
+    }
+
+    // x ← the iterate after `iterations` conjugate-gradient steps for A·x = b.
+    void solve(const std::vector<T>& b, std::vector<T>& x, int iterations) const {
+        std::vector<T> ax = apply(x), r(b.size());
+        for (size_t i = 0; i < r.size(); ++i) r[i] = b[i] - ax[i];
+        std::vector<T> p = r;
+        T rho = dot(r, r);
+        for (int k = 0; k < iterations; ++k) {
+            std::vector<T> q = apply(p);
+            T sigma = dot(p, q), alpha = sigma == 0 ? 0 : rho / sigma;
+            for (size_t i = 0; i < r.size(); ++i) x[i] += alpha * p[i], r[i] -= alpha * q[i];
+            T rhoNew = dot(r, r), beta = rho == 0 ? 0 : rhoNew / rho;
+            for (size_t i = 0; i < p.size(); ++i) p[i] = r[i] + beta * p[i];
+            rho = rhoNew;
+        }
+    }
+
+    void step(int iterations) {
+        std::vector<T> ap = apply(previous), rhs(ap.size());
+        for (size_t i = 0; i < rhs.size(); ++i) rhs[i] = 2 * current[i] - ap[i];
+        solve(rhs, next, iterations);
+        previous = current;
+        current = next;
+    }
+};
