@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the program with the arguments
-# given (for now the headless simulator; see README).
+# given: the demo once it is built, until then the headless simulator.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-packages.sh"
@@ -10,6 +10,8 @@ cd "$top"
 if [ -x "$build/app/ondivex" ]; then
   exec "$build/app/ondivex" "$@"
 elif [ -x "$build/tools/ondivex-sim" ]; then
+  # Without arguments: 100 steps at 512 x 512 and what they cost.
+  [ $# -eq 0 ] && set -- --stats
   exec "$build/tools/ondivex-sim" "$@"
 else
   echo "run.sh: no program is built yet" >&2

@@ -15,13 +15,14 @@ struct CpuWater {
     int w, h;
     T e;
     std::vector<T> previous, current, next;
+    std::vector<T> rhs, r, p, q;  // work vectors, kept between steps
 
     CpuWater(int width, int height, T coupling)
         : w(width), h(height), e(coupling), previous((size_t)width * height),
           current(previous), next(previous) {}
 
-    std::vector<T> apply(const std::vector<T>& v) const {
-        std::vector<T> out(v.size());
+    void apply(const std::vector<T>& v, std::vector<T>& out) const {
+        out.resize(v.size());
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 size_t i = (size_t)y * w + x;
@@ -29,6 +30,11 @@ struct CpuWater {
                                (y > 0 ? v[i - w] : 0) + (y < h - 1 ? v[i + w] : 0);
                 out[i] = (1 + 4 * e) * v[i] - e * neighbours;
             }
+    }
+
+    std::vector<T> apply(const std::vector<T>& v) const {
+        std::vector<T> out;
+        apply(v, out);
         return out;
     }
 
@@ -39,13 +45,14 @@ struct CpuWater {
     }
 
     // x ← the iterate after `iterations` conjugate-gradient steps for A·x = b.
-    void solve(const std::vector<T>& b, std::vector<T>& x, int iterations) const {
-        std::vector<T> ax = apply(x), r(b.size());
-        for (size_t i = 0; i < r.size(); ++i) r[i] = b[i] - ax[i];
-        std::vector<T> p = r;
+    void solve(const std::vector<T>& b, std::vector<T>& x, int iterations) {
+        apply(x, q);
+        r.resize(b.size());
+        for (size_t i = 0; i < r.size(); ++i) r[i] = b[i] - q[i];
+        p = r;
         T rho = dot(r, r);
         for (int k = 0; k < iterations; ++k) {
-            std::vector<T> q = apply(p);
+            apply(p, q);
             T sigma = dot(p, q), alpha = sigma == 0 ? 0 : rho / sigma;
             for (size_t i = 0; i < r.size(); ++i) x[i] += alpha * p[i], r[i] -= alpha * q[i];
             T rhoNew = dot(r, r), beta = rho == 0 ? 0 : rhoNew / rho;
@@ -55,8 +62,9 @@ struct CpuWater {
     }
 
     void step(int iterations) {
-        std::vector<T> ap = apply(previous), rhs(ap.size());
-        for (size_t i = 0; i < rhs.size(); ++i) rhs[i] = 2 * current[i] - ap[i];
+        apply(previous, q);
+        rhs.resize(q.size());
+        for (size_t i = 0; i < rhs.size(); ++i) rhs[i] = 2 * current[i] - q[i];
         solve(rhs, next, iterations);
         previous = current;
         current = next;
