@@ -2,6 +2,7 @@
 // device's targets back afterwards.
 #include <vector>
 
+#include "device_textures.h"
 #include "headless_fixture.h"
 #include "platform/d3dx9/d3dx9rendertosurface.h"
 
@@ -61,20 +62,7 @@ protected:
     }
 
     std::vector<BYTE> readTarget() {
-        IDirect3DTexture9* staging = nullptr;
-        IDirect3DSurface9* stagingSurface = nullptr;
-        EXPECT_EQ(device->CreateTexture(kEdge, kEdge, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                        &staging, nullptr),
-                  S_OK);
-        staging->GetSurfaceLevel(0, &stagingSurface);
-        EXPECT_EQ(device->GetRenderTargetData(surface, stagingSurface), S_OK);
-        D3DLOCKED_RECT locked;
-        staging->LockRect(0, &locked, nullptr, D3DLOCK_READONLY);
-        std::vector<BYTE> bytes((BYTE*)locked.pBits, (BYTE*)locked.pBits + kEdge * kEdge * 4);
-        staging->UnlockRect(0);
-        stagingSurface->Release();
-        staging->Release();
-        return bytes;
+        return readBackBytes(device, surface, kEdge, kEdge, D3DFMT_A8R8G8B8);
     }
 
     IDirect3DTexture9* texture = nullptr;

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "device_textures.h"
 #include "headless_fixture.h"
 #include "platform/d3dx9/d3dx9font.h"
 #include "platform/d3dx9/d3dx9sprite.h"
@@ -89,20 +90,8 @@ struct Rgb {
 // Reads the back buffer as B, G, R, X bytes, top row first.
 std::vector<BYTE> readBackBuffer(IDirect3DDevice9* device) {
     IDirect3DSurface9* back = nullptr;
-    IDirect3DTexture9* staging = nullptr;
-    IDirect3DSurface9* stagingSurface = nullptr;
     EXPECT_EQ(device->GetBackBuffer(0, 0, 0, &back), S_OK);
-    EXPECT_EQ(device->CreateTexture(kSize, kSize, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
-                                    &staging, nullptr),
-              S_OK);
-    staging->GetSurfaceLevel(0, &stagingSurface);
-    EXPECT_EQ(device->GetRenderTargetData(back, stagingSurface), S_OK);
-    D3DLOCKED_RECT locked;
-    staging->LockRect(0, &locked, nullptr, D3DLOCK_READONLY);
-    std::vector<BYTE> bytes((BYTE*)locked.pBits, (BYTE*)locked.pBits + kSize * kSize * 4);
-    staging->UnlockRect(0);
-    stagingSurface->Release();
-    staging->Release();
+    std::vector<BYTE> bytes = readBackBytes(device, back, kSize, kSize, D3DFMT_X8R8G8B8);
     back->Release();
     return bytes;
 }
