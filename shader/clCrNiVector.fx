@@ -8,13 +8,18 @@ uniform float fPreFac;    // the coupling e
 uniform sampler2D tLast;
 uniform sampler2D tCurrent;
 
+// Reads stay inside the grid (neighbours beyond it are zero by the code), so
+// repeat addressing is the same as clamping, and cheaper.
+sampler_state tLast { Filter = Point; Address = Wrap; }
+sampler_state tCurrent { Filter = Point; Address = Wrap; }
+
 vec4 vsQuad(vec3 position, vec2 texCoord, out vec2 uv) { uv = texCoord; return vec4(position, 1.0); }
 
 // A height of the previous level, zero beyond the grid's edges.
 float lastHeight(ivec2 p) {
     ivec2 size = ivec2(f4Shift.xy);
     if (p.x < 0 || p.y < 0 || p.x >= size.x || p.y >= size.y) return 0.0;
-    return texelFetch(tLast, p, 0).r;
+    return texture(tLast, (vec2(p) + 0.5) * f4Shift.zw).r;  // the texel's centre
 }
 
 #ifdef FRAGMENT_SHADER
@@ -24,7 +29,7 @@ vec4 psCompRHS(vec2 uv) {
                        lastHeight(p + ivec2(0, 1)) + lastHeight(p - ivec2(0, 1));
     float last = lastHeight(p);
     float operatorOnLast = (1.0 + 4.0 * fPreFac) * last - fPreFac * neighbours;
-    return vec4(2.0 * texelFetch(tCurrent, p, 0).r - operatorOnLast);
+    return vec4(2.0 * texture(tCurrent, uv).r - operatorOnLast);
 }
 #endif
 

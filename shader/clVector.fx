@@ -24,6 +24,14 @@ uniform sampler2D tVector2;
 uniform sampler2D tLastPass;
 uniform sampler2D tMultiply;
 
+// Every read is of a texel inside its texture, guarded where a shift could
+// leave it; repeat addressing is then the same as clamping and cheaper for
+// software rasterisers.
+sampler_state tVector { Filter = Point; Address = Wrap; }
+sampler_state tVector2 { Filter = Point; Address = Wrap; }
+sampler_state tLastPass { Filter = Point; Address = Wrap; }
+sampler_state tMultiply { Filter = Point; Address = Wrap; }
+
 // ---- shared helpers
 
 vec4 vsQuad(vec3 position, vec2 texCoord, out vec2 uv) { uv = texCoord; return vec4(position, 1.0); }
