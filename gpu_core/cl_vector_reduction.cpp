@@ -9,6 +9,7 @@
 // power-of-two sizes the regions are exact halves and the passes are the
 // classic sequence: square passes while both sides exceed 2, then passes in
 // the longer direction, then the final pass.
+#include <algorithm>
 #include <cmath>
 
 #include "cl_float.h"

@@ -12,12 +12,6 @@
 
 namespace {
 
-std::vector<float> dataOf(clVector& v) {
-    std::vector<float> out((size_t)v.getSize());
-    EXPECT_EQ(v.getData(out.data()), S_OK);
-    return out;
-}
-
 std::vector<float> bump(int w, int h) {
     std::vector<float> out((size_t)w * h);
     for (int y = 0; y < h; ++y)

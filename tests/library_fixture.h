@@ -2,7 +2,10 @@
 // test the library is shut down and the device must hold nothing.
 #pragma once
 
+#include <vector>
+
 #include "gpu_core/cl_library.h"
+#include "gpu_core/cl_vector.h"
 #include "headless_fixture.h"
 
 class LibraryTest : public HeadlessDeviceTest {
@@ -16,3 +19,10 @@ protected:
         HeadlessDeviceTest::TearDown();
     }
 };
+
+// A vector's values, read back.
+inline std::vector<float> dataOf(clVector& v) {
+    std::vector<float> out((size_t)v.getSize());
+    EXPECT_EQ(v.getData(out.data()), S_OK);
+    return out;
+}

@@ -13,12 +13,6 @@
 
 namespace {
 
-std::vector<float> dataOf(clVector& v) {
-    std::vector<float> out((size_t)v.getSize());
-    EXPECT_EQ(v.getData(out.data()), S_OK);
-    return out;
-}
-
 std::vector<float> ramp(size_t n, float scale = 1.0f) {
     std::vector<float> out(n);
     for (size_t i = 0; i < n; ++i) out[i] = scale * (float)((i * 7) % 11 + 1);

@@ -23,12 +23,6 @@ std::vector<float> randomValues(size_t n, unsigned seed) {
     return out;
 }
 
-std::vector<float> dataOf(clVector& v) {
-    std::vector<float> out((size_t)v.getSize());
-    EXPECT_EQ(v.getData(out.data()), S_OK);
-    return out;
-}
-
 std::wstring textOf(wchar_t* text) {
     std::wstring out(text);
     delete[] text;
