@@ -56,23 +56,22 @@ void clVector::loadEffect() {
     Effect& e = effect;
     e.effect = clLoadEffect(L"clVector.fx");
     clLookUpParameters(e.effect, {{&e.fMultiply, "fMultiply"}, {&e.fMultiply2, "fMultiply2"},
-                                  {&e.fReduceStep, "fReduceStep"}, {&e.f4ReduceStep, "f4ReduceStep"},
                                   {&e.f4TexShift, "f4TexShift"}, {&e.fShift, "fShift"},
                                   {&e.fSize, "fSize"}, {&e.tVector, "tVector"},
                                   {&e.tVector2, "tVector2"}, {&e.tLastPass, "tLastPass"},
-                                  {&e.tMultiply, "tMultiply"}, {&e.f4ReduceRegion, "f4ReduceRegion"}});
+                                  {&e.tMultiply, "tMultiply"}, {&e.f4ReduceFold, "f4ReduceFold"}});
     clLookUpTechniques(
         e.effect,
         {{&e.tMultiplyScal, "tMultiplyScal"}, {&e.tVectorAdd, "tVectorAdd"},
          {&e.tVectorMultiply, "tVectorMultiply"}, {&e.tReduceAddFirst, "tReduceAddFirst"},
          {&e.tReduceAddRest, "tReduceAddRest"}, {&e.tReduceAddRestX, "tReduceAddRestX"},
          {&e.tReduceAddRestY, "tReduceAddRestY"}, {&e.tReduceAddLast, "tReduceAddLast"},
-         {&e.tVectorMultiplyMatPosOnly, "tVectorMultiplyMatPosOnly"},
          {&e.tVectorMultiplyMatAllCases, "tVectorMultiplyMatAllCases"},
-         {&e.tVectorMultiplyMatPosOnly_noadd, "tVectorMultiplyMatPosOnly_noadd"},
          {&e.tVectorMultiplyMatAllCases_noadd, "tVectorMultiplyMatAllCases_noadd"},
          {&e.tUnpackVector, "tUnpackVector"}, {&e.tPackVector, "tPackVector"},
-         {&e.tReduceAddFirstX, "tReduceAddFirstX"}, {&e.tReduceAddFirstY, "tReduceAddFirstY"}});
+         {&e.tReduceAddFirstX, "tReduceAddFirstX"}, {&e.tReduceAddFirstY, "tReduceAddFirstY"},
+         {&e.tReduceAddRestOdd, "tReduceAddRestOdd"}, {&e.tReduceAddRestXOdd, "tReduceAddRestXOdd"},
+         {&e.tReduceAddRestYOdd, "tReduceAddRestYOdd"}});
 }
 
 HRESULT clVector::poolFailure() {
@@ -132,10 +131,14 @@ void clVector::commitTarget() {
 }
 
 HRESULT clVector::writePass(D3DXHANDLE technique, UINT pass) {
+    return writePass(effect.effect, technique, pass);
+}
+
+HRESULT clVector::writePass(ID3DXEffect* passEffect, D3DXHANDLE technique, UINT pass) {
     HRESULT hr = beginTarget();
     if (FAILED(hr)) return hr;
-    effect.effect->SetTechnique(technique);
-    clDrawQuadPass(effect.effect, pass);
+    passEffect->SetTechnique(technique);
+    clDrawQuadPass(passEffect, pass);
     return endTarget();
 }
 

@@ -71,11 +71,14 @@ public:
     virtual void halveQuadX(clQuadVertex quad[4]);
     virtual void halveQuadY(clQuadVertex quad[4]);
     virtual void halveQuad(clQuadVertex quad[4]);
-    virtual int reduceSquare();
-    virtual void reduceX(int* steps, clQuadVertex quad[4]);
-    virtual void reduceY(int* steps, clQuadVertex quad[4]);
-    virtual void reduceLast(int steps, IDirect3DSurface9* target, UINT pass);
-    virtual void reduceInto(int steps, IDirect3DSurface9* target) = 0;
+    // Halving passes in both directions while both sides of the region exceed
+    // 2, then in the one direction that still does.
+    virtual void reduceSquare();
+    virtual void reduceX(clQuadVertex quad[4]);
+    virtual void reduceY(clQuadVertex quad[4]);
+    // The final pass into a 1 x 1 target: the at most 2 x 2 texels left.
+    virtual void reduceLast(IDirect3DSurface9* target, UINT pass);
+    virtual void reduceInto(IDirect3DSurface9* target) = 0;
     virtual float readScalar(IDirect3DSurface9* target) = 0;
 
     // Binds scratch target 0 as render target 0. On failure nothing is bound
@@ -83,19 +86,20 @@ public:
     HRESULT beginTarget();
     // Binds the saved target again and adopts the freshly written texture.
     HRESULT endTarget();
-    // beginTarget, `pass` of `technique` over the screen quad, endTarget.
+    // beginTarget, `pass` of `technique` over the screen quad, endTarget; by
+    // default with the vectors' own effect.
     HRESULT writePass(D3DXHANDLE technique, UINT pass);
+    HRESULT writePass(ID3DXEffect* effect, D3DXHANDLE technique, UINT pass);
 
     // The shared effect and its handles, looked up once by the first vector.
     struct Effect {
         ID3DXEffect* effect = nullptr;
-        D3DXHANDLE fMultiply, fMultiply2, fReduceStep, f4ReduceStep, f4TexShift, fShift, fSize,
-            tVector, tVector2, tLastPass, tMultiply, f4ReduceRegion;
+        D3DXHANDLE fMultiply, fMultiply2, f4TexShift, fShift, fSize, tVector, tVector2, tLastPass,
+            tMultiply, f4ReduceFold;
         D3DXHANDLE tMultiplyScal, tVectorAdd, tVectorMultiply, tReduceAddFirst, tReduceAddRest,
-            tReduceAddRestX, tReduceAddRestY, tReduceAddLast, tVectorMultiplyMatPosOnly,
-            tVectorMultiplyMatAllCases, tVectorMultiplyMatPosOnly_noadd,
+            tReduceAddRestX, tReduceAddRestY, tReduceAddLast, tVectorMultiplyMatAllCases,
             tVectorMultiplyMatAllCases_noadd, tUnpackVector, tPackVector, tReduceAddFirstX,
-            tReduceAddFirstY;
+            tReduceAddFirstY, tReduceAddRestOdd, tReduceAddRestXOdd, tReduceAddRestYOdd;
     };
     static Effect effect;
     static int instanceCount;
@@ -126,12 +130,15 @@ protected:
     // Runs a reduction into a 1 x 1 target: sum when other is null, else dot.
     HRESULT reduceTo(const clVector* other, IDirect3DSurface9* target, bool intoClFloat);
     float valueOf(const clVector* other);
-    void halvingPass(const clQuadVertex quad[4], int steps, int fromWidth, int fromHeight,
-                     int offsetX, int offsetY);
-    void drawQuad(const clQuadVertex quad[4]);
+    // One halving pass from the region (fromWidth, fromHeight) with fold
+    // offsets (offsetX, offsetY) in texels, 0 where it does not fold.
+    void halvingPass(const clQuadVertex quad[4], int fromWidth, int fromHeight, int offsetX,
+                     int offsetY);
+    // `pass` of the current technique over `count` primitives from user memory.
+    void drawPrimitives(D3DPRIMITIVETYPE type, UINT count, const clQuadVertex* vertices, UINT pass);
     // One diagonal pass: dst = [dst +] factor * this_i * x_(i + shift). Shift 0
     // with pass 0 is the unshifted pass 4; otherwise `pass` of the technique
-    // for the shift's sign, with fSize set.
+    // with fSize set (pass 0: one component, drawn as the quads of the shift).
     HRESULT diagonalProduct(const clVector* x, clVector* dst, float factor, int shift, UINT pass,
                             bool accumulate);
 
@@ -139,7 +146,8 @@ private:
     bool counted_ = false;        // created: counts in instanceCount
     int regionWidth_ = 0;         // texels still to be folded by a reduction
     int regionHeight_ = 0;
-    bool formingProducts_ = false;  // the next reduction pass forms a dot product's products
+    bool readingVectors_ = false; // the next reduction pass reads the vectors themselves
+    bool dotProduct_ = false;     // the reduction forms products in its first pass
 };
 
 class clVector1 : public clVector {
@@ -150,7 +158,7 @@ public:
     int getSize() override { return width * height; }
     int getWidth() override { return width; }
     int getHeight() override { return height; }
-    void reduceInto(int steps, IDirect3DSurface9* target) override;
+    void reduceInto(IDirect3DSurface9* target) override;
     float readScalar(IDirect3DSurface9* target) override;
 
     // this is a matrix diagonal d: dst_i = [dst_i +] factor * d_i * x_(i + shift)
@@ -166,7 +174,7 @@ public:
     int getSize() override { return 4 * width * height; }
     int getWidth() override { return 2 * width; }
     int getHeight() override { return 2 * height; }
-    void reduceInto(int steps, IDirect3DSurface9* target) override;
+    void reduceInto(IDirect3DSurface9* target) override;
     float readScalar(IDirect3DSurface9* target) override;
 
     // Shifted products take the caller's pass: pass 1 shifts in element order

@@ -56,6 +56,36 @@ HRESULT clVector::combine(int mode, const clVector* other, clVector* dst, float 
     return S_OK;
 }
 
+namespace {
+
+// The quads of a one-component shifted product over a w x h target, as a
+// triangle list; returns the vertex count. With shift = rows * w + r,
+// 0 <= r < w, texel (x, y) reads element i + shift at texel (x + r, y + rows)
+// while x + r < w, and at (x + r - w, y + rows + 1) beyond: two parts of the
+// target, each reading at a fixed offset, which the quads' texture
+// coordinates carry. Rows beyond the vector read 0 (border addressing).
+int shiftedProductQuads(int shift, int w, int h, clQuadVertex out[12]) {
+    const int rows = shift >= 0 ? shift / w : -((-shift + w - 1) / w);
+    const int r = shift - rows * w;
+    struct Part {
+        int x0, x1, dx, dy;
+    } parts[2] = {{0, w - r, r, rows}, {w - r, w, r - w, rows + 1}};
+    int count = 0;
+    for (const Part& p : parts) {
+        if (p.x1 <= p.x0) continue;
+        const float left = 2.0f * p.x0 / w - 1.0f, right = 2.0f * p.x1 / w - 1.0f;
+        const float u0 = (float)(p.x0 + p.dx) / w, u1 = (float)(p.x1 + p.dx) / w;
+        const float v0 = (float)p.dy / h, v1 = (float)(h + p.dy) / h;
+        const clQuadVertex topLeft{left, 1, 0, u0, v0}, topRight{right, 1, 0, u1, v0},
+            bottomLeft{left, -1, 0, u0, v1}, bottomRight{right, -1, 0, u1, v1};
+        for (const clQuadVertex& v : {topLeft, topRight, bottomLeft, topRight, bottomRight, bottomLeft})
+            out[count++] = v;
+    }
+    return count;
+}
+
+}  // namespace
+
 HRESULT clVector::diagonalProduct(const clVector* x, clVector* dst, float factor, int shift,
                                   UINT pass, bool accumulate) {
     if (!created() || !sameShape(x) || !sameShape(dst)) return D3DERR_INVALIDCALL;
@@ -63,22 +93,21 @@ HRESULT clVector::diagonalProduct(const clVector* x, clVector* dst, float factor
     e->SetTexture(effect.tVector, texture);
     e->SetTexture(effect.tVector2, x->texture);
     if (accumulate) e->SetTexture(effect.tLastPass, dst->texture);
-    D3DXHANDLE technique;
-    if (shift == 0 && pass == 0) {
-        technique = accumulate ? effect.tVectorMultiplyMatPosOnly
-                               : effect.tVectorMultiplyMatPosOnly_noadd;
-        pass = 4;  // the unshifted product reads no fSize
-    } else {
-        D3DXVECTOR4 size{sizeInfo[0], sizeInfo[1], (float)shift, factor};
-        e->SetVector(effect.fSize, &size);
-        if (shift < 0)
-            technique = accumulate ? effect.tVectorMultiplyMatAllCases
-                                   : effect.tVectorMultiplyMatAllCases_noadd;
-        else
-            technique = accumulate ? effect.tVectorMultiplyMatPosOnly
-                                   : effect.tVectorMultiplyMatPosOnly_noadd;
-    }
-    return dst->writePass(technique, pass);
+    D3DXHANDLE technique =
+        accumulate ? effect.tVectorMultiplyMatAllCases : effect.tVectorMultiplyMatAllCases_noadd;
+    if (shift == 0 && pass == 0) return dst->writePass(technique, 4);  // reads no fSize
+    D3DXVECTOR4 size{sizeInfo[0], sizeInfo[1], (float)shift, factor};
+    e->SetVector(effect.fSize, &size);
+    if (pass != 0) return dst->writePass(technique, pass);
+    D3DXVECTOR4 texel{sizeInfo[2], sizeInfo[3], 0.0f, 0.0f};
+    e->SetVector(effect.f4TexShift, &texel);
+    clQuadVertex quads[12];
+    const int vertices = shiftedProductQuads(shift, width, height, quads);
+    HRESULT hr = dst->beginTarget();
+    if (FAILED(hr)) return hr;
+    e->SetTechnique(technique);
+    drawPrimitives(D3DPT_TRIANGLELIST, (UINT)vertices / 3, quads, 0);
+    return dst->endTarget();
 }
 
 // ============================================================ one component

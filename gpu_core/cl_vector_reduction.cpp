@@ -9,7 +9,6 @@
 // power-of-two sizes the regions are exact halves and the passes are the
 // classic sequence: square passes while both sides exceed 2, then passes in
 // the longer direction, then the final pass.
-#include <algorithm>
 #include <cmath>
 
 #include "cl_float.h"
@@ -55,90 +54,82 @@ void clVector::halveQuad(clQuadVertex quad[4]) {
     halveQuadY(quad);
 }
 
-void clVector::drawQuad(const clQuadVertex quad[4]) {
+void clVector::drawPrimitives(D3DPRIMITIVETYPE type, UINT count, const clQuadVertex* vertices,
+                              UINT pass) {
     ID3DXEffect* e = effect.effect;
+    clDevice->SetFVF(clQuadFvf);
     e->Begin(&clPassCount, 0);
-    e->BeginPass(0);
-    clDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(clQuadVertex));
+    e->BeginPass(pass);
+    clDevice->DrawPrimitiveUP(type, count, vertices, sizeof(clQuadVertex));
     e->EndPass();
     e->End();
 }
 
-// One halving pass from the region (fromWidth, fromHeight) with fold offsets
-// (offsetX, offsetY) into the next scratch target; the pass's result becomes
-// the next pass's input.
-void clVector::halvingPass(const clQuadVertex quad[4], int steps, int fromWidth, int fromHeight,
-                           int offsetX, int offsetY) {
+// The pass reads its source at its own texture coordinate plus the fold
+// offset, and tests its reads against the region only where a folded extent
+// is odd and the source is a scratch target, larger than the region (the
+// vectors themselves end where their region does, and read 0 beyond).
+void clVector::halvingPass(const clQuadVertex quad[4], int fromWidth, int fromHeight, int offsetX,
+                           int offsetY) {
     ID3DXEffect* e = effect.effect;
+    const bool foldsX = offsetX > 0, foldsY = offsetY > 0;
+    const bool odd = !readingVectors_ && ((foldsX && fromWidth % 2) || (foldsY && fromHeight % 2));
+    const Effect& h = effect;
+    D3DXHANDLE technique;
+    if (readingVectors_ && dotProduct_)
+        technique = foldsX && foldsY ? h.tReduceAddFirst : foldsX ? h.tReduceAddFirstX : h.tReduceAddFirstY;
+    else if (odd)
+        technique = foldsX && foldsY ? h.tReduceAddRestOdd : foldsX ? h.tReduceAddRestXOdd : h.tReduceAddRestYOdd;
+    else
+        technique = foldsX && foldsY ? h.tReduceAddRest : foldsX ? h.tReduceAddRestX : h.tReduceAddRestY;
+    e->SetTechnique(technique);
     clDevice->SetRenderTarget(0, scratchSurface[pingPong]);
-    e->SetFloat(effect.fReduceStep, 1.0f / (2.0f * steps));
-    D3DXVECTOR4 region{(float)fromWidth, (float)fromHeight, (float)offsetX, (float)offsetY};
-    e->SetVector(effect.f4ReduceRegion, &region);
-    drawQuad(quad);
+    D3DXVECTOR4 fold{offsetX * sizeInfo[2], offsetY * sizeInfo[3], fromWidth * sizeInfo[2],
+                     fromHeight * sizeInfo[3]};
+    e->SetVector(effect.f4ReduceFold, &fold);
+    drawPrimitives(D3DPT_TRIANGLESTRIP, 2, quad, 0);
     e->SetTexture(effect.tLastPass, scratchTexture[pingPong]);
     pingPong = 1 - pingPong;
-    formingProducts_ = false;
+    readingVectors_ = false;
 }
 
-int clVector::reduceSquare() {
-    int steps = 1;
+void clVector::reduceSquare() {
     clQuadVertex quad[4] = {clScreenQuad[0], clScreenQuad[1], clScreenQuad[2], clScreenQuad[3]};
     regionWidth_ = width;
     regionHeight_ = height;
-    clDevice->SetFVF(clQuadFvf);
     while (regionWidth_ > 2 && regionHeight_ > 2) {
         int fromWidth = regionWidth_, fromHeight = regionHeight_;
         halveQuad(quad);
-        halvingPass(quad, steps, fromWidth, fromHeight, regionWidth_, regionHeight_);
-        steps *= 2;
-        if (steps == 2) effect.effect->SetTechnique(effect.tReduceAddRest);
+        halvingPass(quad, fromWidth, fromHeight, regionWidth_, regionHeight_);
     }
-    reduceX(&steps, quad);
-    reduceY(&steps, quad);
+    reduceX(quad);
+    reduceY(quad);
     clDevice->SetRenderTarget(0, savedTarget);
-    return steps;
 }
 
-void clVector::reduceX(int* steps, clQuadVertex quad[4]) {
+void clVector::reduceX(clQuadVertex quad[4]) {
     while (regionWidth_ > 2) {
         int fromWidth = regionWidth_;
         halveQuadX(quad);
-        effect.effect->SetTechnique(formingProducts_ ? effect.tReduceAddFirstX
-                                                     : effect.tReduceAddRestX);
-        halvingPass(quad, *steps, fromWidth, regionHeight_, regionWidth_, 0);
-        *steps *= 2;
+        halvingPass(quad, fromWidth, regionHeight_, regionWidth_, 0);
     }
 }
 
-void clVector::reduceY(int* steps, clQuadVertex quad[4]) {
+void clVector::reduceY(clQuadVertex quad[4]) {
     while (regionHeight_ > 2) {
         int fromHeight = regionHeight_;
         halveQuadY(quad);
-        effect.effect->SetTechnique(formingProducts_ ? effect.tReduceAddFirstY
-                                                     : effect.tReduceAddRestY);
-        halvingPass(quad, *steps, regionWidth_, fromHeight, 0, regionHeight_);
-        *steps *= 2;
+        halvingPass(quad, regionWidth_, fromHeight, 0, regionHeight_);
     }
 }
 
-void clVector::reduceLast(int steps, IDirect3DSurface9* target, UINT pass) {
-    ID3DXEffect* e = effect.effect;
-    int rx = std::max(1, width / height), ry = std::max(1, height / width);
-    e->SetTechnique(effect.tReduceAddLast);
+void clVector::reduceLast(IDirect3DSurface9* target, UINT pass) {
+    effect.effect->SetTechnique(effect.tReduceAddLast);
     clDevice->SetRenderTarget(0, target);
-    D3DXVECTOR4 step{ry / (2.0f * steps), rx / (2.0f * steps), 0.0f, 0.0f};
-    e->SetVector(effect.f4ReduceStep, &step);
-    D3DXVECTOR4 region{(float)regionWidth_, (float)regionHeight_, 1.0f, 1.0f};
-    e->SetVector(effect.f4ReduceRegion, &region);
     // A dot product none of whose halving passes ran forms its products here.
-    UINT drawn = formingProducts_ ? pass + 2 : pass;
-    formingProducts_ = false;
-    clDevice->SetFVF(clQuadFvf);
-    e->Begin(&clPassCount, 0);
-    e->BeginPass(drawn);
-    clDevice->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &kPoint, sizeof(clQuadVertex));
-    e->EndPass();
-    e->End();
+    UINT drawn = readingVectors_ && dotProduct_ ? pass + 2 : pass;
+    readingVectors_ = false;
+    drawPrimitives(D3DPT_POINTLIST, 1, &kPoint, drawn);
     clDevice->SetRenderTarget(0, savedTarget);
 }
 
@@ -159,15 +150,14 @@ HRESULT clVector::reduceTo(const clVector* other, IDirect3DSurface9* target, boo
         if (other) {
             e->SetTexture(effect.tVector, texture);
             e->SetTexture(effect.tVector2, other->texture);
-            e->SetTechnique(effect.tReduceAddFirst);
         } else {
             e->SetTexture(effect.tLastPass, texture);
-            e->SetTechnique(effect.tReduceAddRest);
         }
-        formingProducts_ = other != nullptr;
-        int steps = reduceSquare();
-        if (intoClFloat) reduceInto(steps, target);
-        else reduceLast(steps, target, 0);
+        readingVectors_ = true;
+        dotProduct_ = other != nullptr;
+        reduceSquare();
+        if (intoClFloat) reduceInto(target);
+        else reduceLast(target, 0);
     }
     for (int i = 0; i < 2; ++i) {
         if (scratchIndex[i] >= 0) clPool->release(scratchIndex[i]);
@@ -210,9 +200,9 @@ float clVector::dotValue(const clVector* other) {
 
 // ============================================================ per layout
 
-void clVector1::reduceInto(int steps, IDirect3DSurface9* target) { reduceLast(steps, target, 0); }
+void clVector1::reduceInto(IDirect3DSurface9* target) { reduceLast(target, 0); }
 
-void clVector4::reduceInto(int steps, IDirect3DSurface9* target) { reduceLast(steps, target, 1); }
+void clVector4::reduceInto(IDirect3DSurface9* target) { reduceLast(target, 1); }
 
 namespace {
 

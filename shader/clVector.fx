@@ -13,10 +13,8 @@
 
 uniform float fMultiply;
 uniform float fMultiply2;
-uniform float fReduceStep;
-uniform vec4 f4ReduceStep;
-uniform vec4 f4ReduceRegion;   // texels: region width, height, fold offset x, y
-uniform vec4 f4TexShift;       // (1/width, 1/height) of the vector a reduction folds
+uniform vec4 f4ReduceFold;     // a halving pass: fold offset u, v; region extent u, v
+uniform vec4 f4TexShift;       // (1/width, 1/height) of the vector a pass reads
 uniform float fShift;
 uniform vec4 fSize;
 uniform sampler2D tVector;
@@ -24,12 +22,11 @@ uniform sampler2D tVector2;
 uniform sampler2D tLastPass;
 uniform sampler2D tMultiply;
 
-// Every read is of a texel inside its texture, guarded where a shift could
-// leave it; repeat addressing is then the same as clamping and cheaper for
-// software rasterisers.
-sampler_state tVector { Filter = Point; Address = Wrap; }
-sampler_state tVector2 { Filter = Point; Address = Wrap; }
-sampler_state tLastPass { Filter = Point; Address = Wrap; }
+// Reads beyond a texture give 0: a shifted element outside the vector, and
+// the texels past an odd side in the first and last passes of a reduction.
+sampler_state tVector { Filter = Point; Address = Border; }
+sampler_state tVector2 { Filter = Point; Address = Border; }
+sampler_state tLastPass { Filter = Point; Address = Border; }
 sampler_state tMultiply { Filter = Point; Address = Wrap; }
 
 // ---- shared helpers
@@ -58,12 +55,22 @@ vec4 psVectorSubtractMultiplied(vec2 uv) { return fMultiply * texture(tVector, u
 // ---- diagonal times shifted vector: d_i * x_(i + s)
 //
 // fSize = (texture width, height, shift s, factor). Elements outside the
-// vector read as 0, since the diagonal is 0 there.
+// vector read as 0 (border addressing), and the diagonal is 0 there anyway.
+//
+// One component: element i + s of texel (x, y) is texel (x + r, y + q) while
+// x + r < width, else (x + r - width, y + q + 1), with s = q * width + r and
+// 0 <= r < width. The pass draws those two parts of the target as separate
+// quads whose texture coordinates are x's at that fixed texel offset, so the
+// shader reads x at uv and its own texel at its fragment's position.
 
-// The texel that holds element (index of p) + s in row-major order, with
-// whether it lies inside the vector. The shift splits into whole rows and a
-// remainder; only the remainder can carry into the next or previous row, so
-// no per-texel division is needed.
+#ifdef FRAGMENT_SHADER
+vec2 ownTexel() { return gl_FragCoord.xy * f4TexShift.xy; }
+float shiftedProduct1(vec2 uv) { return fSize.w * texture(tVector, ownTexel()).r * texture(tVector2, uv).r; }
+#endif
+
+// Four components, over the whole target: element e = 4 * texel index +
+// channel. The shift splits into whole rows and a remainder; only the
+// remainder can carry into the next or previous row.
 ivec2 shiftedTexel(ivec2 p, int s, ivec2 size, out bool inside) {
     int rows = int(floor(float(s) / float(size.x)));
     ivec2 q = ivec2(p.x + s - rows * size.x, p.y + rows);
@@ -72,13 +79,6 @@ ivec2 shiftedTexel(ivec2 p, int s, ivec2 size, out bool inside) {
     return q;
 }
 
-float elementOf1(sampler2D t, ivec2 p, int s, ivec2 size) {
-    bool inside;
-    ivec2 q = shiftedTexel(p, s, size, inside);
-    return inside ? at(t, q, 1.0 / vec2(size)).r : 0.0;
-}
-
-// Four values per texel: element e = 4 * texel index + channel.
 float elementOf4(sampler2D t, ivec2 p, int channel, int s, ivec2 size) {
     int e = channel + s;
     int texels = int(floor(float(e) / 4.0));
@@ -88,10 +88,6 @@ float elementOf4(sampler2D t, ivec2 p, int channel, int s, ivec2 size) {
 }
 
 #ifdef FRAGMENT_SHADER
-float shiftedProduct1(vec2 uv) {
-    return fSize.w * texture(tVector, uv).r * elementOf1(tVector2, here(), int(fSize.z), ivec2(fSize.xy));
-}
-
 vec4 shiftedProduct4(vec2 uv) {
     ivec2 p = here(), size = ivec2(fSize.xy);
     int s = int(fSize.z);
@@ -100,7 +96,7 @@ vec4 shiftedProduct4(vec2 uv) {
     return fSize.w * texture(tVector, uv) * shifted;
 }
 
-vec4 psDiagonalShifted(vec2 uv) { return texture(tLastPass, uv) + vec4(shiftedProduct1(uv)); }
+vec4 psDiagonalShifted(vec2 uv) { return texture(tLastPass, ownTexel()) + vec4(shiftedProduct1(uv)); }
 vec4 psDiagonalShifted4(vec2 uv) { return texture(tLastPass, uv) + shiftedProduct4(uv); }
 vec4 psDiagonal(vec2 uv) { return texture(tLastPass, uv) + texture(tVector, uv) * texture(tVector2, uv); }
 vec4 psDiagonalShiftedNoAdd(vec2 uv) { return vec4(shiftedProduct1(uv)); }
@@ -130,43 +126,59 @@ vec4 psPackVector(vec2 uv) {
 
 // ---- reductions
 //
-// A halving pass folds the region (f4ReduceRegion.xy texels, at the top-left)
-// onto its first part: output texel p adds the texels p, p + (ox, 0),
-// p + (0, oy) and p + (ox, oy) that lie inside the region, where (ox, oy) is
-// the fold offset (half the region, rounded up). A dot product forms the
+// A halving pass folds the region at the top-left onto its first part:
+// output texel p adds the texels p, p + (ox, 0), p + (0, oy) and p + (ox, oy),
+// where (ox, oy) is the fold offset, half the region rounded up (0 in a
+// direction that is not folded). f4ReduceFold holds the offset and the
+// region's extent in texture coordinates of the source, whose size is the
+// target's: the pass reads its own texel at uv. A dot product forms the
 // products tVector * tVector2 in its first pass, whichever pass that is.
+//
+// The first pass reads the vectors themselves, whose region is the whole
+// texture: reads beyond it give 0 (border addressing). A later pass reads a
+// scratch target whose region is smaller than the texture; only when the
+// folded extent is odd does its last row or column reach past the region, so
+// only those passes (the "Odd" techniques) test their reads.
 
-vec4 term(ivec2 p, bool products) {
-    vec2 texel = f4TexShift.xy;
-    return products ? at(tVector, p, texel) * at(tVector2, p, texel) : at(tLastPass, p, texel);
-}
+vec4 partial(vec2 uv, vec2 offset) { return texture(tLastPass, uv + offset); }
+vec4 product(vec2 uv, vec2 offset) { return texture(tVector, uv + offset) * texture(tVector2, uv + offset); }
 
-vec4 fold(ivec2 p, ivec2 offset, bool products) {
-    ivec2 region = ivec2(f4ReduceRegion.xy);
-    vec4 sum = vec4(0.0);
-    for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 2; ++i) {
-            ivec2 q = p + ivec2(i, j) * offset;
-            bool counted = (i == 0 || offset.x > 0) && (j == 0 || offset.y > 0);
-            if (counted && q.x < region.x && q.y < region.y) sum += term(q, products);
-        }
-    return sum;
+// A partial sum counted only inside the region.
+vec4 partialInRegion(vec2 uv, vec2 offset) {
+    vec2 q = uv + offset;
+    return all(lessThan(q, f4ReduceFold.zw)) ? texture(tLastPass, q) : vec4(0.0);
 }
 
 #ifdef FRAGMENT_SHADER
-ivec2 offsetBoth() { return ivec2(f4ReduceRegion.zw); }
-ivec2 offsetX() { return ivec2(int(f4ReduceRegion.z), 0); }
-ivec2 offsetY() { return ivec2(0, int(f4ReduceRegion.w)); }
+vec2 foldX() { return vec2(f4ReduceFold.x, 0.0); }
+vec2 foldY() { return vec2(0.0, f4ReduceFold.y); }
 
-vec4 psReduceAddFirst(vec2 uv) { return fold(here(), offsetBoth(), true); }
-vec4 psReduceAddRest(vec2 uv) { return fold(here(), offsetBoth(), false); }
-vec4 psReduceAddFirstX(vec2 uv) { return fold(here(), offsetX(), true); }
-vec4 psReduceAddRestX(vec2 uv) { return fold(here(), offsetX(), false); }
-vec4 psReduceAddFirstY(vec2 uv) { return fold(here(), offsetY(), true); }
-vec4 psReduceAddRestY(vec2 uv) { return fold(here(), offsetY(), false); }
+vec4 psReduceAddFirst(vec2 uv) {
+    return product(uv, vec2(0.0)) + product(uv, foldX()) + product(uv, foldY()) + product(uv, f4ReduceFold.xy);
+}
+vec4 psReduceAddRest(vec2 uv) {
+    return partial(uv, vec2(0.0)) + partial(uv, foldX()) + partial(uv, foldY()) + partial(uv, f4ReduceFold.xy);
+}
+vec4 psReduceAddFirstX(vec2 uv) { return product(uv, vec2(0.0)) + product(uv, foldX()); }
+vec4 psReduceAddRestX(vec2 uv) { return partial(uv, vec2(0.0)) + partial(uv, foldX()); }
+vec4 psReduceAddFirstY(vec2 uv) { return product(uv, vec2(0.0)) + product(uv, foldY()); }
+vec4 psReduceAddRestY(vec2 uv) { return partial(uv, vec2(0.0)) + partial(uv, foldY()); }
+vec4 psReduceAddRestOdd(vec2 uv) {
+    return partial(uv, vec2(0.0)) + partialInRegion(uv, foldX()) + partialInRegion(uv, foldY()) +
+           partialInRegion(uv, f4ReduceFold.xy);
+}
+vec4 psReduceAddRestXOdd(vec2 uv) { return partial(uv, vec2(0.0)) + partialInRegion(uv, foldX()); }
+vec4 psReduceAddRestYOdd(vec2 uv) { return partial(uv, vec2(0.0)) + partialInRegion(uv, foldY()); }
 
-// The final pass: the region is at most 2 x 2.
-vec4 lastSum(bool products) { return fold(ivec2(0, 0), ivec2(1, 1), products); }
+// The final pass adds the at most 2 x 2 texels left. A side of one texel is
+// the whole texture's, so the texel beyond it reads 0.
+vec4 lastSum(bool products) {
+    vec2 texel = f4TexShift.xy, first = 0.5 * texel;
+    return products ? product(first, vec2(0.0)) + product(first, vec2(texel.x, 0.0)) +
+                          product(first, vec2(0.0, texel.y)) + product(first, texel)
+                    : partial(first, vec2(0.0)) + partial(first, vec2(texel.x, 0.0)) +
+                          partial(first, vec2(0.0, texel.y)) + partial(first, texel);
+}
 float channelSum(vec4 v) { return ((v.a + v.b) + v.g) + v.r; }
 vec4 psReduceAddLast(vec2 uv) { return lastSum(false); }
 vec4 psReduceAddLastChannels(vec2 uv) { return vec4(channelSum(lastSum(false))); }
@@ -186,23 +198,16 @@ technique tVectorAdd {
 
 technique tVectorMultiply { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psDiagonalNoAdd(); ZEnable = false; CullMode = None; } }
 
-technique tVectorMultiplyMatPosOnly {
+// Every shift: pass 0 one component, pass 1 four components, pass 4 unshifted.
+technique tVectorMultiplyMatAllCases {
     pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psDiagonalShifted(); ZEnable = false; CullMode = None; }
     pass P1 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psDiagonalShifted4(); ZEnable = false; CullMode = None; }
     pass P4 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psDiagonal(); ZEnable = false; CullMode = None; }
 }
-technique tVectorMultiplyMatAllCases {
-    pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psDiagonalShifted(); ZEnable = false; CullMode = None; }
-    pass P1 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psDiagonalShifted4(); ZEnable = false; CullMode = None; }
-}
-technique tVectorMultiplyMatPosOnly_noadd {
-    pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psDiagonalShiftedNoAdd(); ZEnable = false; CullMode = None; }
-    pass P1 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psDiagonalShifted4NoAdd(); ZEnable = false; CullMode = None; }
-    pass P4 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psDiagonalNoAdd(); ZEnable = false; CullMode = None; }
-}
 technique tVectorMultiplyMatAllCases_noadd {
     pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psDiagonalShiftedNoAdd(); ZEnable = false; CullMode = None; }
     pass P1 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psDiagonalShifted4NoAdd(); ZEnable = false; CullMode = None; }
+    pass P4 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psDiagonalNoAdd(); ZEnable = false; CullMode = None; }
 }
 
 technique tUnpackVector { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psUnpackVector(); ZEnable = false; CullMode = None; } }
@@ -214,6 +219,9 @@ technique tReduceAddFirstX { pass P0 { VertexShader = compile vs_2_0 vsQuad(); P
 technique tReduceAddRestX { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRestX(); ZEnable = false; CullMode = None; } }
 technique tReduceAddFirstY { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddFirstY(); ZEnable = false; CullMode = None; } }
 technique tReduceAddRestY { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRestY(); ZEnable = false; CullMode = None; } }
+technique tReduceAddRestOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRestOdd(); ZEnable = false; CullMode = None; } }
+technique tReduceAddRestXOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRestXOdd(); ZEnable = false; CullMode = None; } }
+technique tReduceAddRestYOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRestYOdd(); ZEnable = false; CullMode = None; } }
 
 // Pass 0 keeps the four channels apart, pass 1 adds them; passes 2 and 3 do
 // the same for a dot product whose halving passes all were skipped.

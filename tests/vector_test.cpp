@@ -137,7 +137,9 @@ TEST_F(VectorTest, DiagonalProductsShiftInRowMajorOrder) {
     const int w = 5, h = 4, n = w * h;
     std::vector<float> d(n), x(n), start(n);
     for (int i = 0; i < n; ++i) d[i] = (float)(i % 3 + 1), x[i] = (float)(i + 1), start[i] = (float)(2 * i);
-    for (int shift : {-w, -1, 0, 1, w})
+    // Shifts of whole rows, of a remainder that carries into the next or
+    // previous row, of both, and of the whole vector and beyond.
+    for (int shift : {-w, -1, 0, 1, w, 7, -8, 2 * w + 3, n, -n - 3})
         for (bool accumulate : {false, true}) {
             SCOPED_TRACE("shift " + std::to_string(shift) + (accumulate ? " accumulating" : ""));
             clVector1 diagonal(device, w, h, true), input(device, w, h, false), out(device, w, h, false);

@@ -31,6 +31,7 @@ const NamedValue kFilters[] = {{"Point", D3DTEXF_POINT}, {"Linear", D3DTEXF_LINE
 const NamedValue kAddresses[] = {{"Clamp", D3DTADDRESS_CLAMP},
                                  {"Wrap", D3DTADDRESS_WRAP},
                                  {"Mirror", D3DTADDRESS_MIRROR},
+                                 {"Border", D3DTADDRESS_BORDER},
                                  {nullptr, 0}};
 
 struct RenderStateName {
