@@ -50,8 +50,7 @@ clConjGradSolver::~clConjGradSolver() {
 
 int clConjGradSolver::solve(int n) {
     if (!p || !q || !r) return 0;  // no work vectors for this layout
-    matrix->multiply(2, x, b, r);  // r = A·x − b
-    r->multiplyScalar(-1.0f);      // r = b − A·x
+    matrix->multiply(clAddendMinusProduct, x, b, r);  // r = b − A·x
     p->assign(r);
     r->dot(r, rho);
     for (int k = 0; k < n; ++k) iterate();

@@ -17,7 +17,9 @@ HRESULT clDiagMatrix::product(int mode, clVector* x, clVector* addend, clVector*
         keep(accumulate || k > 0 ? diagonals[k].multiplyDiagonalAdd(x, out, 1.0f, shift)
                                  : diagonals[k].multiplyDiagonal(x, out, 1.0f, shift));
     }
-    if (addend) keep(out->combine(mode, addend, out, 1.0f, 1.0f));
+    if (addend)
+        keep(mode == clAddendMinusProduct ? out->addScaled(addend, out, -1.0f, 1.0f)
+                                          : out->combine(mode, addend, out, 1.0f, 1.0f));
     return first;
 }
 

@@ -11,14 +11,20 @@
 
 #include "gpu_core/cl_vector.h"
 
+// What a product does with its addend, by mode; any other mode, or a null
+// addend, leaves the product as it is.
+constexpr int clAddAddend = 1;            // out = A·x + addend
+constexpr int clSubtractAddend = 2;       // out = A·x − addend
+constexpr int clAddendMinusProduct = -2;  // out = addend − A·x: mode 2's result negated
+
 class clDiagMatrix : public clObject {
 public:
     clDiagMatrix(int width, int height) : width(width), height(height) {}
     ~clDiagMatrix() override = default;
 
-    // out = [out +] sum_k diagonal_k ∘ shift(x, s_k); then with an addend,
-    // mode 1 adds it, mode 2 subtracts it, other modes leave out. out must not
-    // be x. Returns the first failure of its passes.
+    // out = [out +] sum_k diagonal_k ∘ shift(x, s_k); then the addend step of
+    // the mode (above). out must not be x. Returns the first failure of its
+    // passes.
     virtual HRESULT multiplyAdd(int mode, clVector* x, clVector* addend, clVector* out);
     virtual HRESULT multiply(int mode, clVector* x, clVector* addend, clVector* out);
     virtual int getWidth() { return width; }

@@ -7,6 +7,9 @@ float crankNicolsonCoupling(float timeStep, float velocity, float spacingX, floa
     return (float)(t * t * v * v / (2.0 * (double)spacingX * (double)spacingY));
 }
 
+clStencilMatrix::Effect clStencilMatrix::productEffect;
+int clStencilMatrix::instanceCount = 0;
+
 clStencilMatrix::clStencilMatrix(IDirect3DDevice9* device, int w, int h, float step, float v,
                                  float sx, float sy)
     : clDiagMatrix(w, h), timeStep(step), velocity(v), spacingX(sx), spacingY(sy) {
@@ -14,12 +17,75 @@ clStencilMatrix::clStencilMatrix(IDirect3DDevice9* device, int w, int h, float s
     int d = w * h;
     const int stored[5] = {d - w, d - 1, d, d + 1, d + w};
     if (SUCCEEDED(setDiagonals(stored, 5))) fillCoefficients();
+    if (instanceCount < 1) {
+        Effect& e = productEffect;
+        e.effect = clLoadEffect(L"clCrNiVector.fx");
+        clLookUpParameters(e.effect, {{&e.f4Shift, "f4Shift"}, {&e.f4Coefficients, "f4Coefficients"},
+                                      {&e.tOperand, "tOperand"}, {&e.tAddend, "tAddend"},
+                                      {&e.tAccumulated, "tAccumulated"}});
+        clLookUpTechniques(e.effect, {{&e.tStencilProduct, "tStencilProduct"}});
+    }
+    ++instanceCount;
+    counted_ = true;
+}
+
+clStencilMatrix::~clStencilMatrix() {
+    if (counted_ && --instanceCount == 0 && productEffect.effect) {
+        productEffect.effect->Release();
+        productEffect.effect = nullptr;
+    }
+}
+
+bool clStencilMatrix::onGrid(const clVector* v) const {
+    return v && v->texture && v->width == width && v->height == height && v->format == D3DFMT_R32F;
+}
+
+HRESULT clStencilMatrix::stencilProduct(int mode, clVector* x, clVector* addend, clVector* out,
+                                        bool accumulate) {
+    if (!diagonals || !onGrid(x) || !onGrid(out) || out == x) return D3DERR_INVALIDCALL;
+    // out = s·([out +] A·x) + t·addend
+    float s = 1.0f, t = 0.0f;
+    if (addend && mode == clAddAddend) t = 1.0f;
+    if (addend && mode == clSubtractAddend) t = -1.0f;
+    if (addend && mode == clAddendMinusProduct) s = -1.0f, t = 1.0f;
+    const bool withAddend = t != 0.0f;
+    if (withAddend && !onGrid(addend)) return D3DERR_INVALIDCALL;
+    const Effect& h = productEffect;
+    ID3DXEffect* e = h.effect;
+    e->SetVector(h.f4Shift, reinterpret_cast<const D3DXVECTOR4*>(out->sizeInfo));
+    e->SetTexture(h.tOperand, x->texture);
+    UINT pass = 0;
+    if (accumulate && withAddend) {
+        e->SetTexture(h.tAccumulated, out->texture);
+        e->SetTexture(h.tAddend, addend->texture);
+        pass = 2;
+    } else if (accumulate) {
+        e->SetTexture(h.tAddend, out->texture);  // out + A·x
+        t = 1.0f;
+        pass = 1;
+    } else if (withAddend) {
+        e->SetTexture(h.tAddend, addend->texture);
+        pass = 1;
+    }
+    D3DXVECTOR4 coefficients{mainCoefficient, offCoefficient, s, t};
+    e->SetVector(h.f4Coefficients, &coefficients);
+    return out->writePass(e, h.tStencilProduct, pass);
+}
+
+HRESULT clStencilMatrix::multiply(int mode, clVector* x, clVector* addend, clVector* out) {
+    return stencilProduct(mode, x, addend, out, false);
+}
+
+HRESULT clStencilMatrix::multiplyAdd(int mode, clVector* x, clVector* addend, clVector* out) {
+    return stencilProduct(mode, x, addend, out, true);
 }
 
 HRESULT clStencilMatrix::fillCoefficients() {
     if (!diagonals) return D3DERR_INVALIDCALL;
     const float e = crankNicolsonCoupling(timeStep, velocity, spacingX, spacingY);
     const float off = -e, main = e * 4.0f + 1.0f;
+    mainCoefficient = main;
+    offCoefficient = off;
     const int w = width, h = height, d = w * h;
     // Whether row i couples to its neighbour on each diagonal, in the order
     // -W, -1, 0, +1, +W; heights outside the grid count as zero, so the main

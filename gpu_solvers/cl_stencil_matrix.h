@@ -1,6 +1,13 @@
 // The implicit wave-equation matrix I − e·L on a W x H grid, L the five-point
 // stencil without coupling across the grid's edges, stored as the diagonals
 // with shifts −W, −1, 0, +1, +W. e = timeStep²·velocity²/(2·spacingX·spacingY).
+//
+// Its products are one five-point stencil pass each (shader/clCrNiVector.fx,
+// technique tStencilProduct): the cell and its four neighbours, heights
+// outside the grid zero, with the coefficients fillCoefficients stored in the
+// diagonals and the addend step in the same pass. They equal the product by
+// diagonals (one pass per diagonal) to float rounding, as long as the
+// diagonals hold what fillCoefficients put there.
 #pragma once
 
 #include "cl_diag_matrix.h"
@@ -12,7 +19,10 @@ class clStencilMatrix : public clDiagMatrix {
 public:
     clStencilMatrix(IDirect3DDevice9* device, int width, int height, float timeStep,
                     float velocity, float spacingX, float spacingY);
-    ~clStencilMatrix() override = default;
+    ~clStencilMatrix() override;
+
+    HRESULT multiplyAdd(int mode, clVector* x, clVector* addend, clVector* out) override;
+    HRESULT multiply(int mode, clVector* x, clVector* addend, clVector* out) override;
 
     // Computes e and uploads all five diagonals.
     HRESULT fillCoefficients();
@@ -22,4 +32,23 @@ public:
     float velocity;
     float spacingX;
     float spacingY;
+    // The values fillCoefficients stored: the main diagonal 1 + 4e and the
+    // couplings −e.
+    float mainCoefficient = 1.0f;
+    float offCoefficient = 0.0f;
+
+    struct Effect {
+        ID3DXEffect* effect = nullptr;
+        D3DXHANDLE f4Shift, f4Coefficients, tOperand, tAddend, tAccumulated, tStencilProduct;
+    };
+    static Effect productEffect;
+    static int instanceCount;
+
+private:
+    // One pass: out = s·([out +] A·x) + t·addend, with (s, t) from the mode.
+    HRESULT stencilProduct(int mode, clVector* x, clVector* addend, clVector* out, bool accumulate);
+    // A one-component vector of this grid.
+    bool onGrid(const clVector* v) const;
+
+    bool counted_ = false;
 };

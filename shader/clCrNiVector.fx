@@ -1,35 +1,55 @@
-// The right-hand side of one implicit Crank-Nicolson step of the wave
-// equation: rhs = 2 * current - (I - e * L) * last, where L is the five-point
-// stencil (the four neighbours minus four times the cell) and heights outside
-// the grid count as zero, as in the matrix I - e * L.
+// The Crank-Nicolson operator A = I - e * L on the grid, L the five-point
+// stencil (the four neighbours minus four times the cell), heights outside the
+// grid zero:
+//   tCompRHS         the right-hand side of one implicit step,
+//                    rhs = 2 * current - A * last;
+//   tStencilProduct  the matrix's product in one pass, with its stored
+//                    coefficients: pass 0 A * x; pass 1 s * A * x + t * addend;
+//                    pass 2 s * (accumulated + A * x) + t * addend.
 
-uniform vec4 f4Shift;     // (W, H, 1/W, 1/H) of the grid
-uniform float fPreFac;    // the coupling e
+uniform vec4 f4Shift;        // (W, H, 1/W, 1/H) of the grid
+uniform float fPreFac;       // the coupling e
+uniform vec4 f4Coefficients; // product: main diagonal, off-diagonal, s, t
 uniform sampler2D tLast;
 uniform sampler2D tCurrent;
+uniform sampler2D tOperand;
+uniform sampler2D tAddend;
+uniform sampler2D tAccumulated;
 
-// Reads stay inside the grid (neighbours beyond it are zero by the code), so
-// repeat addressing is the same as clamping, and cheaper.
-sampler_state tLast { Filter = Point; Address = Wrap; }
+// The neighbours beyond the grid read 0.
+sampler_state tLast { Filter = Point; Address = Border; }
+sampler_state tOperand { Filter = Point; Address = Border; }
 sampler_state tCurrent { Filter = Point; Address = Wrap; }
+sampler_state tAddend { Filter = Point; Address = Wrap; }
+sampler_state tAccumulated { Filter = Point; Address = Wrap; }
 
 vec4 vsQuad(vec3 position, vec2 texCoord, out vec2 uv) { uv = texCoord; return vec4(position, 1.0); }
 
-// A height of the previous level, zero beyond the grid's edges.
-float lastHeight(ivec2 p) {
-    ivec2 size = ivec2(f4Shift.xy);
-    if (p.x < 0 || p.y < 0 || p.x >= size.x || p.y >= size.y) return 0.0;
-    return texture(tLast, (vec2(p) + 0.5) * f4Shift.zw).r;  // the texel's centre
+// A * x at the texel of uv: main * x + off * (its four neighbours). The terms
+// are added in the order of the matrix's diagonals (-W, -1, 0, +1, +W), as
+// the product by diagonals adds them.
+float stencil(sampler2D x, vec2 uv, float main, float off) {
+    vec2 texel = f4Shift.zw;
+    float sum = off * texture(x, uv - vec2(0.0, texel.y)).r;
+    sum += off * texture(x, uv - vec2(texel.x, 0.0)).r;
+    sum += main * texture(x, uv).r;
+    sum += off * texture(x, uv + vec2(texel.x, 0.0)).r;
+    return sum + off * texture(x, uv + vec2(0.0, texel.y)).r;
 }
 
 #ifdef FRAGMENT_SHADER
 vec4 psCompRHS(vec2 uv) {
-    ivec2 p = ivec2(gl_FragCoord.xy);
-    float neighbours = lastHeight(p + ivec2(1, 0)) + lastHeight(p - ivec2(1, 0)) +
-                       lastHeight(p + ivec2(0, 1)) + lastHeight(p - ivec2(0, 1));
-    float last = lastHeight(p);
-    float operatorOnLast = (1.0 + 4.0 * fPreFac) * last - fPreFac * neighbours;
-    return vec4(2.0 * texture(tCurrent, uv).r - operatorOnLast);
+    return vec4(2.0 * texture(tCurrent, uv).r - stencil(tLast, uv, 1.0 + 4.0 * fPreFac, -fPreFac));
+}
+
+float product(vec2 uv) { return stencil(tOperand, uv, f4Coefficients.x, f4Coefficients.y); }
+vec4 psStencilProduct(vec2 uv) { return vec4(product(uv)); }
+vec4 psStencilProductAddend(vec2 uv) {
+    return vec4(f4Coefficients.z * product(uv) + f4Coefficients.w * texture(tAddend, uv).r);
+}
+vec4 psStencilProductAccumulated(vec2 uv) {
+    float accumulated = texture(tAccumulated, uv).r + product(uv);
+    return vec4(f4Coefficients.z * accumulated + f4Coefficients.w * texture(tAddend, uv).r);
 }
 #endif
 
@@ -40,4 +60,10 @@ technique tCompRHS {
         ZEnable = false;
         CullMode = None;
     }
+}
+
+technique tStencilProduct {
+    pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psStencilProduct(); ZEnable = false; CullMode = None; }
+    pass P1 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psStencilProductAddend(); ZEnable = false; CullMode = None; }
+    pass P2 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psStencilProductAccumulated(); ZEnable = false; CullMode = None; }
 }

@@ -2,6 +2,7 @@
 // test the library is shut down and the device must hold nothing.
 #pragma once
 
+#include <random>
 #include <vector>
 
 #include "gpu_core/cl_library.h"
@@ -24,5 +25,14 @@ protected:
 inline std::vector<float> dataOf(clVector& v) {
     std::vector<float> out((size_t)v.getSize());
     EXPECT_EQ(v.getData(out.data()), S_OK);
+    return out;
+}
+
+// Reproducible values spread over [-magnitude, magnitude].
+inline std::vector<float> randomValues(size_t n, unsigned seed, float magnitude = 4.0f) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> value(-magnitude, magnitude);
+    std::vector<float> out(n);
+    for (float& v : out) v = value(random);
     return out;
 }

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "cpu_water.h"
 #include "gpu_solvers/cl_crni_vector.h"
 #include "gpu_solvers/cl_stencil_matrix.h"
 #include "library_fixture.h"
@@ -77,6 +77,9 @@ TEST_F(MatrixTest, ProductsWithAndWithoutAddend) {
         std::vector<float> got = dataOf(out);
         for (int i = 0; i < d; ++i) ASSERT_EQ(got[i], xs[i] + c.sign * bs[i]) << "mode " << c.mode;
     }
+    ASSERT_EQ(identity.multiply(clAddendMinusProduct, &x, &b, &out), S_OK);
+    std::vector<float> negated = dataOf(out);
+    for (int i = 0; i < d; ++i) ASSERT_EQ(negated[i], bs[i] - xs[i]) << "the addend minus A·x";
     // multiplyAdd twice adds 2·A·x to what out held.
     out.setData(bs.data());
     identity.multiplyAdd(0, &x, nullptr, &out);
@@ -131,8 +134,11 @@ TEST_F(MatrixTest, TheOperatorIsSymmetricAndFollowsTheVelocity) {
             for (int j = 0; j < d; ++j) {
                 ASSERT_EQ(a[i][j], a[j][i]) << i << "," << j;
                 int dx = std::abs(i % g.w - j % g.w), dy = std::abs(i / g.w - j / g.w);
-                if (dx + dy == 1) ASSERT_EQ(a[i][j], -(float)e) << "neighbours " << i << "," << j;
-                else if (i != j) ASSERT_EQ(a[i][j], 0.0) << "no coupling " << i << "," << j;
+                if (dx + dy == 1) {
+                    ASSERT_EQ(a[i][j], -(float)e) << "neighbours " << i << "," << j;
+                } else if (i != j) {
+                    ASSERT_EQ(a[i][j], 0.0) << "no coupling " << i << "," << j;
+                }
             }
         }
     }
@@ -144,6 +150,65 @@ TEST_F(MatrixTest, TheOperatorIsSymmetricAndFollowsTheVelocity) {
     ASSERT_EQ(m.setVelocity(0.0f), S_OK);  // the identity
     EXPECT_EQ(valuesOf(device, m.getDiagonal(9))[0], 1.0f);
     EXPECT_EQ(valuesOf(device, m.getDiagonal(10))[0], 0.0f);
+}
+
+TEST_F(MatrixTest, StencilProductIsOnePassThatMatchesTheProductByDiagonals) {
+    // The stencil pass against the five passes of the general product on the
+    // same stored diagonals, and against double precision. Values lie in
+    // [-1, 1], so A·x, the addend and the start stay below 5 in magnitude;
+    // each side rounds a handful of float operations on them (2^-24 relative
+    // each), so 2e-6 absolute is float rounding, while a wrong or missing
+    // neighbour moves a value by about e = 0.245 times a value of order 0.5.
+    struct Grid {
+        int w, h;
+    } grids[] = {{1, 1}, {1, 7}, {7, 1}, {3, 2}, {37, 23}, {64, 64}};
+    struct Mode {
+        const char* name;
+        int mode;
+        bool withAddend;
+        double productSign, addendSign;
+    } modes[] = {{"plain", 0, false, 1, 0},
+                 {"add", clAddAddend, true, 1, 1},
+                 {"subtract", clSubtractAddend, true, 1, -1},
+                 {"negate", clAddendMinusProduct, true, -1, 1}};
+    const float velocity = 0.7f;
+    // Keep both effects loaded from one grid to the next.
+    clStencilMatrix keepsEffects(device, 1, 1, 1.0f, velocity, 1.0f, 1.0f);
+    for (const Grid& g : grids) {
+        const size_t n = (size_t)g.w * g.h;
+        clStencilMatrix m(device, g.w, g.h, 1.0f, velocity, 1.0f, 1.0f);
+        clVector1 x(device, g.w, g.h, false), b(device, g.w, g.h, false);
+        clVector1 fused(device, g.w, g.h, false), byDiagonals(device, g.w, g.h, false);
+        std::vector<float> xs = randomValues(n, 1, 1.0f), bs = randomValues(n, 2, 1.0f),
+                           start = randomValues(n, 3, 1.0f);
+        x.setData(xs.data());
+        b.setData(bs.data());
+        CpuWater<double> cpu(g.w, g.h, crankNicolsonCoupling(1.0f, velocity, 1.0f, 1.0f));
+        const std::vector<double> ax = cpu.apply(std::vector<double>(xs.begin(), xs.end()));
+        for (bool accumulate : {false, true})
+            for (const Mode& mode : modes) {
+                SCOPED_TRACE(std::to_string(g.w) + " x " + std::to_string(g.h) + ", " + mode.name +
+                             (accumulate ? ", accumulating" : ""));
+                clVector1* addend = mode.withAddend ? &b : nullptr;
+                fused.setData(start.data());
+                byDiagonals.setData(start.data());
+                uint64_t draws = device->counters().draws;
+                ASSERT_EQ(accumulate ? m.multiplyAdd(mode.mode, &x, addend, &fused)
+                                     : m.multiply(mode.mode, &x, addend, &fused),
+                          S_OK);
+                EXPECT_EQ(device->counters().draws - draws, 1u) << "one pass";
+                ASSERT_EQ(accumulate ? m.clDiagMatrix::multiplyAdd(mode.mode, &x, addend, &byDiagonals)
+                                     : m.clDiagMatrix::multiply(mode.mode, &x, addend, &byDiagonals),
+                          S_OK);
+                std::vector<float> got = dataOf(fused), reference = dataOf(byDiagonals);
+                for (size_t i = 0; i < n; ++i) {
+                    double expected = mode.productSign * ((accumulate ? start[i] : 0.0) + ax[i]) +
+                                      mode.addendSign * bs[i];
+                    ASSERT_NEAR(got[i], reference[i], 2e-6) << "element " << i;
+                    ASSERT_NEAR(got[i], expected, 2e-6) << "element " << i;
+                }
+            }
+    }
 }
 
 TEST_F(MatrixTest, RightHandSideMatchesTheOperator) {

@@ -95,11 +95,11 @@ TEST(OndivexSim, BadInputGetsOneLineAndExitStatus2) {
 TEST(OndivexSim, HeightsMatchADoublePrecisionSimulationOfTheSameSteps) {
     ScratchFolder folder;
     ASSERT_TRUE(folder.valid());
-    const int w = 20, h = 12, steps = 4;
+    const int w = 20, h = 12, steps = 25;
     HeightField current{w, h, bump(w, h)};
     std::string error;
     ASSERT_TRUE(writeHeightField(folder.file("current.npy"), current, &error)) << error;
-    SimRun r = run(folder, "--grid 20x12 --velocity 0.5 --steps 4 --iterations 2 --current " +
+    SimRun r = run(folder, "--grid 20x12 --velocity 0.5 --steps 25 --iterations 2 --current " +
                             folder.file("current.npy") + " --output " + folder.file("out.npy"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(std::filesystem::exists(folder.file("out.npy.tmp")));
@@ -112,12 +112,15 @@ TEST(OndivexSim, HeightsMatchADoublePrecisionSimulationOfTheSameSteps) {
     CpuWater<double> cpu(w, h, 0.5 * 0.5 / 2);
     cpu.previous = cpu.current = start;
     for (int s = 0; s < steps; ++s) cpu.step(2);
-    // Four steps of float passes against double: the heights are near 1 and
-    // each step adds a few rounding errors of 2^-24 per pass; 1e-4 absolute
-    // leaves room without hiding a wrong pass, which moves heights by 1e-2.
+    // 25 steps of float passes against double: each step adds a few rounding
+    // errors of 2^-24 relative per pass, and the implicit scheme damps them
+    // rather than amplifying them; 1e-5 of the field's amplitude leaves room
+    // without hiding a wrong pass, which moves heights by 1e-2 of it.
+    double amplitude = 0;
+    for (double v : start) amplitude = std::max(amplitude, std::fabs(v));
     double moved = 0;
     for (size_t i = 0; i < out.values.size(); ++i) {
-        ASSERT_NEAR(out.values[i], cpu.current[i], 1e-4) << "height " << i;
+        ASSERT_NEAR(out.values[i], cpu.current[i], 1e-5 * amplitude) << "height " << i;
         moved = std::max(moved, std::fabs(cpu.current[i] - start[i]));
     }
     EXPECT_GT(moved, 1e-2) << "the water moved";

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,14 +13,6 @@
 #include "library_fixture.h"
 
 namespace {
-
-std::vector<float> randomValues(size_t n, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> value(-4.0f, 4.0f);
-    std::vector<float> out(n);
-    for (float& v : out) v = value(random);
-    return out;
-}
 
 std::wstring textOf(wchar_t* text) {
     std::wstring out(text);
