@@ -1,12 +1,15 @@
 // One water step (right-hand side, two conjugate-gradient iterations, the
 // shift of time levels) at 128² to 1024², three ways:
 //   BM_Step          through the library on the layer;
-//   BM_RawGLPasses   the same passes issued straight to GL: the same number of
-//                    full-target passes, halving passes with the same shrinking
-//                    regions and 1 x 1 passes, each reading what the previous
-//                    one wrote, with a shader of similar cost;
+//   BM_RawGLPasses   the unfused design issued straight to GL: the same kinds
+//                    of full-target passes, halving passes with the same
+//                    shrinking regions and 1 x 1 passes, each reading what the
+//                    previous one wrote, with kernels as cheap as the library's;
 //   BM_CpuStep       the same step as plain loops on the processor.
+// Run it with LP_NUM_THREADS set (or not) for the software rasteriser's thread
+// count; the count in use is printed with the context.
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "bench_device.h"
@@ -17,6 +20,13 @@
 namespace {
 
 constexpr int kIterations = 2;
+
+// The rasteriser's thread count, as the driver reads it, heads the output.
+const bool kThreadsShown = [] {
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    benchmark::AddCustomContext("LP_NUM_THREADS", threads ? threads : "unset (the driver's default)");
+    return true;
+}();
 
 // ---------------------------------------------------------------- the layer
 
@@ -46,57 +56,56 @@ void BM_Step(benchmark::State& state) {
 }
 
 // ---------------------------------------------------------------- raw GL
+//
+// A careful raw-GL implementation of the unfused design: the pass sequence the
+// library ran before its stencil product (five diagonal passes per product,
+// the residual as a product, an addend pass and a scaling), with kernels as
+// cheap as the library's: shifted products read at fixed texel offsets over
+// two quads, folds read without tests, reads beyond a texture give 0.
 
 const char* kVertex = R"(#version 330 core
 layout(location = 0) in vec3 position;
+layout(location = 1) in vec2 texCoord;
 out vec2 uv;
-void main() { uv = vec2(position.x + 1.0, 1.0 - position.y) * 0.5; gl_Position = vec4(position.x, -position.y, 0.0, 1.0); }
+void main() { uv = texCoord; gl_Position = vec4(position.x, -position.y, 0.0, 1.0); }
 )";
 
-// Fragment programs doing the same work as the library's passes of each kind.
+// tA: the last target written; tB: a fixed vector (a diagonal, the other
+// operand); tC: the target written before tA. fSize: per kind, below.
 const char* kHeader = R"(#version 330 core
 uniform sampler2D tA, tB, tC;
-uniform vec4 fSize;  // (W, H, shift, factor) or (region W, H, fold x, y)
+uniform vec4 fSize;
 in vec2 uv;
 out vec4 color;
+vec2 own() { return gl_FragCoord.xy * fSize.zw; }  // this texel, fSize.zw = (1/W, 1/H)
 )";
 const char* kWeightedSum = R"(
-void main() { color = 0.5 * texture(tA, uv) + 2.0 * texture(tB, uv); }
+void main() { color = 0.5 * texture(tA, uv) + 2.0 * texture(tC, uv); }
+)";
+// uv: x at the shift's fixed offset.
+const char* kShiftedProductFirst = R"(
+void main() { color = vec4(texture(tB, own()).r * texture(tA, uv).r); }
 )";
 const char* kShiftedProduct = R"(
-void main() {
-    ivec2 p = ivec2(gl_FragCoord.xy), size = ivec2(fSize.xy);
-    int s = int(fSize.z);
-    int rows = int(floor(float(s) / float(size.x)));
-    ivec2 q = ivec2(p.x + s - rows * size.x, p.y + rows);
-    if (q.x >= size.x) q += ivec2(-size.x, 1);
-    float x = q.y >= 0 && q.y < size.y ? texture(tB, (vec2(q) + 0.5) / fSize.xy).r : 0.0;
-    color = texture(tC, uv) + fSize.w * texture(tA, uv) * x;
-}
+void main() { color = texture(tC, own()) + texture(tB, own()).r * texture(tA, uv).r; }
+)";
+// fSize.xy: the fold offset in texture coordinates.
+const char* kFirstFold = R"(
+vec4 p(vec2 at) { return texture(tA, at) * texture(tB, at); }
+void main() { color = p(uv) + p(uv + vec2(fSize.x, 0.0)) + p(uv + vec2(0.0, fSize.y)) + p(uv + fSize.xy); }
 )";
 const char* kFold = R"(
 void main() {
-    ivec2 p = ivec2(gl_FragCoord.xy), region = ivec2(fSize.xy), offset = ivec2(fSize.zw);
-    vec2 texel = 1.0 / vec2(textureSize(tA, 0));
-    vec4 sum = vec4(0.0);
-    for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 2; ++i) {
-            ivec2 q = p + ivec2(i, j) * offset;
-            if (q.x < region.x && q.y < region.y) sum += texture(tA, (vec2(q) + 0.5) * texel);
-        }
-    color = sum;
+    color = texture(tA, uv) + texture(tA, uv + vec2(fSize.x, 0.0)) + texture(tA, uv + vec2(0.0, fSize.y)) +
+            texture(tA, uv + fSize.xy);
 }
 )";
 const char* kStencil = R"(
-float at(ivec2 p, vec2 texel, ivec2 size) {
-    return p.x < 0 || p.y < 0 || p.x >= size.x || p.y >= size.y ? 0.0 : texture(tA, (vec2(p) + 0.5) * texel).r;
-}
 void main() {
-    ivec2 p = ivec2(gl_FragCoord.xy), size = textureSize(tA, 0);
-    vec2 texel = 1.0 / vec2(size);
-    float n = at(p + ivec2(1, 0), texel, size) + at(p - ivec2(1, 0), texel, size) +
-              at(p + ivec2(0, 1), texel, size) + at(p - ivec2(0, 1), texel, size);
-    color = vec4(2.0 * texture(tB, uv).r - (1.18 * at(p, texel, size) - 0.045 * n));
+    vec2 t = fSize.zw;
+    float n = texture(tA, uv - vec2(0.0, t.y)).r + texture(tA, uv - vec2(t.x, 0.0)).r +
+              texture(tA, uv + vec2(t.x, 0.0)).r + texture(tA, uv + vec2(0.0, t.y)).r;
+    color = vec4(2.0 * texture(tB, uv).r - (1.18 * texture(tA, uv).r - 0.045 * n));
 }
 )";
 const char* kPoint = R"(
@@ -124,42 +133,72 @@ GLuint buildProgram(const char* body) {
 }
 
 struct RawPasses {
-    enum Kind { WeightedSum, ShiftedProduct, Fold, Stencil, Point, kKinds };
-    GLuint program[kKinds] = {}, vao = 0, buffer = 0, texture[4] = {}, framebuffer[4] = {};
+    enum Kind { WeightedSum, ShiftedProductFirst, ShiftedProduct, FirstFold, Fold, Stencil, Point, kKinds };
+    // Targets 0 to 2 rotate (a pass writes the next, reads the last two), 3 is
+    // the fixed operand, 4 the 1 x 1 scalar.
+    static constexpr int kRotating = 3, kFixed = 3, kScalar = 4, kTextures = 5;
+    GLuint program[kKinds] = {}, vao = 0, buffer = 0, texture[kTextures] = {}, framebuffer[kTextures] = {};
     GLint size[kKinds] = {};
-    int n = 0, current = 0;
+    int n = 0, last = 0;
     std::vector<GLint> quadFirst;  // first vertex of the quad covering n >> k texels
+    struct Range {
+        GLint first;
+        GLsizei count;
+    } shifted[4];  // the quads of the shifts -n, -1, +1, +n
 
     explicit RawPasses(int side) : n(side) {
-        const char* bodies[kKinds] = {kWeightedSum, kShiftedProduct, kFold, kStencil, kPoint};
+        const char* bodies[kKinds] = {kWeightedSum, kShiftedProductFirst, kShiftedProduct, kFirstFold,
+                                      kFold, kStencil, kPoint};
         for (int k = 0; k < kKinds; ++k) {
             program[k] = buildProgram(bodies[k]);
             size[k] = glGetUniformLocation(program[k], "fSize");
         }
-        std::vector<float> quads;
+        std::vector<float> vertices;  // x, y, z, u, v
+        auto rectangle = [&](float x0, float x1, float y1, float u0, float u1, float v0, float v1) {
+            const float corners[6][5] = {{x0, 1, 0, u0, v0}, {x1, 1, 0, u1, v0}, {x0, y1, 0, u0, v1},
+                                         {x1, 1, 0, u1, v0}, {x1, y1, 0, u1, v1}, {x0, y1, 0, u0, v1}};
+            for (const auto& c : corners) vertices.insert(vertices.end(), c, c + 5);
+        };
         for (int covered = n; covered >= 1; covered /= 2) {
-            float f = 2.0f * covered / n - 1.0f;
-            quadFirst.push_back((GLint)(quads.size() / 3));
-            float q[] = {-1, 1, 0, f, 1, 0, -1, -f, 0, f, -f, 0};
-            quads.insert(quads.end(), q, q + 12);
+            float f = (float)covered / n;
+            quadFirst.push_back((GLint)(vertices.size() / 5));
+            rectangle(-1, 2 * f - 1, 1 - 2 * f, 0, f, 0, f);
+        }
+        // Element i + s: texel (x + r, y + rows) before the row carry, one row
+        // further after it (s = rows * n + r, 0 <= r < n).
+        const int shifts[4] = {-n, -1, 1, n};
+        for (int k = 0; k < 4; ++k) {
+            int rows = shifts[k] >= 0 ? shifts[k] / n : -((-shifts[k] + n - 1) / n), r = shifts[k] - rows * n;
+            shifted[k].first = (GLint)(vertices.size() / 5);
+            const int parts[2][4] = {{0, n - r, r, rows}, {n - r, n, r - n, rows + 1}};
+            for (const auto& part : parts)
+                if (part[1] > part[0])
+                    rectangle(2.0f * part[0] / n - 1, 2.0f * part[1] / n - 1, -1, (float)(part[0] + part[2]) / n,
+                              (float)(part[1] + part[2]) / n, (float)part[3] / n, (float)(n + part[3]) / n);
+            shifted[k].count = (GLsizei)(vertices.size() / 5) - shifted[k].first;
         }
         glGenVertexArrays(1, &vao);
         glBindVertexArray(vao);
         glGenBuffers(1, &buffer);
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glBufferData(GL_ARRAY_BUFFER, quads.size() * 4, quads.data(), GL_STATIC_DRAW);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+        glBufferData(GL_ARRAY_BUFFER, vertices.size() * 4, vertices.data(), GL_STATIC_DRAW);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, (void*)12);
         glEnableVertexAttribArray(0);
-        glGenTextures(4, texture);
-        glGenFramebuffers(4, framebuffer);
-        for (int i = 0; i < 4; ++i) {
-            int w = i < 3 ? n : 1;
+        glEnableVertexAttribArray(1);
+        glGenTextures(kTextures, texture);
+        glGenFramebuffers(kTextures, framebuffer);
+        for (int i = 0; i < kTextures; ++i) {
+            int w = i == kScalar ? 1 : n;
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, texture[i]);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, w, w, 0, GL_RED, GL_FLOAT, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+            std::vector<float> zeros((size_t)w * w, 0.0f);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, w, w, 0, GL_RED, GL_FLOAT, zeros.data());
             glBindFramebuffer(GL_FRAMEBUFFER, framebuffer[i]);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture[i], 0);
         }
@@ -167,61 +206,70 @@ struct RawPasses {
         glDisable(GL_CULL_FACE);
     }
     ~RawPasses() {
-        glDeleteFramebuffers(4, framebuffer);
-        glDeleteTextures(4, texture);
+        glDeleteFramebuffers(kTextures, framebuffer);
+        glDeleteTextures(kTextures, texture);
         glDeleteBuffers(1, &buffer);
         glDeleteVertexArrays(1, &vao);
         for (GLuint p : program) glDeleteProgram(p);
     }
-    // One pass of a kind into the next of the two n x n targets (or the 1 x 1
-    // one) over the quad of a level, reading the target written last and the
-    // third texture.
-    void pass(Kind kind, int level, float a = 0, float b = 0, float c = 0, float d = 0) {
-        int to = kind == Point || (kind == Fold && level < 0) ? 3 : 1 - current;
+    // One pass of a kind over the vertices [first, first + count) into the next
+    // rotating target, or into the scalar.
+    void pass(Kind kind, GLint first, GLsizei count, float a = 0, float b = 0, bool toScalar = false) {
+        int to = toScalar ? kScalar : (last + 1) % kRotating;
         glUseProgram(program[kind]);
-        glUniform4f(size[kind], a, b, c, d);
+        glUniform4f(size[kind], a, b, 1.0f / n, 1.0f / n);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer[to]);
-        int w = to < 3 ? n : 1;
+        int w = to == kScalar ? 1 : n;
         glViewport(0, 0, w, w);
+        const int read[3] = {last, kFixed, (last + 2) % kRotating};
         for (int unit = 0; unit < 3; ++unit) {
             glActiveTexture(GL_TEXTURE0 + unit);
-            glBindTexture(GL_TEXTURE_2D, texture[unit == 0 ? current : unit == 1 ? 2 : 1 - current]);
+            glBindTexture(GL_TEXTURE_2D, texture[read[unit]]);
         }
-        glDrawArrays(GL_TRIANGLE_STRIP, quadFirst[level < 0 ? 0 : level], 4);
-        if (to < 3) current = to;
+        glDrawArrays(GL_TRIANGLES, first, count);
+        if (!toScalar) last = to;
     }
-    void weighted() { pass(WeightedSum, 0); }
+    void full(Kind kind) { pass(kind, quadFirst[0], 6); }
     void product() {
-        for (int shift : {-n, -1, 0, 1, n}) pass(ShiftedProduct, 0, (float)n, (float)n, (float)shift, 1);
+        for (int k = 0; k < 5; ++k) {
+            if (k == 2) full(ShiftedProduct);  // the main diagonal
+            else pass(k == 0 ? ShiftedProductFirst : ShiftedProduct, shifted[k > 2 ? k - 1 : k].first, shifted[k > 2 ? k - 1 : k].count);
+        }
     }
+    // A dot product: the first fold forms the products.
     void reduction() {
-        int region = n;
-        for (int k = 1; region > 2; ++k, region = (region + 1) / 2)
-            pass(Fold, k, (float)region, (float)region, (float)((region + 1) / 2), (float)((region + 1) / 2));
-        pass(Fold, -1, (float)region, (float)region, 1, 1);  // the final value
+        int region = n, level = 1;
+        for (; region > 2; ++level, region /= 2)
+            pass(level == 1 ? FirstFold : Fold, quadFirst[level], 6, 0.5f * region / n, 0.5f * region / n);
+        pass(Fold, quadFirst[0], 6, 1.0f / n, 1.0f / n, true);  // the final value
     }
     // The passes of one step: the right-hand side, the residual (a product, its
     // addend, a scaling and a copy), five reductions, two iterations of a
     // product and three updates, four scalar passes, and two copies.
     void step() {
-        pass(Stencil, 0);
+        full(Stencil);
         product();
-        weighted();
-        weighted();
-        weighted();
+        full(WeightedSum);
+        full(WeightedSum);
+        full(WeightedSum);
         reduction();
         for (int it = 0; it < kIterations; ++it) {
             product();
             reduction();
-            pass(Point, 0);
-            weighted();
-            weighted();
+            pass(Point, quadFirst[0], 6, 0, 0, true);
+            full(WeightedSum);
+            full(WeightedSum);
             reduction();
-            pass(Point, 0);
-            weighted();
+            pass(Point, quadFirst[0], 6, 0, 0, true);
+            full(WeightedSum);
         }
-        weighted();
-        weighted();
+        full(WeightedSum);
+        full(WeightedSum);
+    }
+    int passesPerStep() const {
+        int folds = 0;
+        for (int region = n; region > 2; region /= 2) ++folds;
+        return 1 + 5 + 3 + (folds + 1) + kIterations * (5 + 2 * (folds + 1) + 2 + 3) + 2;
     }
 };
 
@@ -232,12 +280,13 @@ void BM_RawGLPasses(benchmark::State& state) {
     library.device->makeCurrent();
     {
         RawPasses raw(n);
-        raw.step();
+        for (int warm = 0; warm < 3; ++warm) raw.step();
         glFinish();
         for (auto _ : state) {
             raw.step();
             glFinish();
         }
+        state.counters["passes"] = raw.passesPerStep();
     }
     // The device's record of GL state no longer holds; it is only released.
 }
@@ -258,5 +307,8 @@ void BM_CpuStep(benchmark::State& state) {
 
 #define SIZES ->Arg(128)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_Step) SIZES;
+// The grids between, for choosing the rasteriser's thread count
+// (bench/interleaved_medians.sh).
+BENCHMARK(BM_Step)->Name("BM_StepBetween")->Arg(192)->Arg(384)->Arg(768)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawGLPasses) SIZES;
 BENCHMARK(BM_CpuStep) SIZES;

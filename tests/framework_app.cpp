@@ -18,12 +18,15 @@
 // Arguments of its own: --leak creates a texture on device creation that is
 // never released; --fail-create makes the created callback fail;
 // --fail-reset:N makes the N-th reset callback fail; --hotkey-f8 gives the
-// panel's button the hot key F8.
+// panel's button the hot key F8; --grid:WxH chooses the rasteriser's threads
+// for a W x H grid before the window is made, as a program on the framework
+// does.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/d3d9/rasterizer_threads.h"
 #include "platform/d3dx9/d3dx9font.h"
 #include "platform/d3dx9/d3dx9sprite.h"
 #include "platform/dxut/dialog.h"
@@ -238,6 +241,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--fail-create") == 0) app.failCreate = true;
         if (std::strncmp(argv[i], "--fail-reset:", 13) == 0) app.failReset = std::atoi(argv[i] + 13);
         if (std::strcmp(argv[i], "--hotkey-f8") == 0) hotkeyF8 = true;
+        int w, h;
+        if (std::sscanf(argv[i], "--grid:%dx%d", &w, &h) == 2) chooseRasterizerThreads(w, h);
     }
     DXUTSetCallbackDeviceCreated(onCreated);
     DXUTSetCallbackDeviceReset(onReset);

@@ -143,6 +143,19 @@ case_quit_after_frame() {
     [ "$exit_code" = 0 ] || fail "exit code $exit_code, expected 0"
     expect_line "^destroyed live=0 frames=7$"
     expect_lifecycle "created 320 240, reset 320 240, lost, destroyed"
+    # The device statistics say which rasteriser thread count the program
+    # chose for its grid, or that LP_NUM_THREADS gave it; only llvmpipe has one.
+    local chosen given
+    env -u LP_NUM_THREADS timeout 30 "$app" -noerrormsgboxes -QuitAfterFrame:1 --grid:128x128 >"$log" 2>"$errors"
+    chosen=$(grep '^stats ' "$log")
+    LP_NUM_THREADS=3 timeout 30 "$app" -noerrormsgboxes -QuitAfterFrame:1 --grid:128x128 >"$log" 2>"$errors"
+    given=$(grep '^stats ' "$log")
+    if [[ "$chosen" == *llvmpipe* ]]; then
+        [[ "$chosen" == *", 1 thread (chosen for 128x128)" ]] || fail "statistics after a choice: $chosen"
+        [[ "$given" == *", 3 threads (LP_NUM_THREADS)" ]] || fail "statistics with LP_NUM_THREADS=3: $given"
+    else
+        [[ "$chosen" != *thread* ]] || fail "a thread count on a renderer that is not llvmpipe: $chosen"
+    fi
 }
 
 case_switches() {

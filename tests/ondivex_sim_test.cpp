@@ -22,9 +22,11 @@ struct SimRun {
     std::string out, err;
 };
 
-SimRun run(const ScratchFolder& folder, const std::string& arguments) {
+// `environment`: a prefix for the command, such as "env -u LP_NUM_THREADS".
+SimRun run(const ScratchFolder& folder, const std::string& arguments,
+           const std::string& environment = "") {
     std::string out = folder.file("stdout.txt"), err = folder.file("stderr.txt");
-    std::string command = std::string(ONDIVEX_SIM) + " " + arguments + " >" + out + " 2>" + err;
+    std::string command = environment + " " + ONDIVEX_SIM + " " + arguments + " >" + out + " 2>" + err;
     int status = std::system(command.c_str());
     auto slurp = [](const std::string& path) {
         std::ifstream in(path);
@@ -133,6 +135,18 @@ TEST(OndivexSim, StatsShowNoReadBackAndNoTextureCreationPerStep) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("0.0 read-backs, 0.0 texture creations"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("0.0 uploads"), std::string::npos) << r.out;
+    // The renderer, and on llvmpipe the thread count chosen for the grid
+    // before the device was made, or the one LP_NUM_THREADS gave.
+    SimRun chosen = run(folder, "--grid 64x32 --steps 1 --stats", "env -u LP_NUM_THREADS");
+    SimRun given = run(folder, "--grid 64x32 --steps 1 --stats", "env LP_NUM_THREADS=3");
+    ASSERT_EQ(chosen.status, 0) << chosen.err;
+    ASSERT_EQ(chosen.out.rfind("renderer: ", 0), 0u) << chosen.out;
+    if (chosen.out.find("llvmpipe") != std::string::npos) {
+        EXPECT_NE(chosen.out.find(", 1 thread (chosen for 64x32)\n"), std::string::npos) << chosen.out;
+        EXPECT_NE(given.out.find(", 3 threads (LP_NUM_THREADS)\n"), std::string::npos) << given.out;
+    } else {
+        EXPECT_EQ(chosen.out.find("thread"), std::string::npos) << chosen.out;
+    }
     SimRun bench = run(folder, "--grid 16x8 --steps 0 --benchmark");
     ASSERT_EQ(bench.status, 0) << bench.err;
     EXPECT_EQ(bench.out.rfind("vector size 16 8\na vector reduce takes ", 0), 0u) << bench.out;

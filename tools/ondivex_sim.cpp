@@ -15,6 +15,7 @@
 
 #include "npy_file.h"
 #include "platform/d3d9/headless.h"
+#include "platform/d3d9/rasterizer_threads.h"
 #include "scene/water_simulation.h"
 
 namespace {
@@ -28,9 +29,14 @@ const char kUsage[] =
     "  --current FILE     heights of the current level (.npy, float32, shape (H, W))\n"
     "  --previous FILE    heights of the previous level (default: the current ones)\n"
     "  --output FILE      write the current heights after the last step (.npy)\n"
-    "  --stats            print steps per second and the device's work per step\n"
+    "  --stats            print the renderer, steps per second and the device's work\n"
+    "                     per step\n"
     "  --benchmark        time 10000 reductions and 10000 additions at the grid size\n"
-    "  --help             show this text\n";
+    "  --help             show this text\n"
+    "environment:\n"
+    "  LP_NUM_THREADS     the software rasteriser's thread count; unset, it is\n"
+    "                     chosen from the grid (one for small grids, all processors\n"
+    "                     for large ones)\n";
 
 // Beyond it W·H no longer fits the library's indices; the device's own,
 // lower limit is reported by the device.
@@ -159,6 +165,8 @@ int main(int argc, char** argv) {
     if (!o.previous.empty()) previous = loadLevel(o.previous, o);
     else previous = current;
 
+    // Before the device: the software rasteriser reads its thread count once.
+    chooseRasterizerThreads(o.width, o.height);
     IDirect3DDevice9* device = nullptr;
     std::string reason;
     if (FAILED(createHeadlessDevice(64, 64, &device, &reason))) {
@@ -199,6 +207,12 @@ int main(int argc, char** argv) {
         double elapsed = seconds() - t0;
         D3DDeviceCounters after = device->counters();
 
+        if (o.stats) {
+            const std::string renderer = device->rendererName();
+            const std::string threads = rasterizerThreadsNote(renderer);
+            std::printf("renderer: %s%s%s\n", renderer.c_str(), threads.empty() ? "" : ", ",
+                        threads.c_str());
+        }
         if (o.stats && o.steps > 0) {
             double n = o.steps;
             std::printf("grid %dx%d, %d steps of %d iterations in %.3f s: %.1f steps per second\n",

@@ -16,6 +16,6 @@ public:
     virtual std::string rendererName() const = 0;
 };
 
-// Settles the driver's environment before the first context is made; every
-// context (headless or windowed) calls it first.
+// Settles the driver's environment before the first display or context is
+// made; every context (headless or windowed) calls it first.
 void prepareGLEnvironment();

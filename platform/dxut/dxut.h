@@ -137,8 +137,10 @@ const D3DSURFACE_DESC* DXUTGetBackBufferSurfaceDesc();
 DXUTDeviceSettings DXUTGetDeviceSettings();
 bool DXUTIsWindowed();
 // One line each, e.g. "59.84 fps (600 x 600), X8R8G8B8 (D24S8), vsync off"
-// and "HAL (pure hw vp): llvmpipe (...)"; the frame line is renewed about
-// once a second.
+// and "HAL (pure hw vp): llvmpipe (...), 1 thread (chosen for 128x128)": the
+// rasteriser's thread count follows when the program chose it or
+// LP_NUM_THREADS gave it (platform/d3d9/rasterizer_threads.h). The frame line
+// is renewed about once a second.
 const wchar_t* DXUTGetFrameStats();
 const wchar_t* DXUTGetDeviceStats();
 CDXUTTimer* DXUTGetGlobalTimer();

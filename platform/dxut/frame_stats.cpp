@@ -1,6 +1,7 @@
 // The framework's statistics lines.
 #include <cwchar>
 
+#include "platform/d3d9/rasterizer_threads.h"
 #include "platform/dxut/framework_state.h"
 #include "platform/dxut/sdl_window_context.h"
 #include "platform/win32/text_encoding.h"
@@ -33,7 +34,9 @@ void updateDeviceStats() {
         f.deviceStats[0] = L'\0';
         return;
     }
-    const std::wstring renderer = wideFromUtf8(f.device->rendererName());
+    const std::string rendererName = f.device->rendererName();
+    const std::string threads = rasterizerThreadsNote(rendererName);
+    const std::wstring renderer = wideFromUtf8(threads.empty() ? rendererName : rendererName + ", " + threads);
     const wchar_t* kind = L"HAL";
     const wchar_t* note = L"";
     if (f.settings.DeviceType == D3DDEVTYPE_REF) {

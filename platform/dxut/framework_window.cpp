@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/d3d9/gl_context.h"
 #include "platform/dxut/framework_state.h"
 #include "platform/win32/text_encoding.h"
 
@@ -36,6 +37,7 @@ SDL_Surface* builtInIcon() {
 bool startVideo(std::string* reason) {
     // GL through EGL on X11 too, as the headless device has it.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    prepareGLEnvironment();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *reason = SDL_GetError();
         return false;
