@@ -115,7 +115,7 @@ void recreateDeviceObjects() {
     trace("grid %dx%d restored", app.gridWidth, app.gridHeight);
     hr = cycle();
     if (SUCCEEDED(hr)) {
-        showNotice(reason + L" Kept " + std::to_wstring(app.gridWidth) + L" x " +
+        showNotice(reason + L"\nKept the grid of " + std::to_wstring(app.gridWidth) + L" x " +
                        std::to_wstring(app.gridHeight) + L".",
                    kNoticeSeconds);
         return;

@@ -43,8 +43,8 @@ std::wstring gridSizeProblem(int width, int height, int maxSide) {
     const bool tooSmall = width < 1 || height < 1;
     const bool tooLarge = maxSide > 0 && (width > maxSide || height > maxSide);
     if (!tooSmall && !tooLarge) return L"";
-    std::wstring range = maxSide > 0 ? L"between 1 and " + std::to_wstring(maxSide) + L" cells"
-                                     : L"at least 1 cell";
-    return L"The grid size " + std::to_wstring(width) + L" x " + std::to_wstring(height) +
+    const std::wstring range = maxSide > 0 ? L"1 to " + std::to_wstring(maxSide) + L" cells"
+                                           : L"at least 1 cell";
+    return L"The grid " + std::to_wstring(width) + L" x " + std::to_wstring(height) +
            L" cannot be used: each side must be " + range + L".";
 }

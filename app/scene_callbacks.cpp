@@ -92,6 +92,7 @@ void onFrameMove(IDirect3DDevice9* device, double, float, void*) {
     input.mouseDrop = app.mouseButtonDown && !app.inputTakenByControls;
     input.mouseX = app.mouseX;
     input.mouseY = app.mouseY;
+    if (input.mouseDrop) trace("drop %.3f %.3f", input.mouseX, input.mouseY);
     app.scene.frameMove(device, input, app.rain);
 }
 

@@ -19,7 +19,10 @@ bool noticeShown() { return !app.notice.empty() && now() < app.noticeUntil; }
 void showNotice(const std::wstring& text, double seconds) {
     app.notice = text;
     app.noticeUntil = now() + seconds;
-    trace("notice %s", utf8FromWide(text).c_str());
+    std::string line = utf8FromWide(text);
+    for (char& c : line)
+        if (c == '\n') c = ' ';
+    trace("notice %s", line.c_str());
 }
 
 void renderText() {
@@ -37,7 +40,10 @@ void renderText() {
     }
     if (noticeShown()) {
         text.SetForegroundColor(D3DXCOLOR(1.0f, 0.35f, 0.25f, 1.0f));
-        text.DrawTextLine(app.notice.c_str());
+        size_t start = 0;
+        for (size_t end; (end = app.notice.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+            text.DrawTextLine(app.notice.substr(start, end - start).c_str());
+        text.DrawTextLine(app.notice.c_str() + start);
     }
     if (app.showText) {
         if (app.showHelp) {

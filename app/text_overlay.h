@@ -7,6 +7,6 @@
 void renderText();
 void renderPanels(float elapsedTime);
 
-// Shows `text` in the overlay area for `seconds`, whether or not the overlay
-// is switched on.
+// Shows `text` (lines separated by line feeds) in the overlay area for
+// `seconds`, whether or not the overlay is switched on.
 void showNotice(const std::wstring& text, double seconds);
