@@ -309,6 +309,9 @@ void BM_CpuStep(benchmark::State& state) {
 BENCHMARK(BM_Step) SIZES;
 // The grids between, for choosing the rasteriser's thread count
 // (bench/interleaved_medians.sh).
-BENCHMARK(BM_Step)->Name("BM_StepBetween")->Arg(192)->Arg(384)->Arg(768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Step)
+    ->Name("BM_StepBetween")
+    ->Arg(160)->Arg(192)->Arg(224)->Arg(320)->Arg(384)->Arg(448)->Arg(768)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawGLPasses) SIZES;
 BENCHMARK(BM_CpuStep) SIZES;

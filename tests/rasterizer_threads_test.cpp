@@ -20,13 +20,14 @@ std::string environmentThreads() {
 
 }  // namespace
 
-TEST(RasterizerThreads, FewThreadsForSmallGridsAndAllProcessorsFromAbout512Squared) {
+TEST(RasterizerThreads, OneThreadPer128By128CellsUpToAllProcessors) {
     struct Case {
         int w, h, processors, threads;
     } cases[] = {
-        {1, 1, 15, 1},     {128, 128, 15, 1},   {255, 255, 15, 1},  {1024, 16, 15, 1},
-        {512, 512, 15, 15}, {1024, 1024, 15, 15}, {4096, 64, 15, 15}, {512, 512, 1, 1},
-        {384, 384, 15, 7},  {1024, 1024, 4, 4},  {0, 0, 15, 1},
+        {1, 1, 15, 1},      {128, 128, 15, 1},    {181, 181, 15, 1},  {182, 182, 15, 2},
+        {1024, 16, 15, 1},  {256, 256, 15, 4},    {384, 384, 15, 9},  {512, 512, 15, 15},
+        {1024, 1024, 15, 15}, {4096, 64, 15, 15}, {512, 512, 1, 1},   {1024, 1024, 4, 4},
+        {0, 0, 15, 1},      {32768, 32768, 64, 64},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rasterizerThreadsForGrid(c.w, c.h, c.processors), c.threads)

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -22,12 +23,8 @@ int availableProcessors() {
 
 int rasterizerThreadsForGrid(int gridWidth, int gridHeight, int processors) {
     const double cells = (double)std::max(gridWidth, 1) * std::max(gridHeight, 1);
-    const double few = 256.0 * 256.0, all = 512.0 * 512.0;
-    if (cells < few || processors <= 1) return 1;
-    if (cells >= all) return processors;
-    // Between the two, in proportion to the cells beyond the lower bound.
-    const double share = (cells - few) / (all - few);
-    return std::clamp((int)(2 + share * (processors - 2)), 1, processors);
+    const double perThread = 128.0 * 128.0;
+    return (int)std::clamp(std::floor(cells / perThread), 1.0, (double)std::max(processors, 1));
 }
 
 RasterizerThreadChoice chooseRasterizerThreads(int gridWidth, int gridHeight) {

@@ -40,8 +40,13 @@ struct RasterizerThreadChoice {
 
 RasterizerThreadChoice chooseRasterizerThreads(int gridWidth, int gridHeight);
 
-// The rule: one thread below 256 x 256 cells, all processors from 512 x 512
-// up, and in between a share of them that grows with the grid.
+// The rule: one thread for every 128 x 128 cells of the grid, at least one and
+// at most `processors`: one thread up to 181 x 181, four at 256 x 256, all 15
+// of a 15-processor machine from about 500 x 500. llvmpipe splits a draw
+// among its threads by 64 x 64 tiles, so a 128 x 128 pass has four tiles to
+// share, and the reductions' shrinking passes fewer still; measured on the
+// water step (README), more threads than that lose more to the hand-off than
+// they gain.
 int rasterizerThreadsForGrid(int gridWidth, int gridHeight, int processors);
 
 // The last choice (Source::None before any).
