@@ -7,7 +7,8 @@
 // outside the grid zero, with the coefficients fillCoefficients stored in the
 // diagonals and the addend step in the same pass. They equal the product by
 // diagonals (one pass per diagonal) to float rounding, as long as the
-// diagonals hold what fillCoefficients put there.
+// diagonals hold what fillCoefficients put there. An addend that is out
+// itself counts with its values from before the product.
 #pragma once
 
 #include "cl_diag_matrix.h"
