@@ -80,6 +80,19 @@ after_key() {
 
 last_line() { grep -E "$1" "$log" | tail -1; }
 
+# Presses U, expecting showControls to become STATE, and checks against the
+# screenshot BEFORE that the pixels that changed lie right of PANEL_LEFT,
+# where the panels are, on a still picture.
+expect_u_changes_only_panels() {
+    local before=$1 state=$2 panel_left=$3 count left
+    after_key "^showControls $state$" u
+    sleep 0.5
+    shot "$before-u"
+    read -r _ count _ left _ _ _ <<<"$(changes "$before" "$before-u")"
+    [ "$count" -gt 200 ] || fail "U changed only $count pixels"
+    [ "$left" -ge "$panel_left" ] || fail "U changed pixels left of the panels (from x $left)"
+}
+
 expect_clean_escape() {
     press_escape
     expect_exit 0
@@ -115,12 +128,7 @@ case_start_and_escape() {
     # The overlay is hidden: no yellow statistics at the top-left.
     [ "$(colour_pixels start 0 0 400 60 255 255 0 40)" = 0 ] || fail "text shown at start"
     # The panels are shown: hiding them changes their place and nothing else.
-    after_key "^showControls 0$" u
-    sleep 0.5
-    shot hidden
-    read -r _ count _ left top right bottom <<<"$(changes start hidden)"
-    [ "$count" -gt 200 ] || fail "hiding the panels changed only $count pixels"
-    [ "$left" -ge 430 ] || fail "hiding the panels changed pixels left of them (box from x $left)"
+    expect_u_changes_only_panels start 0 430
     expect_clean_escape
 }
 
@@ -361,13 +369,7 @@ case_screensaver_rain() {
     xdotool mousemove --window "$window" 40 40 click 3
     sleep 0.5
     shot calm
-    after_key "^showControls 1$" u
-    sleep 0.5
-    shot panels
-    local count left
-    read -r _ count _ left _ _ _ <<<"$(changes calm panels)"
-    [ "$count" -gt 200 ] || fail "showing the panels changed only $count pixels"
-    [ "$left" -ge 86 ] || fail "showing the panels changed pixels left of them (from x $left)"
+    expect_u_changes_only_panels calm 1 86
     expect_clean_escape
 }
 
