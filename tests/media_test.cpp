@@ -128,8 +128,9 @@ TEST_F(MediaFilesTest, CheckFileExistsShowsTheNameItIsGiven) {
         EXPECT_EQ(recorder.boxes[0].type, MB_ICONERROR);
     }
     const std::string written = testing::internal::GetCapturedStderr();
-    EXPECT_NE(written.find("Critical Error: Critical Error: File 'absent.txt' not found.\n"),
-              std::string::npos)
+    // On standard error the caption, which the text already opens with, shows once.
+    EXPECT_EQ(written.substr(0, written.find('\n') + 1),
+              "Critical Error: File 'absent.txt' not found.\n")
         << written;
 }
 
