@@ -1,8 +1,10 @@
 #!/bin/bash
 # Drives the program ondivex under its own Xvfb with xdotool, as a person
 # would use it, and checks its trace (-trace), its exit code, its message
-# boxes and screenshots.
+# boxes and screenshots. The cases of the screensaver protocol and the
+# desktop are in ondivex_screensaver_cases.sh.
 #   ondivex_test.sh CASE ONDIVEX PICTURE_DIFF COLOUR_COUNT SOURCE_DIR
+#                   PLAIN_X_WINDOW CURSOR_PIXELS
 # Exits 0 when the case passes, 1 when it fails, 77 (skipped) when Xvfb is
 # not installed.
 set -u
@@ -12,6 +14,8 @@ program=${2:?ondivex}
 picture_diff=${3:?picture_diff}
 colour_count=${4:?framework_screenshot_check}
 source_dir=${5:?source folder}
+plain_x_window=${6:?plain_x_window}
+cursor_pixels=${7:?cursor_pixels}
 title="Shader 2.0 Ondivex V. 1.1 (Build:Tue May 24 09:50:34 2005)"
 leak_text="The D3D device has a non-zero reference count, meaning some objects were not released."
 
@@ -19,10 +23,15 @@ leak_text="The D3D device has a non-zero reference count, meaning some objects w
 
 # Starts the program in the background with the given arguments and waits
 # until its first picture is on the screen.
-start_program() {
+launch_program() {
     LP_NUM_THREADS=${LP_NUM_THREADS:-2} "$program" "$@" -trace -noerrormsgboxes >"$log" 2>"$errors" &
     app_pid=$!
     wait_for_line "^shown$"
+}
+
+# The same, and finds the program's own window.
+start_program() {
+    launch_program "$@"
     find_window
 }
 
@@ -93,11 +102,16 @@ expect_u_changes_only_panels() {
     [ "$left" -ge "$panel_left" ] || fail "U changed pixels left of the panels (from x $left)"
 }
 
-expect_clean_escape() {
-    press_escape
+# The program's end: exit code 0, everything released, no leak report.
+expect_clean_end() {
     expect_exit 0
     expect_line "^destroyed live=0$"
     ! grep -qF "$leak_text" "$errors" || fail "leak report: $(cat "$errors")"
+}
+
+expect_clean_escape() {
+    press_escape
+    expect_clean_end
 }
 
 # A folder holding a copy of the program and the media it is given, so
@@ -466,6 +480,8 @@ case_broken_displace_pass() {
     [ "$exit_code" = 6 ] || fail "exit code $exit_code without tDisplacePass"
     ! grep -q "HLSL Compile Error" "$errors" || fail "a compile message without a compile error"
 }
+
+. "$(dirname "$0")/ondivex_screensaver_cases.sh"
 
 "case_$case_name"
 echo "PASS ($case_name)"
