@@ -87,12 +87,12 @@ bool parseProgramOptions(const std::vector<std::string>& arguments, const char* 
          }},
     };
 
-    bool targetChosen = false;
+    bool windowChosen = false;  // -window-id is the last of -root and -window-id
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& token = arguments[i];
         if (token == "-root") {
             options->target = DrawTarget::rootWindow;
-            targetChosen = true;
+            windowChosen = false;
             continue;
         }
         if (token == "-fps") {
@@ -112,10 +112,10 @@ bool parseProgramOptions(const std::vector<std::string>& arguments, const char* 
                          ", not '" + value + "'.";
                 return false;
             }
-            targetChosen = targetChosen || option.choosesTarget;
+            if (option.choosesTarget) windowChosen = true;
         }
     }
-    if (!targetChosen && screensaverWindow && *screensaverWindow) {
+    if (!windowChosen && screensaverWindow && *screensaverWindow) {
         if (!parseWindowId(screensaverWindow, &options->windowId)) {
             *error = std::string("XSCREENSAVER_WINDOW holds '") + screensaverWindow +
                      "', which is no X window id (decimal, or hexadecimal after 0x).";

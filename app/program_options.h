@@ -2,7 +2,9 @@
 // argument text ("/s", "/p", "/c", the leading grid number) and the
 // framework's switches, which they do not collide with:
 //
-//   -root               draw into the screen's root window
+//   -root               draw into the root window: the one a screensaver
+//                       daemon names in XSCREENSAVER_WINDOW (its "virtual
+//                       root"), else the screen's
 //   -window-id ID       draw into the existing X window ID (decimal, or
 //                       hexadecimal after 0x)
 //   -grid N             a grid of N x N cells (wins over a leading number)
@@ -10,10 +12,12 @@
 //   -rain-interval N    frames between rain drops, 1 to 100
 //   -fps                start with the text overlay (frame statistics) shown
 //
-// With neither -root nor -window-id, the environment variable
-// XSCREENSAVER_WINDOW, when it is set and not empty, names the window, as
-// screensaver daemons pass it. When both -root and -window-id are given, the
-// later wins. These are the options the screensaver description offers.
+// A daemon starts its screensaver with -root (the command its users list) and
+// names its own window in the environment variable XSCREENSAVER_WINDOW; with
+// neither -root nor -window-id that variable, when it is set and not empty,
+// names the window too. -window-id always wins over the variable; when both
+// -root and -window-id are given, the later wins. These are the options the
+// screensaver description offers.
 #pragma once
 
 #include <optional>

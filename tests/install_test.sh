@@ -12,6 +12,7 @@ set -u
 build_dir=${1:?build folder}
 source_dir=${2:?source folder}
 case_name=install
+unset XSCREENSAVER_WINDOW
 leak_text="The D3D device has a non-zero reference count, meaning some objects were not released."
 
 . "$(dirname "$0")/xvfb_session.sh"

@@ -63,8 +63,9 @@ case_existing_window() {
     window=$plain_window
     shot black
     [ "$(colour_pixels black 0 0 320 240 0 0 0 0)" = $((320 * 240)) ] || fail "the plain window is not black"
-    # Handed over as a screensaver daemon does: in XSCREENSAVER_WINDOW.
-    XSCREENSAVER_WINDOW=$plain_window launch_program 128
+    # Handed over as a screensaver daemon does: the command line says -root,
+    # and XSCREENSAVER_WINDOW names the daemon's window.
+    XSCREENSAVER_WINDOW=$plain_window launch_program 128 -root
     expect_line "^window $plain_window$"
     expect_line "^start grid 128x128 screensaver$"
     expect_line "^reset 320x240 grid 128x128 "

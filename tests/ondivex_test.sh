@@ -16,6 +16,7 @@ colour_count=${4:?framework_screenshot_check}
 source_dir=${5:?source folder}
 plain_x_window=${6:?plain_x_window}
 cursor_pixels=${7:?cursor_pixels}
+unset XSCREENSAVER_WINDOW  # a window of the session's screensaver is not the test's
 title="Shader 2.0 Ondivex V. 1.1 (Build:Tue May 24 09:50:34 2005)"
 leak_text="The D3D device has a non-zero reference count, meaning some objects were not released."
 

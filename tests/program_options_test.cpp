@@ -36,10 +36,12 @@ TEST(ProgramOptions, WhereTheProgramDraws) {
         {"-window-id 4294967295", nullptr, DrawTarget::existingWindow, 0xffffffff},
         {"", "0x400001", DrawTarget::existingWindow, 0x400001},
         {"", "123", DrawTarget::existingWindow, 123},
-        {"-root", "0x400001", DrawTarget::rootWindow, 0},  // the command line wins
+        // A daemon's window is the root window a screensaver draws into.
+        {"-root", "0x400001", DrawTarget::existingWindow, 0x400001},
         {"-window-id 7", "0x400001", DrawTarget::existingWindow, 7},
-        {"-root -window-id 7", nullptr, DrawTarget::existingWindow, 7},  // the later wins
-        {"-window-id 7 -root", nullptr, DrawTarget::rootWindow, 7},
+        {"-root -window-id 7", "0x400001", DrawTarget::existingWindow, 7},  // the later wins
+        {"-window-id 7 -root", nullptr, DrawTarget::rootWindow, 0},
+        {"-window-id 7 -root", "0x400001", DrawTarget::existingWindow, 0x400001},
     };
     for (const Case& c : cases) {
         ProgramOptions options;
@@ -106,6 +108,7 @@ TEST(ProgramOptions, MalformedValuesAreNamed) {
          "-rain-interval 10, not '0'."},
         {"-rain-interval 101", nullptr, "not '101'."},
         {"", "0x12z", "XSCREENSAVER_WINDOW holds '0x12z', which is no X window id (decimal, or hexadecimal after 0x)."},
+        {"-root", "root", "XSCREENSAVER_WINDOW holds 'root'"},
     };
     for (const Case& c : cases) {
         ProgramOptions options;
