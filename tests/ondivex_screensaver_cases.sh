@@ -129,14 +129,17 @@ case_unknown_window() {
 
 # Every option the screensaver description offers is one the program
 # understands: each, with every value a slider can give, reaches the state.
+# As a daemon passes them, several go on one command line: the command's own
+# arguments, and in run i the i-th value of every option.
 case_screensaver_options() {
     start_display
     command -v xmllint >/dev/null || fail "xmllint is not installed (package libxml2-utils)"
-    local xml="$source_dir/desktop/ondivex.xml" options=() count i arg value
-    # Fixed arguments: <command arg>, <option arg-set>, <boolean arg-set>.
+    local xml="$source_dir/desktop/ondivex.xml" command=() options=() count i arg value name option
+    attribute_values() { xmllint --xpath "$1" "$xml" | grep -o '"[^"]*"' | tr -d '"'; }
+    while IFS= read -r arg; do command+=("$arg"); done < <(attribute_values '//command/@arg')
+    # Choices: <option arg-set>, <boolean arg-set>.
     while IFS= read -r arg; do options+=("$arg"); done < <(
-        xmllint --xpath '//command/@arg | //option/@arg-set | //boolean/@arg-set' "$xml" |
-            grep -o '"[^"]*"' | tr -d '"')
+        attribute_values '//option/@arg-set | //boolean/@arg-set')
     # Sliders: their lowest, highest and default values in place of %.
     count=$(xmllint --xpath 'count(//number)' "$xml")
     for i in $(seq "$count"); do
@@ -145,20 +148,40 @@ case_screensaver_options() {
             options+=("${arg/\%/$(xmllint --xpath "string((//number)[$i]/@$value)" "$xml")}")
         done
     done
-    [ "${#options[@]}" -ge 10 ] || fail "only ${#options[@]} options read from $xml"
+    [ "${#command[@]}" -ge 1 ] && [ "${#options[@]}" -ge 10 ] ||
+        fail "only ${#command[@]} command arguments and ${#options[@]} options read from $xml"
+    # The values of each option by its name, in the description's order.
+    local -A values=()
+    local names=() runs=1
     for option in "${options[@]}"; do
-        read -r name value <<<"$option"
+        name=${option%% *}
+        [ -n "${values[$name]+set}" ] || names+=("$name")
+        values[$name]+="$option|"
+    done
+    for name in "${names[@]}"; do
+        count=$(tr -cd '|' <<<"${values[$name]}" | wc -c)
+        [ "$count" -gt "$runs" ] && runs=$count
+    done
+    for i in $(seq "$runs"); do
+        local line=("${command[@]}")
+        for name in "${names[@]}"; do
+            option=$(cut -d'|' -f"$i" <<<"${values[$name]}")
+            [ -n "$option" ] && line+=("$option")
+        done
         # shellcheck disable=SC2086
-        run_program 16 -root $option -quitafterframe:2
-        [ "$exit_code" = 0 ] || fail "'$option': exit code $exit_code: $(cat "$errors")"
-        case "$name" in
-            -root) expect_line "^window root$" ;;
-            -grid) expect_line "^start grid ${value}x$value screensaver$" ;;
-            -velocity) expect_line "^reset [0-9x]+ grid 16x16 velocity $(printf '%.2f' "$value")$" ;;
-            -rain-interval) expect_line "^rain on interval $value slider $((100 / value))$" ;;
-            -fps) expect_line "^showText 1$" ;;
-            *) fail "the description offers '$option', which this test does not know" ;;
-        esac
+        run_program 16 ${line[*]} -quitafterframe:2
+        [ "$exit_code" = 0 ] || fail "'${line[*]}': exit code $exit_code: $(cat "$errors")"
+        for option in "${line[@]}"; do
+            read -r name value <<<"$option"
+            case "$name" in
+                -root) expect_line "^window root$" ;;
+                -grid) expect_line "^start grid ${value}x$value screensaver$" ;;
+                -velocity) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity $(printf '%.2f' "$value")$" ;;
+                -rain-interval) expect_line "^rain on interval $value slider $((100 / value))$" ;;
+                -fps) expect_line "^showText 1$" ;;
+                *) fail "the description offers '$option', which this test does not know" ;;
+            esac
+        done
     done
 }
 

@@ -132,10 +132,9 @@ constexpr unsigned long DXUT_ROOT_WINDOW = ~0ul;
 //   - title, icon, size, position and stacking stay the owner's; the window
 //     is neither shown nor hidden, nor destroyed at the end;
 //   - the cursor is hidden over it; no key or mouse message arrives (input
-//     is the owner's);
-//   - it is drawn through GLX, since SDL makes no EGL surface for a window it
-//     did not create.
-// No X display, or no window with that id, is a fatal error with exit code
+//     is the owner's).
+// The owner ends the program with SIGTERM (see Lifecycle above). No X
+// display, or no window with that id, is a fatal error with exit code
 // DXUT_EXIT_NO_WINDOW and a message naming the window.
 void DXUTUseExistingWindow(unsigned long windowId);
 // suggestedWidth/Height is the windowed client size (0 gives 640 × 480);

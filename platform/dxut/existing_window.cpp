@@ -64,12 +64,6 @@ std::string existingWindowName(unsigned long windowId) {
     return text;
 }
 
-void prepareVideoForExistingWindow() {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
-}
-
 SDL_Window* openExistingWindow(unsigned long windowId, std::string* reason) {
     const Window window = existingWindow(windowId, reason);
     if (!window) return nullptr;

@@ -38,10 +38,10 @@ SDL_Surface* builtInIcon() {
 // display exists; a window there shows nothing, so they count as no display
 // unless SDL_VIDEODRIVER asks for them.
 bool startVideo(std::string* reason) {
-    // GL through EGL on X11 too, as the headless device has it; a window
-    // that SDL did not make takes GLX (existing_window.h).
-    if (framework().existingWindow) prepareVideoForExistingWindow();
-    else SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    // GL through EGL on X11 too, as the headless device has it. An existing
+    // window is an X11 window.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    if (framework().existingWindow) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *reason = SDL_GetError();
         return false;

@@ -10,6 +10,9 @@
 //
 // The driver is the one SDL loaded for the process; isSoftwareRenderer tells
 // whether it is a software renderer (Mesa's llvmpipe, softpipe or swrast).
+// An existing window that SDL only wraps (SDL_CreateWindowFrom) is drawn
+// through an EGL surface of the context's own (x11_egl_surface.h), since SDL
+// makes none for it.
 #pragma once
 
 #include <memory>
@@ -18,6 +21,7 @@
 #include "platform/d3d9/gl_context.h"
 
 struct SDL_Window;
+class X11EglSurface;
 
 class SdlWindowContext : public GLContext {
 public:
@@ -40,10 +44,13 @@ public:
     unsigned maxTextureSize() const { return maxTextureSize_; }
 
 private:
-    SdlWindowContext(SDL_Window* window, void* context);
+    SdlWindowContext(SDL_Window* window, void* context, std::unique_ptr<X11EglSurface> foreign);
+    // The GL queries every new context makes.
+    void describeDriver();
 
     SDL_Window* window_;
-    void* context_;  // SDL_GLContext
+    void* context_;  // SDL_GLContext; null in a foreign window
+    std::unique_ptr<X11EglSurface> foreign_;  // the foreign window's surface and context
     unsigned readFramebuffer_ = 0;
     int drawableWidth_ = 0, drawableHeight_ = 0;
     std::string renderer_;
