@@ -63,6 +63,7 @@ case_existing_window() {
     window=$plain_window
     shot black
     [ "$(colour_pixels black 0 0 320 240 0 0 0 0)" = $((320 * 240)) ] || fail "the plain window is not black"
+    xprop -id "$plain_window" >"$work/properties-before"
     # Handed over as a screensaver daemon does: the command line says -root,
     # and XSCREENSAVER_WINDOW names the daemon's window.
     XSCREENSAVER_WINDOW=$plain_window launch_program 128 -root
@@ -72,6 +73,9 @@ case_existing_window() {
     shot water
     expect_water_everywhere water 320 240
     [ "$(cursor_at 200 160)" = 0 ] || fail "the cursor shows over the window"
+    # Its properties (title, icon, drop target, ...) stay the owner's.
+    xprop -id "$plain_window" | diff "$work/properties-before" - >"$work/properties-diff" ||
+        fail "the program changed the window's properties: $(cat "$work/properties-diff")"
     # A new size is a device reset at that size, and the picture fills it.
     xdotool windowsize "$plain_window" 400 160
     wait_for_line "^reset 400x160 grid 128x128 "

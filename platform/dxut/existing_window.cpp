@@ -73,6 +73,9 @@ SDL_Window* openExistingWindow(unsigned long windowId, std::string* reason) {
                   (driver ? driver : "no driver") + ", not on X11.";
         return nullptr;
     }
+    // Drops are the owner's business: SDL would mark the window as a drop target.
+    SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
     SDL_Window* wrapped = SDL_CreateWindowFrom((const void*)(uintptr_t)window);
     if (!wrapped) {
         *reason = "Cannot draw into " + existingWindowName(windowId) + " (" + SDL_GetError() + ").";
