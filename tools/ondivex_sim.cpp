@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "npy_file.h"
+#include "output_file.h"
 #include "platform/d3d9/headless.h"
 #include "scene/water_simulation.h"
 
@@ -113,11 +114,7 @@ Options parseOptions(int argc, char** argv) {
 std::vector<float> loadLevel(const std::string& path, const Options& o) {
     HeightField field;
     std::string error;
-    if (!readHeightField(path, &field, &error)) usageError(error);
-    if (field.width != o.width || field.height != o.height)
-        usageError(path + ": shape (" + std::to_string(field.height) + ", " +
-                   std::to_string(field.width) + ") does not match the grid (" +
-                   std::to_string(o.height) + ", " + std::to_string(o.width) + ")");
+    if (!readHeightField(path, o.width, o.height, &field, &error)) usageError(error);
     for (size_t i = 0; i < field.values.size(); ++i)
         if (!std::isfinite(field.values[i]))
             usageError(path + ": height " + std::to_string(i) + " is not finite");
@@ -154,6 +151,8 @@ void runBenchmark(IDirect3DDevice9* device, WaterSimulation& water, const Option
 
 int main(int argc, char** argv) {
     Options o = parseOptions(argc, argv);
+    std::string outputError;
+    if (!o.output.empty() && !checkOutputFile(o.output, &outputError)) usageError(outputError);
     std::vector<float> current, previous;
     if (!o.current.empty()) current = loadLevel(o.current, o);
     if (!o.previous.empty()) previous = loadLevel(o.previous, o);
