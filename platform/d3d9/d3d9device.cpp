@@ -703,8 +703,11 @@ HRESULT IDirect3DDevice9::Present(const RECT*, const RECT*, HWND, const void*) {
     if (s.inScene) return D3DERR_INVALIDCALL;
     s.context->present(s.backBuffer->glName(), (int)s.backBuffer->width(),
                        (int)s.backBuffer->height());
-    // Presenting may change GL bindings; forget what GL held for the target.
-    s.applied.framebuffer = 0xffffffffu;
+    // Presenting may change GL bindings. The framebuffer binding goes back to
+    // a known one, which a read-back restores after it reads; the rest is
+    // forgotten and bound again by the next draw.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    s.applied.framebuffer = 0;
     s.applied.viewport = {};
     s.applied.program = 0xffffffffu;
     s.applied.layoutFvf = 0xffffffffu;
