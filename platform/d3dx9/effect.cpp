@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -34,14 +36,16 @@ ID3DXEffect::ID3DXEffect(IDirect3DDevice9* device, const EffectDescription& desc
                          std::vector<std::vector<PassProgram>>&& programs)
     : D3DObject(device),
       handles_(parameterNames(description), techniqueNames(description)) {
+    std::unordered_map<std::string_view, const SamplerStateDecl*> samplerStates;
+    for (const SamplerStateDecl& s : description.samplerStates) samplerStates[s.sampler] = &s;
     parameters_.resize(description.parameters.size());
     for (size_t i = 0; i < parameters_.size(); ++i) {
         const ParameterDecl& decl = description.parameters[i];
         parameters_[i].type = decl.type;
         if (!isSamplerType(decl.type)) continue;
         SamplerStateDecl sampler;  // point filtering and clamping unless the file says otherwise
-        for (const SamplerStateDecl& s : description.samplerStates)
-            if (s.sampler == decl.name) sampler = s;
+        auto found = samplerStates.find(decl.name);
+        if (found != samplerStates.end()) sampler = *found->second;
         parameters_[i].sampler = device->samplerObject(sampler.minFilter, sampler.magFilter,
                                                        sampler.addressU, sampler.addressV);
     }
