@@ -192,7 +192,7 @@ HRESULT ID3DXEffect::BeginPass(UINT number) {
         !technique.passes[number].present)
         return D3DERR_INVALIDCALL;
     Pass& pass = technique.passes[number];
-    device()->useProgram(pass.program.program);
+    device()->setDrawProgram(pass.program.program);
     applyParameters(pass.program);
     for (const RenderStateSetting& setting : pass.states)
         device()->SetRenderState(setting.state, setting.value);
@@ -203,7 +203,7 @@ HRESULT ID3DXEffect::BeginPass(UINT number) {
 
 HRESULT ID3DXEffect::CommitChanges() {
     if (phase_ != Phase::InPass) return D3DERR_INVALIDCALL;
-    device()->useProgram(activePass_->program.program);
+    device()->setDrawProgram(activePass_->program.program);
     applyParameters(activePass_->program);
     return S_OK;
 }
@@ -221,7 +221,7 @@ HRESULT ID3DXEffect::End() {
     if (restoreStates_)
         for (size_t i = 0; i < technique.changedStates.size(); ++i)
             device()->SetRenderState(technique.changedStates[i], technique.savedValues[i]);
-    device()->useProgram(0);
+    device()->setDrawProgram(0);
     phase_ = Phase::Idle;
     return S_OK;
 }

@@ -68,6 +68,7 @@ struct FunctionSignature {
 struct EffectDescription {
     std::string sharedCode;
     std::vector<ParameterDecl> parameters;
+    std::unordered_map<std::string, size_t> parameterIndex;  // name -> index in parameters
     std::vector<SamplerStateDecl> samplerStates;
     std::vector<TechniqueDecl> techniques;
     std::vector<FunctionSignature> functions;  // first declaration of each name

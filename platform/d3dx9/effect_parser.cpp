@@ -95,9 +95,8 @@ private:
     size_t position_ = 0;
     size_t consumedEnd_ = 0;  // end of the last token taken
     std::string shared_;
-    // Names declared so far, for the checks of repeated declarations in
-    // constant time: parameter and sampler_state by name, technique lines.
-    std::unordered_map<std::string, size_t> parameterIndex_;
+    // Lines of the names declared so far, for the checks of repeated
+    // declarations in constant time.
     std::unordered_map<std::string, int> samplerStateLines_, techniqueLines_;
     std::unordered_set<UINT> passNumbers_;  // of the technique being read
 };
@@ -205,8 +204,8 @@ bool Parser::parseUniform() {
         if (!expectIdentifier("the name of a uniform", &name)) return false;
         if (isSymbol(peek(), '['))
             return fail(peek(), "uniform arrays are not effect parameters");
-        auto known = parameterIndex_.try_emplace(std::string(name.text),
-                                                 description_->parameters.size());
+        auto known = description_->parameterIndex.try_emplace(std::string(name.text),
+                                                              description_->parameters.size());
         if (known.second) {
             description_->parameters.push_back({std::string(name.text), type->type, name.line});
         } else {
@@ -400,8 +399,8 @@ bool Parser::parseFunction() {
 
 bool Parser::checkSamplerStates() {
     for (const SamplerStateDecl& sampler : description_->samplerStates) {
-        auto found = parameterIndex_.find(sampler.sampler);
-        if (found == parameterIndex_.end() ||
+        auto found = description_->parameterIndex.find(sampler.sampler);
+        if (found == description_->parameterIndex.end() ||
             !isSamplerType(description_->parameters[found->second].type)) {
             messages_.error(sampler.line, 1,
                             "sampler_state " + quoted(sampler.sampler) +
