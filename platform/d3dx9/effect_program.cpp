@@ -27,16 +27,22 @@ GLuint_t linkProgram(IDirect3DDevice9* device, GLuint_t vertexShader, GLuint_t f
 }
 
 // Finds the parameters among the uniforms the program uses and gives each
-// sampler its texture unit: its index among the program's samplers.
+// sampler its texture unit: its index, in the file's order, among the
+// program's samplers.
 bool bindInterface(IDirect3DDevice9* device, PassProgram& pass, const EffectDescription& effect,
                    const CompileContext& context, EffectMessages& messages) {
-    const unsigned units = device->programTextureUnits();
+    std::vector<UniformSlot> used;
     for (const IDirect3DDevice9::ProgramUniform& uniform : device->activeUniforms(pass.program)) {
         auto found = effect.parameterIndex.find(uniform.name);
-        if (found == effect.parameterIndex.end()) continue;  // not a parameter of the effect
-        const uint32_t index = (uint32_t)found->second;
-        if (!isSamplerType(effect.parameters[index].type)) {
-            pass.uniforms.push_back({index, uniform.location, 0});
+        if (found != effect.parameterIndex.end())
+            used.push_back({(uint32_t)found->second, uniform.location, 0});
+    }
+    std::sort(used.begin(), used.end(),
+              [](const UniformSlot& a, const UniformSlot& b) { return a.parameter < b.parameter; });
+    const unsigned units = device->programTextureUnits();
+    for (const UniformSlot& slot : used) {
+        if (!isSamplerType(effect.parameters[slot.parameter].type)) {
+            pass.uniforms.push_back(slot);
             continue;
         }
         const unsigned unit = (unsigned)pass.samplers.size();
@@ -46,13 +52,9 @@ bool bindInterface(IDirect3DDevice9* device, PassProgram& pass, const EffectDesc
                 context);
             return false;
         }
-        device->setUniformInt(pass.program, uniform.location, (int)unit);
-        pass.samplers.push_back({index, unit});
+        device->setUniformInt(pass.program, slot.location, (int)unit);
+        pass.samplers.push_back({slot.parameter, unit});
     }
-    // Uploads and draws follow the file's order of parameters, whatever order
-    // the driver lists them in.
-    std::sort(pass.uniforms.begin(), pass.uniforms.end(),
-              [](const UniformSlot& a, const UniformSlot& b) { return a.parameter < b.parameter; });
     return true;
 }
 
