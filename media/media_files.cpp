@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <filesystem>
 #include <string>
 
 #include "platform/win32/messagebox.h"
@@ -28,20 +28,73 @@ HRESULT checkFileExists(const wchar_t* path, const wchar_t* nameToShow) {
     return E_FAIL;
 }
 
+namespace {
+
+// The folder of the running executable, absolute, without a trailing "/";
+// empty when the system does not say.
+std::wstring executableFolder() {
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return L"";
+    return wideFromUtf8(exe.parent_path().string());
+}
+
+std::wstring withSlash(const std::wstring& folder) {
+    return folder.empty() || folder.back() == L'/' ? folder : folder + L"/";
+}
+
+std::vector<std::wstring>& replacedFolders() {
+    static std::vector<std::wstring> folders;
+    return folders;
+}
+
+}  // namespace
+
+void setMediaSearchFolders(const std::vector<std::wstring>& folders) {
+    replacedFolders() = folders;
+}
+
+std::vector<std::wstring> mediaSearchFolders() {
+    if (!replacedFolders().empty()) return replacedFolders();
+    std::vector<std::wstring> folders = {L""};
+    const std::wstring exe = executableFolder();
+    if (!exe.empty()) {
+        folders.push_back(withSlash(exe));
+        folders.push_back(withSlash(exe) + L"../");
+    }
+    folders.push_back(withSlash(wideFromUtf8(ONDIVEX_DATA_DIR)));
+    return folders;
+}
+
 wchar_t* findMediaFile(const wchar_t* name, const wchar_t* folder) {
     const std::wstring bare = name ? name : L"";
     const std::wstring candidates[] = {std::wstring(folder ? folder : L"") + bare, L"./" + bare,
                                        L"../" + bare};
-    size_t longest = 0;
-    for (const std::wstring& candidate : candidates) longest = std::max(longest, candidate.size());
-
-    auto* result = new wchar_t[longest + 1];
-    result[0] = L'\0';
+    std::wstring found;
     if (!bare.empty())
-        for (const std::wstring& candidate : candidates)
-            if (fileOpensForReading(candidate.c_str())) {
-                std::wcscpy(result, candidate.c_str());
-                break;
-            }
+        for (const std::wstring& base : mediaSearchFolders()) {
+            for (const std::wstring& candidate : candidates)
+                if (fileOpensForReading((base + candidate).c_str())) {
+                    found = base + candidate;
+                    break;
+                }
+            if (!found.empty()) break;
+        }
+    auto* result = new wchar_t[found.size() + 1];
+    std::wcscpy(result, found.c_str());
     return result;
+}
+
+std::wstring programMediaFolder() {
+    const std::vector<std::wstring> folders = mediaSearchFolders();
+    for (size_t i = 1; i < folders.size(); ++i)
+        if (fileOpensForReading((folders[i] + L"shader/main.fx").c_str())) {
+            std::error_code error;
+            const std::filesystem::path canonical =
+                std::filesystem::weakly_canonical(utf8FromWide(folders[i]), error);
+            std::wstring chosen = error ? folders[i] : wideFromUtf8(canonical.string());
+            while (chosen.size() > 1 && chosen.back() == L'/') chosen.pop_back();
+            return chosen;
+        }
+    return executableFolder();
 }

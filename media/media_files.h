@@ -4,6 +4,9 @@
 // trailing separator ("shader/").
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/d3d9/d3d9types.h"
 
 // S_OK when `path` is not empty and opens for reading. Otherwise shows the
@@ -11,10 +14,26 @@
 // Error") and returns E_FAIL once it is closed.
 HRESULT checkFileExists(const wchar_t* path, const wchar_t* nameToShow);
 
+// The folders media are looked for in, in this order: the working directory
+// (""), the executable's own folder and its parent, and the installed data
+// folder. Each but the first is absolute and ends in "/".
+std::vector<std::wstring> mediaSearchFolders();
+// Replaces the folders searched (tests: to make media missing on purpose);
+// an empty list restores the standard ones.
+void setMediaSearchFolders(const std::vector<std::wstring>& folders);
+
 // The first of folder + name, "./" + name and "../" + name that opens for
-// reading, or "" when none does. The result is always a new array, never null,
-// large enough for the longest candidate; the caller frees it with delete[].
+// reading, tried against each folder of mediaSearchFolders in turn, or ""
+// when none does. Paths found in the working directory stay relative. The
+// result is always a new array, never null, large enough for the path; the
+// caller frees it with delete[].
 wchar_t* findMediaFile(const wchar_t* name, const wchar_t* folder);
+
+// The folder the program's media are read from when it does not run from
+// where they lie: the first of the executable's folder, its parent and the
+// installed data folder that holds "shader/main.fx", else the executable's
+// folder. Absolute, without a trailing "/".
+std::wstring programMediaFolder();
 
 // True when `path` names a readable file (not a folder).
 bool fileOpensForReading(const wchar_t* path);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "gpu_core/cl_float.h"
+#include "media/media_files.h"
 #include "library_fixture.h"
 #include "platform/d3d9/gl.h"
 #include "platform/win32/messagebox.h"
@@ -310,6 +311,7 @@ TEST_F(ScalarTest, AMissingEffectEndsTheProcessAfterTheLoadersMessage) {
         {
             char folder[] = "/tmp/clfloat-XXXXXX";
             if (!mkdtemp(folder) || chdir(folder) != 0 || rmdir(folder) != 0) std::_Exit(1);
+            setMediaSearchFolders({L""});  // the working directory only
             clFloat lost(device);
         },
         ::testing::ExitedWithCode(255), "Critical Error: File 'clFloat.fx' not found.");

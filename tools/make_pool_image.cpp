@@ -6,8 +6,6 @@
 // no pure-black pixel, since the image loader turns opaque black transparent.
 //
 //   make-pool-image [OUTPUT]     (default: textures/pool.png)
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +13,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "png_file.h"
 
 namespace {
 
@@ -65,22 +65,6 @@ Colour pixelColour(int x, int y) {
     return {c.r * light + grain, c.g * light + grain, c.b * light + grain};
 }
 
-bool writePng(const std::string& path, const std::vector<uint8_t>& rgba) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = imageSize;
-    image.height = imageSize;
-    image.format = PNG_FORMAT_RGBA;
-    const bool written =
-        png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
-    if (!written)
-        std::fprintf(stderr, "make-pool-image: cannot write '%s': %s\n", path.c_str(),
-                     image.message);
-    png_image_free(&image);
-    return written;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,5 +85,8 @@ int main(int argc, char** argv) {
             uint8_t* p = &rgba[((size_t)y * imageSize + x) * 4];
             p[0] = channel(c.r), p[1] = channel(c.g), p[2] = channel(c.b), p[3] = 255;
         }
-    return writePng(path, rgba) ? 0 : 1;
+    std::string error;
+    if (writePng(path, imageSize, imageSize, 4, rgba, &error)) return 0;
+    std::fprintf(stderr, "make-pool-image: %s\n", error.c_str());
+    return 1;
 }

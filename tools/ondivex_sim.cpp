@@ -3,8 +3,9 @@
 // Reads the current and previous height fields (or starts from flat water),
 // advances them by implicit Crank-Nicolson steps solved with a few
 // conjugate-gradient iterations on the GPU, and writes the current heights.
-// It can also report the device's work per step and time the library's two
-// most frequent operations.
+// It can also drop water and rain onto the surface as the program does,
+// shade the surface into a PNG image, report the device's work per step and
+// time the library's two most frequent operations.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -16,7 +17,9 @@
 #include "npy_file.h"
 #include "output_file.h"
 #include "platform/d3d9/headless.h"
-#include "scene/water_simulation.h"
+#include "png_file.h"
+#include "scene/timing_benchmark.h"
+#include "scene/water_scene.h"
 
 namespace {
 
@@ -29,6 +32,10 @@ const char kUsage[] =
     "  --current FILE     heights of the current level (.npy, float32, shape (H, W))\n"
     "  --previous FILE    heights of the previous level (default: the current ones)\n"
     "  --output FILE      write the current heights after the last step (.npy)\n"
+    "  --drop X,Y         add a drop before the first step at X, Y: fractions of the\n"
+    "                     picture from its top-left corner (repeatable)\n"
+    "  --rain INTERVAL    rain from the first step: a drop every INTERVAL + 1 steps (1-100)\n"
+    "  --render FILE      after the last step, shade the surface into FILE (.png, W x H)\n"
     "  --stats            print steps per second and the device's work per step\n"
     "  --benchmark        time 10000 reductions and 10000 additions at the grid size\n"
     "  --help             show this text\n";
@@ -37,12 +44,20 @@ const char kUsage[] =
 // lower limit is reported by the device.
 constexpr int kMaxSide = 1 << 15;
 
+struct Drop {
+    float x, y;
+};
+
 struct Options {
     int width = 512, height = 512;
     float velocity = 0.3f;
     int steps = 100, iterations = 2;
-    std::string current, previous, output;
+    std::string current, previous, output, render;
+    std::vector<Drop> drops;
+    int rainInterval = 0;  // 0: no rain
     bool stats = false, benchmark = false;
+    // Drops, rain and pictures need the scene's effect, cube map and target.
+    bool needsScene() const { return !drops.empty() || rainInterval > 0 || !render.empty(); }
 };
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -60,6 +75,27 @@ long parseInteger(const std::string& option, const std::string& text, long low, 
         usageError(option + " must lie between " + std::to_string(low) + " and " +
                    std::to_string(high) + ", not " + text);
     return value;
+}
+
+// "X,Y" with two finite numbers.
+Drop parseDrop(const std::string& text) {
+    const size_t comma = text.find(',');
+    Drop d{};
+    bool valid = comma != std::string::npos;
+    float* parts[] = {&d.x, &d.y};
+    const std::string texts[] = {text.substr(0, comma), valid ? text.substr(comma + 1) : ""};
+    for (int i = 0; valid && i < 2; ++i) {
+        char* end = nullptr;
+        *parts[i] = std::strtof(texts[i].c_str(), &end);
+        valid = !texts[i].empty() && *end == '\0' && std::isfinite(*parts[i]);
+    }
+    if (!valid) usageError("--drop expects X,Y with two numbers, such as 0.25,0.5, not '" + text + "'");
+    return d;
+}
+
+bool endsWith(const std::string& text, const char* ending) {
+    const size_t n = std::strlen(ending);
+    return text.size() >= n && text.compare(text.size() - n, n, ending) == 0;
 }
 
 Options parseOptions(int argc, char** argv) {
@@ -96,6 +132,13 @@ Options parseOptions(int argc, char** argv) {
             o.previous = value();
         } else if (arg == "--output") {
             o.output = value();
+        } else if (arg == "--drop") {
+            o.drops.push_back(parseDrop(value()));
+        } else if (arg == "--rain") {
+            o.rainInterval = (int)parseInteger(arg, value(), 1, 100);
+        } else if (arg == "--render") {
+            o.render = value();
+            if (!endsWith(o.render, ".png")) usageError("'" + o.render + "' is not a .png file name");
         } else if (arg == "--stats") {
             o.stats = true;
         } else if (arg == "--benchmark") {
@@ -105,7 +148,7 @@ Options parseOptions(int argc, char** argv) {
         }
     }
     for (const std::string* path : {&o.current, &o.previous, &o.output})
-        if (!path->empty() && (path->size() < 4 || path->compare(path->size() - 4, 4, ".npy") != 0))
+        if (!path->empty() && !endsWith(*path, ".npy"))
             usageError("'" + *path + "' is not a .npy file name");
     return o;
 }
@@ -126,25 +169,45 @@ double seconds() {
     return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
 }
 
-// The library's timing benchmark: 10000 reductions of the right-hand side and
-// 10000 additions into the next level, each loop followed by one wait for the
-// device so that the time covers the work.
-void runBenchmark(IDirect3DDevice9* device, WaterSimulation& water, const Options& o) {
-    clFloat reduced(device);
-    double t0 = seconds();
-    for (int i = 0; i < 10000; ++i) water.rightHandSide->sum(&reduced);
-    device->waitIdle();
-    double reduceTime = seconds() - t0;
-    t0 = seconds();
-    for (int i = 0; i < 10000; ++i)
-        water.rightHandSide->addScaled(water.nextHeights, water.nextHeights, 1.0f, 1.0f);
-    device->waitIdle();
-    double addTime = seconds() - t0;
-    std::printf("vector size %i %i\na vector reduce takes %gms\na vector-vector add takes %gms\n",
-                o.width, o.height, reduceTime * 0.1, addTime * 0.1);
-    water.previousHeights->clear();
-    water.nextHeights->clear();
-    water.currentHeights->clear();
+// The surface shaded into the off-screen image, read back as rows of RGB.
+HRESULT renderPicture(IDirect3DDevice9* device, WaterScene& scene, std::vector<uint8_t>* rgb) {
+    scene.renderSurface(device);
+    IDirect3DTexture9* staging = nullptr;
+    IDirect3DSurface9* surface = nullptr;
+    HRESULT hr = device->CreateTexture(scene.width(), scene.height(), 1, 0, D3DFMT_A8R8G8B8,
+                                       D3DPOOL_SYSTEMMEM, &staging, nullptr);
+    if (SUCCEEDED(hr)) hr = staging->GetSurfaceLevel(0, &surface);
+    if (SUCCEEDED(hr)) hr = device->GetRenderTargetData(scene.surfaceTarget, surface);
+    D3DLOCKED_RECT locked{};
+    if (SUCCEEDED(hr)) hr = staging->LockRect(0, &locked, nullptr, D3DLOCK_READONLY);
+    if (SUCCEEDED(hr)) {
+        rgb->resize((size_t)scene.width() * scene.height() * 3);
+        for (int y = 0; y < scene.height(); ++y) {
+            const auto* row = (const uint8_t*)locked.pBits + (size_t)y * locked.Pitch;
+            for (int x = 0; x < scene.width(); ++x) {
+                uint8_t* out = &(*rgb)[((size_t)y * scene.width() + x) * 3];
+                out[0] = row[4 * x + 2], out[1] = row[4 * x + 1], out[2] = row[4 * x];  // from B, G, R, A
+            }
+        }
+        staging->UnlockRect(0);
+    }
+    if (surface) surface->Release();
+    if (staging) staging->Release();
+    return hr;
+}
+
+// The cube map, the effect and the off-screen target, as a device reset makes
+// them (the media's own messages have been shown when one is missing).
+HRESULT buildRendering(IDirect3DDevice9* device, WaterScene& scene) {
+    IDirect3DSurface9* backBuffer = nullptr;
+    HRESULT hr = device->GetBackBuffer(0, 0, 0, &backBuffer);
+    if (FAILED(hr)) return hr;
+    D3DSURFACE_DESC desc;
+    backBuffer->GetDesc(&desc);
+    backBuffer->Release();
+    hr = scene.loadPoolCubeMap(device, &desc);
+    if (FAILED(hr)) return hr;
+    return scene.buildRendering(device);
 }
 
 }  // namespace
@@ -169,10 +232,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ondivex-sim: the library cannot start on this device\n");
         status = 1;
     }
-    WaterSimulation water;
-    WaterParameters parameters;
-    parameters.velocity = o.velocity;
-    HRESULT hr = status ? E_FAIL : water.build(device, o.width, o.height, parameters);
+    WaterScene scene;
+    WaterSimulation& water = scene.water;
+    HRESULT hr = status ? E_FAIL : scene.buildSimulation(device, o.width, o.height, o.velocity);
     if (!status && FAILED(hr)) {
         D3DCAPS9 caps;
         device->GetDeviceCaps(&caps);
@@ -186,14 +248,27 @@ int main(int argc, char** argv) {
                      o.height, why.c_str());
         status = 1;
     }
+    if (!status && o.needsScene() && FAILED(hr = buildRendering(device, scene))) {
+        std::fprintf(stderr, "ondivex-sim: the scene cannot be shaded on this device: %s\n",
+                     resultName(hr));
+        status = 1;
+    }
     if (!status) {
         if (!current.empty()) water.currentHeights->setData(current.data());
         if (!previous.empty()) water.previousHeights->setData(previous.data());
-        if (o.benchmark) runBenchmark(device, water, o);
+        if (o.benchmark) {
+            const BenchmarkTimes times = timeLibraryOperations(device, water);
+            std::printf("%ls\n", benchmarkText(o.width, o.height, times).c_str());
+            scene.flatten();
+        }
+        for (const Drop& d : o.drops) scene.insertDrop(device, d.x, d.y);
+        Rain rain;
+        rain.rainEnabled = o.rainInterval > 0;
+        rain.rainInterval = o.rainInterval;
 
         D3DDeviceCounters before = device->counters();
         double t0 = seconds();
-        for (int s = 0; s < o.steps; ++s) water.step(o.iterations);
+        for (int s = 0; s < o.steps; ++s) scene.frameMove(device, FrameInput{}, rain, o.iterations);
         device->waitIdle();
         double elapsed = seconds() - t0;
         D3DDeviceCounters after = device->counters();
@@ -221,9 +296,19 @@ int main(int argc, char** argv) {
                 status = 1;
             }
         }
+        if (!o.render.empty()) {
+            std::vector<uint8_t> rgb;
+            std::string error;
+            if (FAILED(renderPicture(device, scene, &rgb))) {
+                std::fprintf(stderr, "ondivex-sim: the picture cannot be read back\n");
+                status = 1;
+            } else if (!writePng(o.render, o.width, o.height, 3, rgb, &error)) {
+                std::fprintf(stderr, "ondivex-sim: %s\n", error.c_str());
+                status = 1;
+            }
+        }
     }
-    water.release();
-    clReleaseDevice();
+    scene.release();
     ULONG left = device->Release();
     if (left != 0) std::fprintf(stderr, "ondivex-sim: %lu device references were not released\n", (unsigned long)left);
     return status;

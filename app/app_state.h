@@ -1,0 +1,63 @@
+// The program's one record of application state, shared by the start-up, the
+// device callbacks, the controls and the water scene, and the framework
+// objects the program holds for the whole process.
+#pragma once
+
+#include <string>
+
+#include "platform/d3dx9/d3dx9font.h"
+#include "platform/d3dx9/d3dx9sprite.h"
+#include "platform/dxut/dialog.h"
+#include "platform/dxut/model_viewer_camera.h"
+#include "platform/dxut/settings_dialog.h"
+#include "scene/water_scene.h"
+
+struct AppState {
+    // run mode and start-up
+    bool startWindowed = true;
+    int startGridSize = 512;
+    bool screensaverMode = false;
+
+    // display switches
+    bool showControls = true;
+    bool showText = false;
+    bool showHelp = false;
+    bool wireframe = false;
+    bool benchmarkRequested = false;
+
+    // the simulation's settings; they survive every device reset
+    int gridWidth = 0, gridHeight = 0;
+    float velocity = 0.0f;
+    Rain rain;
+
+    // input, written by the message handlers and read by the next frame
+    bool inputTakenByControls = false;
+    bool mouseButtonDown = false;
+    float mouseX = 0.0f, mouseY = 0.0f;
+
+    // the device and what the program made on it
+    int backBufferWidth = 0, backBufferHeight = 0;
+    ID3DXFont* font = nullptr;
+    ID3DXSprite* textSprite = nullptr;
+    IDirect3DDevice9* savedDevice = nullptr;
+    const D3DSURFACE_DESC* savedBackBufferDesc = nullptr;
+    WaterScene scene;  // ready between a successful reset and the next loss
+    int builtGridWidth = 0, builtGridHeight = 0;  // the grid of the last scene built
+    std::wstring gridProblem;  // why the last reset refused the grid, if it did
+    bool gridRefusedAtStart = false;  // the program ends before any scene is built
+    int framesSinceReset = 0;
+
+    // a message shown in the overlay area for a few seconds (a rebuild that
+    // failed), and until when
+    std::wstring notice;
+    double noticeUntil = 0;
+};
+
+extern AppState app;
+
+// The framework objects, one each for the process.
+extern CDXUTDialogResourceManager dialogResourceManager;
+extern CD3DSettingsDlg settingsDialog;
+extern CDXUTDialog displayPanel;
+extern CDXUTDialog simulationPanel;
+extern CModelViewerCamera camera;

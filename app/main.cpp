@@ -1,0 +1,88 @@
+// ondivex: the water surface as an interactive windowed demo and as a
+// screensaver ("/s"; "/p" ends at once, "/c" shows the about box).
+//
+//   ondivex [GRID] [/s | /p | /c] [-trace] [framework switches]
+//
+// A leading number is the grid's side in cells (512 by default). -trace
+// writes a line on standard output for every change of state a person can
+// cause and every device event.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/controls.h"
+#include "app/device_callbacks.h"
+#include "app/run_modes.h"
+#include "app/scene_callbacks.h"
+#include "app/trace.h"
+#include "platform/win32/command_line.h"
+#include "platform/win32/messagebox.h"
+
+namespace {
+
+const wchar_t kWindowTitle[] = L"Shader 2.0 Ondivex V. 1.1 (Build:Tue May 24 09:50:34 2005)";
+// The program's exit code for a grid it cannot use.
+constexpr int kExitBadGrid = 2;
+
+}  // namespace
+
+int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
+    // The three switches in this order: "/p" wins over "/c", "/c" over "/s".
+    if (std::strstr(argumentText, "/p")) std::exit(0);
+    if (std::strstr(argumentText, "/c")) {
+        showAboutBox();
+        std::exit(0);
+    }
+    if (std::strstr(argumentText, "/s")) {
+        changeToProgramFolder(argumentText);
+        app.startWindowed = false;
+        app.showControls = false;
+        app.rain.rainEnabled = true;
+        app.screensaverMode = true;
+    } else {
+        app.screensaverMode = false;
+    }
+    app.startGridSize = gridSizeFromArguments(argumentText, app.startGridSize);
+
+    DXUTSetCallbackDeviceCreated(onCreateDevice);
+    DXUTSetCallbackDeviceReset(onResetDevice);
+    DXUTSetCallbackDeviceLost(onLostDevice);
+    DXUTSetCallbackDeviceDestroyed(onDestroyDevice);
+    DXUTSetCallbackMsgProc(handleMessage);
+    DXUTSetCallbackKeyboard(onKeyboard);
+    DXUTSetCallbackFrameRender(onFrameRender);
+    DXUTSetCallbackFrameMove(onFrameMove);
+    DXUTSetCallbackMouse(onMouse, true);
+    // The cursor shows in full screen only as a screensaver; it stays inside
+    // the window whenever the device is full screen.
+    DXUTSetCursorSettings(app.screensaverMode, true);
+
+    initApplication();
+    DXUTInit(true, true, true);
+
+    // A grid without cells is refused before any window exists; the upper
+    // limit is the device's and is checked once it is made.
+    const std::wstring problem = gridSizeProblem(app.gridWidth, app.gridHeight, 0);
+    if (!problem.empty()) {
+        MessageBoxW(nullptr, problem.c_str(), L"Ondivex", MB_ICONERROR);
+        return kExitBadGrid;
+    }
+    trace("start grid %dx%d %s", app.gridWidth, app.gridHeight,
+          app.screensaverMode ? "screensaver" : "demo");
+
+    DXUTCreateWindow(kWindowTitle, nullptr, nullptr, nullptr, CW_USEDEFAULT, CW_USEDEFAULT);
+    DXUTCreateDevice(D3DADAPTER_DEFAULT, app.startWindowed, windowSideForGrid(app.gridWidth),
+                     windowSideForGrid(app.gridHeight), isDeviceAcceptable, modifyDeviceSettings);
+    DXUTMainLoop();
+    return DXUTGetExitCode();
+}
+
+int main(int argc, char** argv) {
+    setProcessCommandLine(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-trace") == 0) enableTrace(true);
+    const int code = WinMain(nullptr, nullptr, commandLineArgumentText(), 0);
+    trace("exit %d", code);
+    return code;
+}

@@ -1,0 +1,50 @@
+#include "app/run_modes.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/trace.h"
+#include "media/media_files.h"
+#include "platform/win32/messagebox.h"
+#include "platform/win32/text_encoding.h"
+
+void showAboutBox() {
+    MessageBoxA(nullptr,
+                "Ondivex\n"
+                "Written by the Ondivex developers\n"
+                " https://ondivex.example.org\n"
+                "Hit ESC to exit the Screensaver\n"
+                "Hit F1 for help ",
+                "Implict Ondivex", MB_OK);
+}
+
+void changeToProgramFolder(const char*) {
+    const std::string folder = utf8FromWide(programMediaFolder());
+    if (folder.empty() || chdir(folder.c_str()) != 0)
+        trace("folder unchanged: %s", folder.empty() ? "the executable is not known" : folder.c_str());
+    else
+        trace("folder %s", folder.c_str());
+}
+
+int gridSizeFromArguments(const char* argumentText, int fallback) {
+    if (!argumentText || !*argumentText) return fallback;
+    const int number = std::atoi(argumentText);
+    return number != 0 ? number : fallback;
+}
+
+int windowSideForGrid(int gridSide) {
+    if (gridSide <= 64) return 128;
+    return 2 * gridSide > 600 ? 600 : 2 * gridSide;
+}
+
+std::wstring gridSizeProblem(int width, int height, int maxSide) {
+    const bool tooSmall = width < 1 || height < 1;
+    const bool tooLarge = maxSide > 0 && (width > maxSide || height > maxSide);
+    if (!tooSmall && !tooLarge) return L"";
+    const std::wstring range = maxSide > 0 ? L"1 to " + std::to_wstring(maxSide) + L" cells"
+                                           : L"at least 1 cell";
+    return L"The grid " + std::to_wstring(width) + L" x " + std::to_wstring(height) +
+           L" cannot be used: each side must be " + range + L".";
+}

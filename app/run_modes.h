@@ -1,0 +1,25 @@
+// What the command line chooses before anything else: the screensaver's
+// switches, the about box, the program's folder and the window's size.
+#pragma once
+
+#include <string>
+
+// The about box of "/c": "Implict Ondivex", and waits until it is closed.
+void showAboutBox();
+
+// Screensaver mode: makes the folder the program's media are read from the
+// working directory. The folder is found from the running executable, not
+// from the argument text, which is accepted and not needed.
+void changeToProgramFolder(const char* argumentText);
+
+// The leading integer of the argument text as atoi reads it, or `fallback`
+// when the text is empty or the number is 0.
+int gridSizeFromArguments(const char* argumentText, int fallback);
+
+// The window's side for a grid side: 128 up to 64 cells, else twice the
+// cells, at most 600.
+int windowSideForGrid(int gridSide);
+
+// The reason a grid of width x height cannot be simulated when a side lies
+// outside 1 to maxSide (0: no upper limit known yet), or "" when it can.
+std::wstring gridSizeProblem(int width, int height, int maxSide);

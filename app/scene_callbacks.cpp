@@ -1,0 +1,117 @@
+#include "app/scene_callbacks.h"
+
+#include <cstdlib>
+
+#include "app/app_state.h"
+#include "app/device_callbacks.h"
+#include "app/run_modes.h"
+#include "app/text_overlay.h"
+#include "app/trace.h"
+#include "platform/win32/messagebox.h"
+#include "platform/win32/text_encoding.h"
+#include "scene/timing_benchmark.h"
+
+namespace {
+
+// Frames after a reset until the picture is on the screen (the framework
+// presents after each frame render).
+constexpr int kFramesUntilShown = 3;
+
+void placePanels() {
+    displayPanel.SetLocation(app.backBufferWidth - 170, 0);
+    displayPanel.SetSize(170, 170);
+    simulationPanel.SetLocation(app.backBufferWidth - 170, app.backBufferHeight - 150);
+    simulationPanel.SetSize(170, 150);
+}
+
+// The grid must fit the device's textures; the reason is kept for the
+// message of a rebuild that fails.
+bool gridFitsDevice(IDirect3DDevice9* device) {
+    D3DCAPS9 caps;
+    device->GetDeviceCaps(&caps);
+    app.gridProblem = gridSizeProblem(app.gridWidth, app.gridHeight, (int)caps.MaxTextureWidth);
+    return app.gridProblem.empty();
+}
+
+// The benchmark frame: both timing loops, their message, then flat water.
+void runBenchmarkFrame(IDirect3DDevice9* device) {
+    device->BeginScene();
+    const BenchmarkTimes times = timeLibraryOperations(device, app.scene.water);
+    const std::wstring text = benchmarkText(app.gridWidth, app.gridHeight, times);
+    trace("benchmark %s", utf8FromWide(text).c_str());
+    MessageBoxW(nullptr, text.c_str(), L"Timings", MB_OK);
+    app.benchmarkRequested = false;
+    app.scene.flatten();
+    device->EndScene();
+    trace("benchmark closed");
+}
+
+}  // namespace
+
+HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffer, void*) {
+    device->EvictManagedResources();
+    HRESULT hr = dialogResourceManager.OnResetDevice();
+    if (FAILED(hr)) return hr;
+    hr = settingsDialog.OnResetDevice();
+    if (FAILED(hr)) return hr;
+    if (app.gridRefusedAtStart) return S_OK;  // the program is ending
+    if (!gridFitsDevice(device)) return D3DERR_INVALIDCALL;
+
+    hr = app.scene.buildSimulation(device, app.gridWidth, app.gridHeight, app.velocity);
+    if (FAILED(hr)) return hr;
+    app.backBufferWidth = (int)backBuffer->Width;
+    app.backBufferHeight = (int)backBuffer->Height;
+    if (app.font) {
+        hr = app.font->OnResetDevice();
+        if (FAILED(hr)) return hr;
+    }
+    hr = D3DXCreateSprite(device, &app.textSprite);
+    if (FAILED(hr)) return hr;
+    placePanels();
+    if (FAILED(app.scene.loadPoolCubeMap(device, backBuffer))) {
+        // The water cannot be shown without its pool: release what exists
+        // and end at once.
+        onLostDevice(nullptr);
+        onDestroyDevice(nullptr);
+        std::exit(-1);
+    }
+    hr = app.scene.buildRendering(device);
+    if (FAILED(hr)) return hr;
+
+    app.builtGridWidth = app.gridWidth;
+    app.builtGridHeight = app.gridHeight;
+    app.framesSinceReset = 0;
+    trace("reset %dx%d grid %dx%d velocity %.2f", app.backBufferWidth, app.backBufferHeight,
+          app.gridWidth, app.gridHeight, app.velocity);
+    return S_OK;
+}
+
+void onFrameMove(IDirect3DDevice9* device, double, float, void*) {
+    if (!app.scene.ready()) return;
+    FrameInput input;
+    input.mouseDrop = app.mouseButtonDown && !app.inputTakenByControls;
+    input.mouseX = app.mouseX;
+    input.mouseY = app.mouseY;
+    if (input.mouseDrop) trace("drop %.3f %.3f", input.mouseX, input.mouseY);
+    app.scene.frameMove(device, input, app.rain);
+}
+
+void onFrameRender(IDirect3DDevice9* device, double, float elapsedTime, void*) {
+    if (settingsDialog.IsActive()) {
+        settingsDialog.OnRender(elapsedTime);
+        return;
+    }
+    if (!app.scene.ready()) return;
+    if (app.benchmarkRequested) {
+        runBenchmarkFrame(device);
+        return;
+    }
+    app.scene.renderSurface(device);
+    if (FAILED(device->BeginScene())) return;
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
+    app.scene.drawStretched(device, app.wireframe);
+    renderText();
+    renderPanels(elapsedTime);
+    device->EndScene();
+    if (++app.framesSinceReset == kFramesUntilShown) trace("shown");
+}

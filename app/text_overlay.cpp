@@ -1,0 +1,69 @@
+#include "app/text_overlay.h"
+
+#include "app/app_state.h"
+#include "app/trace.h"
+#include "platform/dxut/dxut.h"
+#include "platform/dxut/text_helper.h"
+#include "platform/win32/text_encoding.h"
+
+namespace {
+
+constexpr int kLineHeight = 15;
+
+double now() { return DXUTGetGlobalTimer()->GetAbsoluteTime(); }
+
+bool noticeShown() { return !app.notice.empty() && now() < app.noticeUntil; }
+
+}  // namespace
+
+void showNotice(const std::wstring& text, double seconds) {
+    app.notice = text;
+    app.noticeUntil = now() + seconds;
+    std::string line = utf8FromWide(text);
+    for (char& c : line)
+        if (c == '\n') c = ' ';
+    trace("notice %s", line.c_str());
+}
+
+void renderText() {
+    if (!app.showText && !noticeShown()) return;
+    CDXUTTextHelper text(app.font, app.textSprite, kLineHeight);
+    const int height = (int)DXUTGetBackBufferSurfaceDesc()->Height;
+    text.Begin();
+    text.SetInsertionPos(5, 5);
+    if (app.showText) {
+        text.SetForegroundColor(D3DXCOLOR(1.0f, 1.0f, 0.0f, 1.0f));
+        text.DrawTextLine(DXUTGetFrameStats());
+        text.DrawTextLine(DXUTGetDeviceStats());
+        text.SetForegroundColor(D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+        text.DrawFormattedTextLine(L"Gridsize %i x %i", app.gridWidth, app.gridHeight);
+    }
+    if (noticeShown()) {
+        text.SetForegroundColor(D3DXCOLOR(1.0f, 0.35f, 0.25f, 1.0f));
+        size_t start = 0;
+        for (size_t end; (end = app.notice.find(L'\n', start)) != std::wstring::npos; start = end + 1)
+            text.DrawTextLine(app.notice.substr(start, end - start).c_str());
+        text.DrawTextLine(app.notice.c_str() + start);
+    }
+    if (app.showText) {
+        if (app.showHelp) {
+            text.SetInsertionPos(10, height - 90);
+            text.SetForegroundColor(D3DXCOLOR(1.0f, 0.75f, 0.0f, 1.0f));
+            text.DrawTextLine(L"Controls (F1 to hide):");
+            text.SetInsertionPos(40, height - 75);
+            text.DrawTextLine(
+                L"Toggle UI Display: u\nToggle Text Display: t\nToggle Rain: SPACE\nQuit: ESC");
+        } else {
+            text.SetInsertionPos(10, height - 30);
+            text.SetForegroundColor(D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+            text.DrawTextLine(L"Press F1 for help");
+        }
+    }
+    text.End();
+}
+
+void renderPanels(float elapsedTime) {
+    if (!app.showControls) return;
+    displayPanel.OnRender(elapsedTime);
+    simulationPanel.OnRender(elapsedTime);
+}

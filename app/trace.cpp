@@ -1,0 +1,21 @@
+#include "app/trace.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+bool enabled = false;
+}
+
+void enableTrace(bool on) { enabled = on; }
+bool traceEnabled() { return enabled; }
+
+void trace(const char* format, ...) {
+    if (!enabled) return;
+    va_list arguments;
+    va_start(arguments, format);
+    std::vprintf(format, arguments);
+    va_end(arguments);
+    std::putchar('\n');
+    std::fflush(stdout);
+}

@@ -1,0 +1,34 @@
+#include "scene/timing_benchmark.h"
+
+#include <cwchar>
+
+#include "platform/dxut/dxut.h"
+
+namespace {
+constexpr int kRepetitions = 10000;
+}
+
+BenchmarkTimes timeLibraryOperations(IDirect3DDevice9* device, WaterSimulation& water) {
+    CDXUTTimer* timer = DXUTGetGlobalTimer();
+    BenchmarkTimes times;
+    clFloat reduced(device);
+    double t0 = timer->GetAbsoluteTime();
+    for (int i = 0; i < kRepetitions; ++i) water.rightHandSide->sum(&reduced);
+    device->waitIdle();
+    times.reduceSeconds = timer->GetAbsoluteTime() - t0;
+    t0 = timer->GetAbsoluteTime();
+    for (int i = 0; i < kRepetitions; ++i)
+        water.rightHandSide->addScaled(water.nextHeights, water.nextHeights, 1.0f, 1.0f);
+    device->waitIdle();
+    times.addSeconds = timer->GetAbsoluteTime() - t0;
+    return times;
+}
+
+std::wstring benchmarkText(int width, int height, const BenchmarkTimes& times) {
+    wchar_t text[256];
+    // Seconds for 10000 operations times 0.1 is milliseconds for one.
+    std::swprintf(text, sizeof text / sizeof *text,
+                  L"vector size %i %i\na vector reduce takes %gms\na vector-vector add takes %gms",
+                  width, height, times.reduceSeconds * 0.1, times.addSeconds * 0.1);
+    return text;
+}

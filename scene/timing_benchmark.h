@@ -1,0 +1,22 @@
+// The timing benchmark: how long the library takes, at the grid's size, for
+// its two most frequent operations: reducing a vector to one value and adding
+// two vectors. Each loop of 10000 operations is followed by one wait for the
+// device, so the times cover the work and not only its issuing.
+#pragma once
+
+#include <string>
+
+#include "scene/water_simulation.h"
+
+struct BenchmarkTimes {
+    double reduceSeconds = 0;  // 10000 sums of the right-hand side
+    double addSeconds = 0;     // 10000 additions into the next level
+};
+
+// Runs both loops on the simulation's vectors. The additions overwrite the
+// next level, so the caller makes the water flat again afterwards.
+BenchmarkTimes timeLibraryOperations(IDirect3DDevice9* device, WaterSimulation& water);
+
+// "vector size W H\na vector reduce takes Tms\na vector-vector add takes Tms",
+// the times per single operation in milliseconds.
+std::wstring benchmarkText(int width, int height, const BenchmarkTimes& times);

@@ -1,0 +1,95 @@
+// The water scene: what a device reset builds and a device loss releases, the
+// frame update that disturbs and advances the water, and the two-stage
+// drawing of the surface (one pixel per grid cell into an off-screen image,
+// then that image stretched over the back buffer).
+//
+// A reset calls, in this order: buildSimulation, then (after the program's
+// own steps) loadPoolCubeMap and buildRendering. Each returns the first
+// failure and leaves what it made for release(), which is harmless when
+// nothing exists. The program and the headless simulator share all of it.
+#pragma once
+
+#include "platform/d3dx9/d3dx9rendertosurface.h"
+#include "platform/d3dx9/effect.h"
+#include "scene/rain.h"
+#include "scene/water_simulation.h"
+
+// What the frame update takes from the input of one frame.
+struct FrameInput {
+    bool mouseDrop = false;  // the left button is held over the water
+    float mouseX = 0, mouseY = 0;  // fractions of the window from its top-left corner
+};
+
+class WaterScene {
+public:
+    WaterScene() = default;
+    WaterScene(const WaterScene&) = delete;
+    WaterScene& operator=(const WaterScene&) = delete;
+    ~WaterScene() { release(); }
+
+    // The physical parameters (time step and spacings 1, the given velocity),
+    // the library, its pool and the objects of the implicit step at
+    // width x height, with flat water.
+    HRESULT buildSimulation(IDirect3DDevice9* device, int width, int height, float velocity);
+    // The pool cube map: "pool.png" from "textures" on all six faces, edge
+    // 512, in the back buffer's format. On failure it has shown "Unable to
+    // load pool cubemap" (after the file's own message when it is missing)
+    // and returns E_FAIL; the program then ends.
+    HRESULT loadPoolCubeMap(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffer);
+    // The fixed-function states and transforms of the stretch, the scene
+    // quad, "main.fx" (with "tDisplacePass" validated) and the off-screen
+    // target of the grid's size.
+    HRESULT buildRendering(IDirect3DDevice9* device);
+    // Releases everything in a fixed order, ending with the library's
+    // shutdown; each step skips what does not exist.
+    void release();
+    // Every object of the three build steps exists.
+    bool ready() const;
+
+    // One frame: solid fill, the mouse drop, the rain drop, then one
+    // implicit step of `iterations` conjugate-gradient iterations.
+    void frameMove(IDirect3DDevice9* device, const FrameInput& input, Rain& rain,
+                   int iterations = 2);
+    // Adds a drop to the current heights at (x, y), fractions of the window
+    // from its top-left corner; not clamped.
+    void insertDrop(IDirect3DDevice9* device, float x, float y);
+    // Shades the current heights into the off-screen image ("tMainPass").
+    void renderSurface(IDirect3DDevice9* device);
+    // Draws the off-screen image over the whole back buffer with bilinear
+    // filtering; only this quad is drawn as lines when `wireframe`. Runs
+    // inside the caller's scene.
+    void drawStretched(IDirect3DDevice9* device, bool wireframe);
+    // All three height levels to zero (previous, next, current).
+    void flatten();
+    void setVelocity(float velocity) { water.setVelocity(velocity); }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    WaterSimulation water;  // the heights, the right-hand side and the solver
+    float timeStep = 0, spacingX = 0, spacingY = 0;
+    IDirect3DCubeTexture9* poolCubeMap = nullptr;
+    IDirect3DVertexBuffer9* sceneQuad = nullptr;
+    ID3DXEffect* mainEffect = nullptr;
+    ID3DXRenderToSurface* surfaceRenderer = nullptr;
+    IDirect3DTexture9* surfaceTexture = nullptr;
+    IDirect3DSurface9* surfaceTarget = nullptr;
+
+private:
+    void bindSceneQuad(IDirect3DDevice9* device);
+    void drawEffectPass0(IDirect3DDevice9* device);
+
+    int width_ = 0, height_ = 0;
+    bool simulationReady_ = false, renderingReady_ = false;
+    // Looked up once per effect load.
+    D3DXHANDLE insertDropTechnique_ = nullptr, mainPassTechnique_ = nullptr;
+    D3DXHANDLE position_ = nullptr, heightMap_ = nullptr, refractMap_ = nullptr,
+               stepSize_ = nullptr;
+};
+
+// Creates a render-target texture of width x height in `format`, its level-0
+// surface and a render-to-surface object of the surface's size and format
+// with its own D24S8 depth buffer. Returns the first failure.
+HRESULT createSurfaceTarget(ID3DXRenderToSurface** renderer, IDirect3DTexture9** texture,
+                            IDirect3DSurface9** surface, IDirect3DDevice9* device, UINT width,
+                            UINT height, D3DFORMAT format);

@@ -1,0 +1,126 @@
+// The water scene: drops added to the height field, and the surface shaded
+// over the tiled pool.
+//
+// Coordinates: a texel's texture coordinate (u, v) has u to the right and v
+// down the picture. Heights are in units of one grid cell; zero is rest.
+
+uniform vec4 f4Position;   // drop centre in the unit square, (0, 0) at the picture's bottom-left
+uniform vec4 f4StepSize;   // (1/W, 1/H, 0, 0): one grid cell in texture coordinates
+uniform sampler2D tHeightMap;
+uniform samplerCube tRefractMap;
+
+sampler_state tHeightMap { Filter = Point; Address = Clamp; }
+sampler_state tRefractMap { Filter = Linear; Address = Clamp; }
+
+// A drop: a dent with a raised rim, cos(kDropWaves * pi * r) under a cosine
+// window, whose volume is zero, so drops start rings without lowering the
+// pool. Its radius in grid cells is a share of the grid's longer side, but
+// never fewer than a few cells, so a click leaves a clear ring on small and
+// large grids alike.
+const float kDropDepth = 1.5;
+const float kDropWaves = 1.144;
+const float kDropRadiusShare = 0.018;
+const float kDropRadiusMin = 3.0;
+
+// The pool: its floor lies this deep below the surface (in pool widths); the
+// water refracts like water, tints the floor a little and reflects a pale sky.
+const float kFloorDepth = 0.2;
+const float kRefractionRatio = 1.0 / 1.33;
+const float kNormalReflectance = 0.02;   // Fresnel reflectance looking straight down
+const vec3 kWaterTint = vec3(0.90, 0.97, 1.0);
+const vec3 kSkyHorizon = vec3(0.80, 0.88, 0.95);
+const vec3 kSkyZenith = vec3(0.45, 0.62, 0.85);
+const vec3 kLight = vec3(-0.45, -0.55, 0.70);   // towards the sun: up and to the top-left
+const float kShininess = 180.0;
+const float kSpecular = 0.75;
+const float kPi = 3.14159265;
+const float kDisplaceScale = 0.02;              // height to depth, for the displaced mesh
+
+vec4 vsQuad(vec3 position, vec2 texCoord, out vec2 uv) { uv = texCoord; return vec4(position, 1.0); }
+
+float heightAt(vec2 uv) { return texture(tHeightMap, uv).r; }
+
+// ---- tInsertDrop: the old height plus the drop, written for every texel
+
+#ifdef FRAGMENT_SHADER
+vec4 psInsertDrop(vec2 uv) {
+    vec2 cells = vec2(textureSize(tHeightMap, 0));
+    float radius = max(kDropRadiusShare * max(cells.x, cells.y), kDropRadiusMin);
+    // Distance from the drop's centre in grid cells; f4Position counts up from the bottom.
+    vec2 offset = (vec2(uv.x, 1.0 - uv.y) - f4Position.xy) * cells;
+    float r = length(offset) / radius;
+    float dent = r < 1.0 ? cos(kDropWaves * kPi * r) * (0.5 + 0.5 * cos(kPi * r)) : 0.0;
+    return vec4(heightAt(uv) - kDropDepth * dent);
+}
+#endif
+
+// ---- tMainPass: refraction into the pool, a little reflection and a highlight
+
+// The surface normal from the four neighbours' heights; x to the right, y
+// down the picture, z up out of the water.
+vec3 surfaceNormal(vec2 uv) {
+    vec2 dx = vec2(f4StepSize.x, 0.0), dy = vec2(0.0, f4StepSize.y);
+    float slopeX = 0.5 * (heightAt(uv + dx) - heightAt(uv - dx));
+    float slopeY = 0.5 * (heightAt(uv + dy) - heightAt(uv - dy));
+    return normalize(vec3(-slopeX, -slopeY, 1.0));
+}
+
+// The pool as the cube map shows it: a point of the floor (0 to 1 across the
+// picture) seen along +z picks the same point of "pool.png"; points beyond
+// the floor's edges fall on the other faces, the pool's walls.
+vec3 poolAt(vec2 floorPoint) {
+    return texture(tRefractMap, vec3(2.0 * floorPoint.x - 1.0, 1.0 - 2.0 * floorPoint.y, 1.0)).rgb;
+}
+
+vec3 skyAlong(vec3 direction) { return mix(kSkyHorizon, kSkyZenith, clamp(direction.z, 0.0, 1.0)); }
+
+#ifdef FRAGMENT_SHADER
+vec4 psMainPass(vec2 uv) {
+    vec3 normal = surfaceNormal(uv);
+    vec3 view = vec3(0.0, 0.0, -1.0);   // looking straight down
+    vec3 refracted = refract(view, normal, kRefractionRatio);
+    vec2 floorPoint = uv + refracted.xy * (kFloorDepth / -refracted.z);
+    vec3 seen = poolAt(floorPoint) * kWaterTint;
+
+    float facing = clamp(normal.z, 0.0, 1.0);
+    float fresnel = kNormalReflectance + (1.0 - kNormalReflectance) * pow(1.0 - facing, 5.0);
+    vec3 colour = mix(seen, skyAlong(reflect(view, normal)), fresnel);
+
+    vec3 halfway = normalize(normalize(kLight) - view);
+    colour += kSpecular * pow(max(dot(normal, halfway), 0.0), kShininess);
+    return vec4(colour, 1.0);
+}
+#endif
+
+// ---- tDisplacePass: the surface as a mesh displaced by the heights
+
+vec4 vsDisplace(vec3 position, vec2 texCoord, out vec2 uv) {
+    uv = texCoord;
+    return vec4(position.xy, position.z - kDisplaceScale * textureLod(tHeightMap, texCoord, 0.0).r, 1.0);
+}
+
+technique tInsertDrop {
+    pass P0 {
+        VertexShader = compile vs_2_0 vsQuad();
+        PixelShader = compile PS_PROFILE psInsertDrop();
+        ZEnable = false;
+        CullMode = None;
+    }
+}
+
+technique tMainPass {
+    pass P0 {
+        VertexShader = compile vs_2_0 vsQuad();
+        PixelShader = compile PS_PROFILE psMainPass();
+        ZEnable = false;
+        CullMode = None;
+    }
+}
+
+technique tDisplacePass {
+    pass P0 {
+        VertexShader = compile vs_3_0 vsDisplace();
+        PixelShader = compile PS_PROFILE psMainPass();
+        CullMode = None;
+    }
+}

@@ -1,0 +1,11 @@
+// Writing 8-bit PNG images.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Writes width x height pixels, rows top first, of `channels` bytes each
+// (3: red, green, blue; 4: with alpha). On failure `error` says why.
+bool writePng(const std::string& path, int width, int height, int channels,
+              const std::vector<std::uint8_t>& pixels, std::string* error);
