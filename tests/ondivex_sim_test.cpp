@@ -84,6 +84,7 @@ TEST(OndivexSim, BadInputGetsOneLineAndExitStatus2) {
         // Output files are checked before the run, by the name the user gave.
         {"--grid 8x8 --stats --output " + folder.file("missing/out.npy"), folder.file("missing/out.npy") + ": its directory"},
         {"--grid 8x8 --stats --output " + folder.file("folder.npy"), "folder.npy: is a directory"},
+        {"--grid 8x8 --stats --render " + folder.file("missing/surface.png"), folder.file("missing/surface.png") + ": its directory"},
     };
     for (const Case& c : cases) {
         SimRun r = run(folder, c.arguments);
@@ -142,11 +143,20 @@ TEST(OndivexSim, ReadsNumpysFloat64AndWritesThroughLinksButNotOverOthersFiles) {
     folder.write("f64.npy", npyBytes(1, "{'descr': '<f8', 'fortran_order': True, 'shape': (2, 3), }\n",
                                      elementBytes<double>({0.1, 1e-3, -2.0, 0.0, 3.5, -7.25}, false)));
     folder.write("data/real.npy", "old");
+    folder.write("data/real.png", "old");
     std::filesystem::create_symlink("data/real.npy", folder.file("link.npy"));
+    std::filesystem::create_symlink("data/real.png", folder.file("link.png"));
     SimRun r = run(folder, "--grid 3x2 --steps 0 --current " + folder.file("f64.npy") +
-                               " --output " + folder.file("link.npy"));
+                               " --output " + folder.file("link.npy") + " --render " +
+                               folder.file("link.png"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::is_symlink(folder.file("link.npy")));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("link.png")));
+    // A PNG of 3 x 2 pixels: the signature, then the header chunk's width and height.
+    const std::string png = slurp(folder.file("data/real.png"));
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\0\x03\0\0\0\x02", 8));
     HeightField out;
     std::string error;
     ASSERT_TRUE(readHeightField(folder.file("data/real.npy"), &out, &error)) << error;

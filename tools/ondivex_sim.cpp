@@ -29,7 +29,7 @@ const char kUsage[] =
     "  --velocity V       wave velocity, 0 to 1 (default 0.3)\n"
     "  --steps N          implicit steps to run (default 100)\n"
     "  --iterations K     conjugate-gradient iterations per step (default 2)\n"
-    "  --current FILE     heights of the current level (.npy, float32, shape (H, W))\n"
+    "  --current FILE     heights of the current level (.npy, float32 or float64, shape (H, W))\n"
     "  --previous FILE    heights of the previous level (default: the current ones)\n"
     "  --output FILE      write the current heights after the last step (.npy)\n"
     "  --drop X,Y         add a drop before the first step at X, Y: fractions of the\n"
@@ -214,8 +214,10 @@ HRESULT buildRendering(IDirect3DDevice9* device, WaterScene& scene) {
 
 int main(int argc, char** argv) {
     Options o = parseOptions(argc, argv);
-    std::string outputError;
-    if (!o.output.empty() && !checkOutputFile(o.output, &outputError)) usageError(outputError);
+    for (const std::string* path : {&o.output, &o.render}) {
+        std::string error;
+        if (!path->empty() && !checkOutputFile(*path, &error)) usageError(error);
+    }
     std::vector<float> current, previous;
     if (!o.current.empty()) current = loadLevel(o.current, o);
     if (!o.previous.empty()) previous = loadLevel(o.previous, o);
