@@ -193,3 +193,76 @@ TEST(OndivexSim, StatsShowNoReadBackAndNoTextureCreationPerStep) {
     EXPECT_EQ(bench.out.rfind("vector size 16 8\na vector reduce takes ", 0), 0u) << bench.out;
     EXPECT_NE(bench.out.find("\na vector-vector add takes "), std::string::npos);
 }
+
+TEST(OndivexSim, DropsRainAndPicturesHaveCheckedOptions) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    struct Case {
+        std::string arguments, mentions;
+    } cases[] = {
+        {"--drop 0.5", "--drop expects X,Y"},
+        {"--drop a,b", "--drop expects X,Y"},
+        {"--drop 0.5,", "--drop expects X,Y"},
+        {"--drop 0.5,nan", "--drop expects X,Y"},
+        {"--rain 0", "--rain must lie between 1 and 100"},
+        {"--rain 101", "--rain must lie between 1 and 100"},
+        {"--rain often", "--rain expects a whole number"},
+        {"--render picture.jpg", "not a .png file name"},
+        {"--render", "--render needs a value"},
+    };
+    for (const Case& c : cases) {
+        SimRun r = run(folder, c.arguments);
+        EXPECT_EQ(r.status, 2) << c.arguments;
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << c.arguments << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.arguments << ": " << r.err;
+    }
+}
+
+TEST(OndivexSim, RainFallsTheSameInEveryRunAndDropsLandWhereTheyAreAsked) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    std::string error;
+    HeightField runs[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string out = folder.file("rain" + std::to_string(i) + ".npy");
+        SimRun r = run(folder, "--grid 32x24 --steps 12 --rain 1 --output " + out);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_TRUE(readHeightField(out, &runs[i], &error)) << error;
+    }
+    EXPECT_EQ(runs[0].values, runs[1].values);
+    EXPECT_NE(runs[0].values, std::vector<float>(32 * 24, 0.0f)) << "rain fell";
+
+    // One drop at a quarter of the width and three quarters of the height,
+    // after no step: only the heights around cell (8, 18) move.
+    SimRun r = run(folder, "--grid 32x24 --steps 0 --drop 0.25,0.75 --output " + folder.file("drop.npy"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    HeightField drop;
+    ASSERT_TRUE(readHeightField(folder.file("drop.npy"), &drop, &error)) << error;
+    int moved = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x) {
+            if (drop.values[(size_t)y * 32 + x] == 0.0f) continue;
+            ++moved;
+            EXPECT_LE(std::hypot(x + 0.5 - 8, y + 0.5 - 18), 3.0) << "cell " << x << ", " << y;
+        }
+    EXPECT_GT(moved, 8);
+}
+
+TEST(OndivexSim, RenderWritesTheShadedSurfaceAsAnRgbPicture) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    SimRun r = run(folder, "--grid 40x24 --steps 3 --drop 0.5,0.5 --render " + folder.file("water.png"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream png(folder.file("water.png"), std::ios::binary);
+    unsigned char header[26] = {};
+    png.read((char*)header, sizeof header);
+    ASSERT_TRUE(png.good());
+    EXPECT_EQ(std::string((char*)header + 1, 3), "PNG");
+    auto bigEndian = [&](int at) {
+        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+    };
+    EXPECT_EQ(bigEndian(16), 40);  // IHDR: width, height, bit depth 8, colour type 2 (RGB)
+    EXPECT_EQ(bigEndian(20), 24);
+    EXPECT_EQ(header[24], 8);
+    EXPECT_EQ(header[25], 2);
+}
