@@ -228,7 +228,9 @@ TEST_F(ScalarTest, OperationsReuseThePoolAndCreateOrReadBackNothing) {
         const clPoolEntry& e = clPool->renderTargets[i];
         bool owned = (int)i == a->poolIndex || (int)i == b->poolIndex;
         EXPECT_EQ(e.inUse, owned) << "entry " << i;
-        if (owned) EXPECT_EQ(e.texture, (int)i == a->poolIndex ? a->texture : b->texture);
+        if (owned) {
+            EXPECT_EQ(e.texture, (int)i == a->poolIndex ? a->texture : b->texture);
+        }
         held.insert(e.texture);
     }
     EXPECT_EQ(held.size(), clPool->renderTargets.size()) << "a texture is held twice";
