@@ -131,8 +131,11 @@ TEST_F(MatrixTest, TheOperatorIsSymmetricAndFollowsTheVelocity) {
             for (int j = 0; j < d; ++j) {
                 ASSERT_EQ(a[i][j], a[j][i]) << i << "," << j;
                 int dx = std::abs(i % g.w - j % g.w), dy = std::abs(i / g.w - j / g.w);
-                if (dx + dy == 1) ASSERT_EQ(a[i][j], -(float)e) << "neighbours " << i << "," << j;
-                else if (i != j) ASSERT_EQ(a[i][j], 0.0) << "no coupling " << i << "," << j;
+                if (dx + dy == 1) {
+                    ASSERT_EQ(a[i][j], -(float)e) << "neighbours " << i << "," << j;
+                } else if (i != j) {
+                    ASSERT_EQ(a[i][j], 0.0) << "no coupling " << i << "," << j;
+                }
             }
         }
     }

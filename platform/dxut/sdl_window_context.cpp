@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include "platform/d3d9/gl.h"
 #include "platform/dxut/x11_egl_surface.h"
 
 namespace {
@@ -51,7 +50,11 @@ std::unique_ptr<SdlWindowContext> SdlWindowContext::create(SDL_Window* window, s
         }
         created.reset(new SdlWindowContext(window, context, nullptr));
     }
-    created->describeDriver();
+    const GLDriverInfo driver = currentDriverInfo();
+    created->renderer_ = driver.renderer;
+    created->software_ = isSoftwareRendererName(created->renderer_);
+    created->maxTextureSize_ = driver.maxTextureSize;
+    SDL_GL_GetDrawableSize(window, &created->drawableWidth_, &created->drawableHeight_);
     return created;
 }
 
@@ -59,24 +62,8 @@ SdlWindowContext::SdlWindowContext(SDL_Window* window, void* context,
                                    std::unique_ptr<X11EglSurface> foreign)
     : window_(window), context_(context), foreign_(std::move(foreign)) {}
 
-void SdlWindowContext::describeDriver() {
-    const GLubyte* name = glGetString(GL_RENDERER);
-    renderer_ = name ? (const char*)name : "unknown renderer";
-    software_ = isSoftwareRendererName(renderer_);
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    maxTextureSize_ = (unsigned)maxSize;
-    glGenFramebuffers(1, &readFramebuffer_);
-    SDL_GL_GetDrawableSize(window_, &drawableWidth_, &drawableHeight_);
-}
-
 SdlWindowContext::~SdlWindowContext() {
-    makeCurrent();
-    if (readFramebuffer_) glDeleteFramebuffers(1, &readFramebuffer_);
-    if (foreign_) {
-        foreign_.reset();
-        return;
-    }
+    if (foreign_) return;  // the surface releases its own context
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext((SDL_GLContext)context_);
 }
@@ -97,17 +84,12 @@ bool SdlWindowContext::setSwapInterval(int interval) {
     return SDL_GL_SetSwapInterval(interval) == 0;
 }
 
-void SdlWindowContext::present(unsigned backBuffer, int width, int height) {
-    if (drawableWidth_ > 0 && drawableHeight_ > 0) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, backBuffer, 0);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        const bool sameSize = width == drawableWidth_ && height == drawableHeight_;
-        // Row 0 of the back buffer is GL's y = 0; the window's top is its last row.
-        glBlitFramebuffer(0, 0, width, height, 0, drawableHeight_, drawableWidth_, 0,
-                          GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    }
+void SdlWindowContext::drawableSize(int* width, int* height) const {
+    *width = drawableWidth_;
+    *height = drawableHeight_;
+}
+
+void SdlWindowContext::swapBuffers() {
     if (foreign_) foreign_->swapBuffers();
     else SDL_GL_SwapWindow(window_);
 }
