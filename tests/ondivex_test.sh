@@ -427,13 +427,21 @@ case_benchmark_box() {
     sleep 0.3
     shot rippled
     [ "$(changed_count flat rippled)" -gt 5 ] || fail "the click left no rings"
-    # Twice at once, so both reach the program before its next frame: one run.
-    xdotool key --window "$window" --delay 0 p p
+    # While the device settings are shown (button 3), a request waits; P
+    # twice before the benchmark's frame gives one run once they close (F2).
+    xdotool mousemove --window "$window" 60 69 click 1
+    sleep 0.5
+    key p
+    key p
+    sleep 0.5
+    expect_no_line "^benchmark vector"
+    key F2
     local box
     box=$(window_named "Timings") || fail "no Timings box"
     expect_line "^benchmark vector size 16 16 a vector reduce takes [0-9.e+-]+ms a vector-vector add takes [0-9.e+-]+ms$"
     close_box "$box"
     wait_for_line "^benchmark closed$"
+    xdotool mousemove --window "$window" 64 115  # off the buttons, so none is lit
     sleep 0.5
     shot after
     [ "$(changed_count flat after 2)" = 0 ] || fail "the water is not flat after the benchmark: $(changes flat after 2)"
