@@ -23,13 +23,15 @@ void traceVelocity() {
           simulationPanel.GetSlider(IDC_VELOCITY)->GetValue());
 }
 
-// Velocity after LEFT or RIGHT: whole hundredths, slider to match (no event).
-void velocityKeyUpdate() {
-    const int hundredths = (int)(app.velocity * 100.0f);
+// The velocity in whole hundredths, the slider to match (no event).
+void setVelocity(int hundredths) {
     applyVelocity(hundredths);
     simulationPanel.GetSlider(IDC_VELOCITY)->SetValue(hundredths);
     traceVelocity();
 }
+
+// Velocity after LEFT or RIGHT.
+void velocityKeyUpdate() { setVelocity((int)(app.velocity * 100.0f)); }
 
 void setRainInterval(int interval) {
     app.rain.rainInterval = interval;
@@ -82,6 +84,15 @@ void initApplication() {
     rainRate->SetRange(1, 100);
     rainRate->SetEnabled(app.rain.rainEnabled);
     rainRate->SetValue(100 / app.rain.rainInterval);
+}
+
+void applyProgramOptions(const ProgramOptions& options) {
+    if (options.velocityHundredths) setVelocity(*options.velocityHundredths);
+    if (options.rainInterval) setRainInterval(*options.rainInterval);
+    if (options.showFrameStats) {
+        app.showText = true;
+        traceFlag("showText", app.showText);
+    }
 }
 
 void applyVelocity(int hundredths) {

@@ -2,6 +2,7 @@
 // panels and their events, the program's keys and the mouse.
 #pragma once
 
+#include "app/program_options.h"
 #include "platform/dxut/dialog.h"
 
 // Control IDs of the two panels.
@@ -19,6 +20,9 @@ enum ControlId {
 // The defaults the start-up has not set, and both panels; once, before the
 // framework starts.
 void initApplication();
+// The command line's velocity, rain interval and -fps, after initApplication:
+// each as its key or slider would set it, panels and trace included.
+void applyProgramOptions(const ProgramOptions& options);
 void onGuiEvent(UINT event, int controlId, CDXUTControl* control, void* userContext);
 void onKeyboard(UINT key, bool keyDown, bool altDown, void* userContext);
 void onMouse(bool left, bool right, bool middle, bool side1, bool side2, int wheelDelta, int x,

@@ -1,11 +1,15 @@
 // ondivex: the water surface as an interactive windowed demo and as a
 // screensaver ("/s"; "/p" ends at once, "/c" shows the about box).
 //
-//   ondivex [GRID] [/s | /p | /c] [-trace] [framework switches]
+//   ondivex [GRID] [/s | /p | /c] [-root | -window-id ID] [options]
+//           [-trace] [framework switches]
 //
-// A leading number is the grid's side in cells (512 by default). -trace
-// writes a line on standard output for every change of state a person can
-// cause and every device event.
+// A leading number is the grid's side in cells (512 by default). -root,
+// -window-id and XSCREENSAVER_WINDOW draw into an existing X window as a
+// screensaver daemon asks; the program then behaves as with "/s" and ends on
+// SIGTERM. The other options are in app/program_options.h. -trace writes a
+// line on standard output for every change of state a person can cause and
+// every device event.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,17 +17,20 @@
 #include "app/app_state.h"
 #include "app/controls.h"
 #include "app/device_callbacks.h"
+#include "app/program_options.h"
 #include "app/run_modes.h"
 #include "app/scene_callbacks.h"
 #include "app/trace.h"
+#include "platform/d3d9/rasterizer_threads.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/messagebox.h"
+#include "platform/win32/text_encoding.h"
 
 namespace {
 
 const wchar_t kWindowTitle[] = L"Shader 2.0 Ondivex V. 1.1 (Build:Tue May 24 09:50:34 2005)";
-// The program's exit code for a grid it cannot use.
-constexpr int kExitBadGrid = 2;
+// The program's exit code for a grid or an option it cannot use.
+constexpr int kExitBadStart = 2;
 
 }  // namespace
 
@@ -34,7 +41,13 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
         showAboutBox();
         std::exit(0);
     }
-    if (std::strstr(argumentText, "/s")) {
+    ProgramOptions options;
+    std::string optionProblem;
+    const bool optionsRead = parseProgramOptions(
+        processArguments(), std::getenv("XSCREENSAVER_WINDOW"), &options, &optionProblem);
+    // A window handed over by a screensaver daemon is a screensaver's.
+    const bool existingWindow = options.target != DrawTarget::ownWindow;
+    if (std::strstr(argumentText, "/s") || existingWindow) {
         changeToProgramFolder(argumentText);
         app.startWindowed = false;
         app.showControls = false;
@@ -43,7 +56,8 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     } else {
         app.screensaverMode = false;
     }
-    app.startGridSize = gridSizeFromArguments(argumentText, app.startGridSize);
+    app.startGridSize = options.gridSize ? *options.gridSize
+                                         : gridSizeFromArguments(argumentText, app.startGridSize);
 
     DXUTSetCallbackDeviceCreated(onCreateDevice);
     DXUTSetCallbackDeviceReset(onResetDevice);
@@ -59,19 +73,34 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     DXUTSetCursorSettings(app.screensaverMode, true);
 
     initApplication();
+    if (optionsRead) applyProgramOptions(options);
     DXUTInit(true, true, true);
 
-    // A grid without cells is refused before any window exists; the upper
-    // limit is the device's and is checked once it is made.
-    const std::wstring problem = gridSizeProblem(app.gridWidth, app.gridHeight, 0);
+    // A bad option and a grid without cells are refused before any window
+    // exists; the grid's upper limit is the device's and is checked once it
+    // is made.
+    const std::wstring problem = optionsRead ? gridSizeProblem(app.gridWidth, app.gridHeight, 0)
+                                             : wideFromUtf8(optionProblem);
     if (!problem.empty()) {
         MessageBoxW(nullptr, problem.c_str(), L"Ondivex", MB_ICONERROR);
-        return kExitBadGrid;
+        return kExitBadStart;
     }
     trace("start grid %dx%d %s", app.gridWidth, app.gridHeight,
           app.screensaverMode ? "screensaver" : "demo");
+    // The software rasteriser's thread count follows the starting grid; it
+    // must be set before the first window or device exists.
+    chooseRasterizerThreads(app.gridWidth, app.gridHeight);
 
-    DXUTCreateWindow(kWindowTitle, nullptr, nullptr, nullptr, CW_USEDEFAULT, CW_USEDEFAULT);
+    if (options.target == DrawTarget::rootWindow) {
+        trace("window root");
+        DXUTUseExistingWindow(DXUT_ROOT_WINDOW);
+    } else if (options.target == DrawTarget::existingWindow) {
+        trace("window 0x%lx", options.windowId);
+        DXUTUseExistingWindow(options.windowId);
+    }
+    HICON icon = loadProgramIcon();
+    DXUTCreateWindow(kWindowTitle, nullptr, icon, nullptr, CW_USEDEFAULT, CW_USEDEFAULT);
+    DXUTDestroyIcon(icon);
     DXUTCreateDevice(D3DADAPTER_DEFAULT, app.startWindowed, windowSideForGrid(app.gridWidth),
                      windowSideForGrid(app.gridHeight), isDeviceAcceptable, modifyDeviceSettings);
     DXUTMainLoop();

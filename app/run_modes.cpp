@@ -7,6 +7,7 @@
 
 #include "app/trace.h"
 #include "media/media_files.h"
+#include "platform/dxut/dxut.h"
 #include "platform/win32/messagebox.h"
 #include "platform/win32/text_encoding.h"
 
@@ -27,6 +28,8 @@ void changeToProgramFolder(const char*) {
     else
         trace("folder %s", folder.c_str());
 }
+
+HICON loadProgramIcon() { return DXUTLoadIconFromFile(findMediaPath(L"textures/icon.png").c_str()); }
 
 int gridSizeFromArguments(const char* argumentText, int fallback) {
     if (!argumentText || !*argumentText) return fallback;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/win32/win32codes.h"
+
 // The about box of "/c": "Implict Ondivex", and waits until it is closed.
 void showAboutBox();
 
@@ -11,6 +13,11 @@ void showAboutBox();
 // working directory. The folder is found from the running executable, not
 // from the argument text, which is accepted and not needed.
 void changeToProgramFolder(const char* argumentText);
+
+// The program's window icon: textures/icon.png from the media folders, or
+// null (the framework's own icon) when it cannot be read. Free it with
+// DXUTDestroyIcon.
+HICON loadProgramIcon();
 
 // The leading integer of the argument text as atoi reads it, or `fallback`
 // when the text is empty or the number is 0.

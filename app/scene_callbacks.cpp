@@ -8,7 +8,6 @@
 #include "app/text_overlay.h"
 #include "app/trace.h"
 #include "platform/win32/messagebox.h"
-#include "platform/win32/text_encoding.h"
 #include "scene/timing_benchmark.h"
 
 namespace {
@@ -38,7 +37,7 @@ void runBenchmarkFrame(IDirect3DDevice9* device) {
     device->BeginScene();
     const BenchmarkTimes times = timeLibraryOperations(device, app.scene.water);
     const std::wstring text = benchmarkText(app.gridWidth, app.gridHeight, times);
-    trace("benchmark %s", utf8FromWide(text).c_str());
+    trace("benchmark %s", oneLine(text).c_str());
     MessageBoxW(nullptr, text.c_str(), L"Timings", MB_OK);
     app.benchmarkRequested = false;
     app.scene.flatten();

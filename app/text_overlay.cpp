@@ -4,7 +4,6 @@
 #include "app/trace.h"
 #include "platform/dxut/dxut.h"
 #include "platform/dxut/text_helper.h"
-#include "platform/win32/text_encoding.h"
 
 namespace {
 
@@ -19,10 +18,7 @@ bool noticeShown() { return !app.notice.empty() && now() < app.noticeUntil; }
 void showNotice(const std::wstring& text, double seconds) {
     app.notice = text;
     app.noticeUntil = now() + seconds;
-    std::string line = utf8FromWide(text);
-    for (char& c : line)
-        if (c == '\n') c = ' ';
-    trace("notice %s", line.c_str());
+    trace("notice %s", oneLine(text).c_str());
 }
 
 void renderText() {

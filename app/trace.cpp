@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/win32/text_encoding.h"
+
 namespace {
 bool enabled = false;
 }
@@ -18,4 +20,11 @@ void trace(const char* format, ...) {
     va_end(arguments);
     std::putchar('\n');
     std::fflush(stdout);
+}
+
+std::string oneLine(const std::wstring& text) {
+    std::string line = utf8FromWide(text);
+    for (char& c : line)
+        if (c == '\n') c = ' ';
+    return line;
 }

@@ -28,7 +28,9 @@ clFloat::~clFloat() {
         effect.effect = nullptr;
         pointBuffer = nullptr;
     }
-    if (poolIndex >= 0 && clPool) clPool->giveBack(poolIndex, texture, surface);
+    // A scalar that outlives the pool it took its entry from gives nothing back.
+    if (clTexturePool* pool = poolIndex >= 0 ? clPoolWithSerial(poolSerial_) : nullptr)
+        pool->release(poolIndex);
     if (savedTarget) savedTarget->Release();
     savedTarget = nullptr;
 }
@@ -57,6 +59,7 @@ HRESULT clFloat::create(IDirect3DDevice9* device) {
     }
     // A scalar whose texture the device refused tries again on the next create.
     poolIndex = clPool->get(kScalarKey, &texture, &surface);
+    poolSerial_ = clPool->serial();
     return texture ? made : poolFailure();
 }
 
@@ -89,9 +92,14 @@ void clFloat::abandonTarget() {
 }
 
 void clFloat::commitTarget() {
-    clPool->giveBack(pendingIndex, texture, surface);
-    texture = pendingTexture;
-    surface = pendingSurface;
+    // The scalar's entry takes the fresh texture; the other entry, free
+    // again, keeps the old one.
+    if (clPool->adopt(poolIndex, pendingIndex)) {
+        texture = pendingTexture;
+        surface = pendingSurface;
+    } else {
+        clPool->release(pendingIndex);
+    }
     pendingIndex = -1;
     pendingTexture = nullptr;
     pendingSurface = nullptr;

@@ -2,7 +2,7 @@
 // target from the pool.
 //
 // Every arithmetic operation is one point drawn into a fresh 1 x 1 pool target,
-// which the destination then adopts, giving its old texture back to the pool;
+// which the destination then adopts (its entry and the fresh one swap textures);
 // so a destination may also be an operand, and the solver's scalars never
 // leave the device. Reductions of vectors render into `surface`, weighted
 // vector additions bind `texture`.
@@ -65,7 +65,7 @@ public:
     // Takes a fresh target from the pool and binds it as render target 0. On
     // failure nothing is held and nothing is bound.
     HRESULT beginTarget();
-    // Adopts the fresh target; the old texture goes back to the pool.
+    // Adopts the fresh target; the old texture stays in the other, now free, entry.
     void commitTarget();
 
     IDirect3DSurface9* savedTarget = nullptr;  // render target 0 at create; one reference
@@ -94,4 +94,5 @@ private:
     void abandonTarget();
 
     bool counted_ = false;  // create succeeded far enough to count in instanceCount
+    uint64_t poolSerial_ = 0;  // the pool that poolIndex belongs to
 };

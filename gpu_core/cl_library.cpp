@@ -1,5 +1,6 @@
 #include "cl_library.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "media/effect_loading.h"
@@ -33,8 +34,17 @@ void clReleaseDevice() {
         clQuadBuffer->Release();
         clQuadBuffer = nullptr;
     }
+    if (clPool && clPool->entriesInUse() > 0)
+        std::fprintf(stderr,
+                     "clReleaseDevice: %d pool textures were still in use; the objects that hold "
+                     "them must be deleted first\n",
+                     clPool->entriesInUse());
     delete clPool;
     clPool = nullptr;
+}
+
+clTexturePool* clPoolWithSerial(uint64_t serial) {
+    return clPool && clPool->serial() == serial ? clPool : nullptr;
 }
 
 HRESULT clDrawQuad() {

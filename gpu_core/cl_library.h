@@ -2,10 +2,13 @@
 //
 // `clInitDevice` starts the library on a (re)created device: the screen quad
 // and the texture pool. `clReleaseDevice` shuts it down on device loss, after
-// every GPU object has been deleted. `clDrawQuadPass` runs one pass of an
-// effect's current technique over a quad that covers the whole render target.
+// every GPU object has been deleted; if some still hold pool entries it says
+// how many on standard error, and those objects, deleted later, give nothing
+// back. `clDrawQuadPass` runs one pass of an effect's current technique over
+// a quad that covers the whole render target.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 
 #include "cl_texture_pool.h"
@@ -45,5 +48,8 @@ void clLookUpTechniques(ID3DXEffect* effect, std::initializer_list<clNamedHandle
 
 HRESULT clInitDevice(IDirect3DDevice9* device);
 void clReleaseDevice();
+// The pool with this serial while it exists, else null: an object gives its
+// entry back only to the pool it took it from.
+clTexturePool* clPoolWithSerial(uint64_t serial);
 HRESULT clDrawQuad();
 HRESULT clDrawQuadPass(ID3DXEffect* effect, UINT pass);

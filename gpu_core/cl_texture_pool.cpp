@@ -8,7 +8,7 @@ int take(std::vector<clPoolEntry>& list, const clTextureKey& key, IDirect3DTextu
          IDirect3DSurface9** surface) {
     for (size_t i = 0; i < list.size(); ++i) {
         clPoolEntry& entry = list[i];
-        if (!entry.inUse && !entry.failed && entry.key == key) {
+        if (!entry.inUse && entry.texture && entry.key == key) {
             entry.inUse = true;
             *texture = entry.texture;
             *surface = entry.surface;
@@ -21,6 +21,8 @@ int take(std::vector<clPoolEntry>& list, const clTextureKey& key, IDirect3DTextu
 }  // namespace
 
 clTexturePool::clTexturePool(IDirect3DDevice9* poolDevice) : device(poolDevice) {
+    static uint64_t pools = 0;
+    serial_ = ++pools;
     renderTargets.reserve(5);
     staging.reserve(5);
 }
@@ -103,12 +105,24 @@ void clTexturePool::release(int index) {
     if (index >= 0 && index < (int)renderTargets.size()) renderTargets[index].inUse = false;
 }
 
-void clTexturePool::giveBack(int index, IDirect3DTexture9* texture, IDirect3DSurface9* surface) {
-    if (index < 0 || index >= (int)renderTargets.size()) return;
-    clPoolEntry& entry = renderTargets[index];
-    entry.texture = texture;
-    entry.surface = surface;
-    entry.inUse = false;
+bool clTexturePool::adopt(int owner, int scratch) {
+    const int count = (int)renderTargets.size();
+    if (owner < 0 || scratch < 0 || owner >= count || scratch >= count || owner == scratch)
+        return false;
+    clPoolEntry& own = renderTargets[owner];
+    clPoolEntry& fresh = renderTargets[scratch];
+    if (!own.inUse || !fresh.inUse || !(own.key == fresh.key)) return false;
+    std::swap(own.texture, fresh.texture);
+    std::swap(own.surface, fresh.surface);
+    fresh.inUse = false;
+    return true;
+}
+
+int clTexturePool::entriesInUse() const {
+    int count = 0;
+    for (const auto* list : {&renderTargets, &staging})
+        for (const clPoolEntry& entry : *list) count += entry.inUse ? 1 : 0;
+    return count;
 }
 
 int clTexturePool::getStaging(clTextureKey key, IDirect3DTexture9** texture,

@@ -7,12 +7,21 @@
 // go (`reserve`, `allocatePending`), so that the per-frame work only takes and
 // gives back textures that exist.
 //
-// An entry is pending (no texture) from `reserve` until `allocatePending`. An
-// entry whose texture could not be created is marked failed and is never
-// handed out; `get` and `getStaging` return -1 with null pointers when they
-// cannot provide a texture, and `allocatePending` returns the first failure.
+// An entry is pending (no texture) from `reserve` until `allocatePending`. A
+// pending entry, and an entry whose texture could not be created (marked
+// failed), is never handed out; `get` and `getStaging` return -1 with null
+// pointers when they cannot provide a texture, and `allocatePending` returns
+// the first failure.
+//
+// Ownership: the pool owns every texture and surface it stores, and each is
+// stored in exactly one entry at all times. Owners borrow an entry's pointers
+// while the entry is theirs. An owner that has written a scratch entry adopts
+// it with `adopt`, which swaps the two entries' textures, so the owner's entry
+// holds the new texture and the scratch entry, free again, the old one. An
+// owner that outlives the pool (by `serial`) gives nothing back.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/d3d9/d3d9device.h"
@@ -54,11 +63,18 @@ public:
 
     int get(clTextureKey key, IDirect3DTexture9** texture, IDirect3DSurface9** surface);
     void release(int index);
-    // Gives an entry back carrying the texture and surface the owner holds now.
-    void giveBack(int index, IDirect3DTexture9* texture, IDirect3DSurface9* surface);
+    // Swaps the textures and surfaces of render-target entries `owner` and
+    // `scratch` and frees `scratch`. Both must be in use with the same key;
+    // otherwise nothing changes and the result is false.
+    bool adopt(int owner, int scratch);
     int getStaging(clTextureKey key, IDirect3DTexture9** texture, IDirect3DSurface9** surface);
     void releaseStaging(int index);
 
+    // Entries of both lists that owners hold.
+    int entriesInUse() const;
+    // Tells this pool apart from every other pool the process has made, even
+    // one at the same address.
+    uint64_t serial() const { return serial_; }
     // Why the last texture creation failed (S_OK when none has).
     HRESULT lastFailure() const { return lastFailure_; }
 
@@ -69,4 +85,5 @@ public:
 private:
     HRESULT createEntry(clPoolEntry& entry, D3DPOOL pool);
     HRESULT lastFailure_ = S_OK;
+    uint64_t serial_;
 };

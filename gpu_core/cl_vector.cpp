@@ -8,7 +8,9 @@ clVector::Effect clVector::effect;
 int clVector::instanceCount = 0;
 
 clVector::~clVector() {
-    if (poolIndex >= 0 && clPool) clPool->giveBack(poolIndex, texture, surface);
+    // A vector that outlives the pool it took its entry from gives nothing back.
+    if (clTexturePool* pool = poolIndex >= 0 ? clPoolWithSerial(poolSerial_) : nullptr)
+        pool->release(poolIndex);
     if (savedTarget) {
         savedTarget->Release();
         savedTarget = nullptr;
@@ -33,6 +35,7 @@ HRESULT clVector::create(IDirect3DDevice9* device, int w, int h, bool staticData
     sizeInfo[2] = 1.0f / (float)w;
     sizeInfo[3] = 1.0f / (float)h;
     poolIndex = clPool->get(getKey(), &texture, &surface);
+    poolSerial_ = clPool->serial();
     scratchIndex[0] = scratchIndex[1] = -1;
     scratchTexture[0] = scratchTexture[1] = nullptr;
     scratchSurface[0] = scratchSurface[1] = nullptr;
@@ -120,11 +123,14 @@ HRESULT clVector::endTarget() {
 }
 
 void clVector::commitTarget() {
-    IDirect3DTexture9* oldTexture = texture;
-    IDirect3DSurface9* oldSurface = surface;
-    texture = scratchTexture[0];
-    surface = scratchSurface[0];
-    clPool->giveBack(scratchIndex[0], oldTexture, oldSurface);
+    // The vector's entry takes the fresh texture; the scratch entry, free
+    // again, keeps the old one.
+    if (clPool->adopt(poolIndex, scratchIndex[0])) {
+        texture = scratchTexture[0];
+        surface = scratchSurface[0];
+    } else {
+        clPool->release(scratchIndex[0]);
+    }
     scratchIndex[0] = -1;
     scratchTexture[0] = nullptr;
     scratchSurface[0] = nullptr;

@@ -5,8 +5,9 @@
 // Element i of a one-component vector is texel (i mod width, i div width).
 //
 // Writing: an operation that writes a vector renders into a fresh pool
-// target of the vector's key (scratch target 0) and then adopts it, giving the
-// old texture back to the pool, so a destination may also be a source.
+// target of the vector's key (scratch target 0) and then adopts it: the
+// vector's entry takes the new texture and the scratch entry the old one, so
+// a destination may also be a source.
 // Reductions fold the texture in halves into two alternating scratch targets
 // and write one value into a clFloat, on the device.
 //
@@ -144,6 +145,7 @@ protected:
 
 private:
     bool counted_ = false;        // created: counts in instanceCount
+    uint64_t poolSerial_ = 0;     // the pool that poolIndex belongs to
     int regionWidth_ = 0;         // texels still to be folded by a reduction
     int regionHeight_ = 0;
     bool readingVectors_ = false; // the next reduction pass reads the vectors themselves

@@ -16,6 +16,15 @@ void destroy(T*& object) {
     object = nullptr;
 }
 
+// A product binds its operand and result as textures of the diagonals' size
+// and format, so only such vectors can take part.
+bool multipliable(const clDiagMatrix* matrix, const clVector* v) {
+    if (!matrix || !v || !matrix->diagonals || matrix->diagonalCount < 1) return false;
+    const clVector1& diagonal = matrix->diagonals[0];
+    return v->width == diagonal.width && v->height == diagonal.height &&
+           v->format == diagonal.format;
+}
+
 }  // namespace
 
 clConjGradSolver::clConjGradSolver(clDiagMatrix* m, clVector* xVector, clVector* bVector,
@@ -24,6 +33,13 @@ clConjGradSolver::clConjGradSolver(clDiagMatrix* m, clVector* xVector, clVector*
     p = workVector(layout, width, height);
     q = workVector(layout, width, height);
     r = workVector(layout, width, height);
+    for (const clVector* v : {x, b, p, q, r})
+        if (!multipliable(matrix, v)) {
+            destroy(p);
+            destroy(q);
+            destroy(r);
+            break;
+        }
     createScalars();
 }
 
@@ -49,7 +65,7 @@ clConjGradSolver::~clConjGradSolver() {
 }
 
 int clConjGradSolver::solve(int n) {
-    if (!p || !q || !r) return 0;  // no work vectors for this layout
+    if (!usable()) return 0;
     matrix->multiply(clAddendMinusProduct, x, b, r);  // r = b − A·x
     p->assign(r);
     r->dot(r, rho);

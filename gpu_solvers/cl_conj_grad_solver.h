@@ -3,6 +3,11 @@
 // vectors are GPU vectors and its scalars GPU scalars, and nothing is read
 // back. The solver owns everything it holds, including the matrix, x and b
 // it is given; deleting it deletes them.
+//
+// The matrix multiplies one-component vectors of its own grid. A solver whose
+// x, b or work vectors (by `layout`) are not of that kind is refused at
+// construction: it keeps no work vectors, and `solve` does nothing and
+// returns 0.
 #pragma once
 
 #include "cl_diag_matrix.h"
@@ -15,8 +20,10 @@ public:
     ~clConjGradSolver() override;
 
     // Forms the residual from the present x, then runs n iterations; returns
-    // n when positive, else 0.
+    // n when positive, else 0 (and 0 for a refused solver).
     int solve(int n);
+    // False when the construction was refused (see above).
+    bool usable() const { return p && q && r; }
     void iterate();
     void createScalars();
 

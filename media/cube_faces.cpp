@@ -52,8 +52,10 @@ HRESULT loadCubeFaces(const wchar_t* folder, IDirect3DCubeTexture9** cube, D3DFO
     if (SUCCEEDED(hr)) hr = staging.texture->GetSurfaceLevel(0, &staging.surface);
     if (FAILED(hr)) return hr;
 
-    if (FAILED(checkFileExists(path.c_str(), path.c_str()))) return E_FAIL;
-    hr = D3DXLoadSurfaceFromFileW(staging.surface, nullptr, nullptr, path.c_str(), nullptr,
+    const std::wstring found = findMediaPath(path);
+    if (FAILED(checkFileExists(found.empty() ? path.c_str() : found.c_str(), path.c_str())))
+        return E_FAIL;
+    hr = D3DXLoadSurfaceFromFileW(staging.surface, nullptr, nullptr, found.c_str(), nullptr,
                                   D3DX_DEFAULT, 0xFF000000, nullptr);
     if (FAILED(hr)) return hr;
     return copyToAllFaces(device, staging.surface, *cube);

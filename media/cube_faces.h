@@ -8,8 +8,9 @@ constexpr size_t maxCubeImagePath = 1999;
 
 // Creates an edge × edge default-pool cube texture of the given format in
 // *cube and puts the image folder + "/" + fileName, scaled to the edge, on all
-// six faces (opaque black becomes transparent black). A missing image shows
-// the "Critical Error: File '<path>' not found." box naming the full path and
+// six faces (opaque black becomes transparent black). The image is looked for
+// in the media folders (findMediaPath). A missing image shows the
+// "Critical Error: File '<folder>/<fileName>' not found." box naming that path and
 // gives E_FAIL; other failures return the failing call's result. Everything
 // made on the way is released; *cube, once created, is the caller's to
 // release even when the result is a failure.

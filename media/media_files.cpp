@@ -61,6 +61,7 @@ std::vector<std::wstring> mediaSearchFolders() {
     if (!exe.empty()) {
         folders.push_back(withSlash(exe));
         folders.push_back(withSlash(exe) + L"../");
+        folders.push_back(withSlash(exe) + L"../share/ondivex/");
     }
     folders.push_back(withSlash(wideFromUtf8(ONDIVEX_DATA_DIR)));
     return folders;
@@ -83,6 +84,13 @@ wchar_t* findMediaFile(const wchar_t* name, const wchar_t* folder) {
     auto* result = new wchar_t[found.size() + 1];
     std::wcscpy(result, found.c_str());
     return result;
+}
+
+std::wstring findMediaPath(const std::wstring& relativePath) {
+    if (relativePath.empty()) return L"";
+    for (const std::wstring& base : mediaSearchFolders())
+        if (fileOpensForReading((base + relativePath).c_str())) return base + relativePath;
+    return L"";
 }
 
 std::wstring programMediaFolder() {

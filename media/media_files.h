@@ -15,8 +15,10 @@
 HRESULT checkFileExists(const wchar_t* path, const wchar_t* nameToShow);
 
 // The folders media are looked for in, in this order: the working directory
-// (""), the executable's own folder and its parent, and the installed data
-// folder. Each but the first is absolute and ends in "/".
+// (""), the executable's own folder and its parent, the data folder beside
+// the executable (<exe>/../share/ondivex, so that an installation moved to
+// another prefix still finds its media) and the installed data folder fixed
+// at build time. Each but the first is absolute and ends in "/".
 std::vector<std::wstring> mediaSearchFolders();
 // Replaces the folders searched (tests: to make media missing on purpose);
 // an empty list restores the standard ones.
@@ -28,6 +30,11 @@ void setMediaSearchFolders(const std::vector<std::wstring>& folders);
 // result is always a new array, never null, large enough for the path; the
 // caller frees it with delete[].
 wchar_t* findMediaFile(const wchar_t* name, const wchar_t* folder);
+
+// The first folder of mediaSearchFolders + relativePath that opens for
+// reading ("textures/pool.png" in the working directory, beside the
+// executable, ...), or "" when none does.
+std::wstring findMediaPath(const std::wstring& relativePath);
 
 // The folder the program's media are read from when it does not run from
 // where they lie: the first of the executable's folder, its parent and the

@@ -221,14 +221,17 @@ TEST_F(ScalarTest, OperationsReuseThePoolAndCreateOrReadBackNothing) {
     EXPECT_EQ(after.draws - before.draws, (uint64_t)n);
     EXPECT_EQ(clPool->renderTargets.size(), entries);
 
-    // Each scalar holds exactly its own entry and every other entry is free;
-    // each texture is held once, by a scalar or by a free entry.
-    std::set<IDirect3DTexture9*> held{a->texture, b->texture};
+    // Each scalar holds exactly its own entry, which stores the scalar's
+    // texture, and every other entry is free; each texture is in one entry.
+    std::set<IDirect3DTexture9*> held;
     for (size_t i = 0; i < clPool->renderTargets.size(); ++i) {
         const clPoolEntry& e = clPool->renderTargets[i];
         bool owned = (int)i == a->poolIndex || (int)i == b->poolIndex;
         EXPECT_EQ(e.inUse, owned) << "entry " << i;
-        if (!owned) held.insert(e.texture);
+        if (owned) {
+            EXPECT_EQ(e.texture, (int)i == a->poolIndex ? a->texture : b->texture);
+        }
+        held.insert(e.texture);
     }
     EXPECT_EQ(held.size(), clPool->renderTargets.size()) << "a texture is held twice";
     EXPECT_EQ(held.count(nullptr), 0u);

@@ -99,7 +99,7 @@ TEST_F(ConjGradTest, NoIterationsLeaveXAndDeletingTheSolverDeletesWhatItOwns) {
     const int w = 4, h = 4;
     int live = device->liveObjectCount();
     size_t poolEntries = clPool->renderTargets.size();
-    {
+    auto buildUseAndDelete = [&] {
         auto* matrix = new clStencilMatrix(device, w, h, 1.0f, 0.3f, 1.0f, 1.0f);
         auto* x = new clVector1(device, w, h, false);
         auto* b = new clVector1(device, w, h, false);
@@ -113,14 +113,48 @@ TEST_F(ConjGradTest, NoIterationsLeaveXAndDeletingTheSolverDeletesWhatItOwns) {
         clFloat* firstRho = solver.rho;
         solver.solve(1);  // an odd number of iterations swaps rho and rhoNew
         EXPECT_EQ(solver.rhoNew, firstRho);
-    }
+    };
+    buildUseAndDelete();
     // The matrix, x, b, the work vectors and scalars are gone: every pool
     // entry is free again and the effects are released.
     for (const clPoolEntry& entry : clPool->renderTargets) EXPECT_FALSE(entry.inUse);
-    EXPECT_GE(clPool->renderTargets.size(), poolEntries);
     EXPECT_EQ(clVector::instanceCount, 0);
     EXPECT_EQ(clFloat::instanceCount, 0);
     EXPECT_EQ(device->liveObjectCount() - (int)(clPool->renderTargets.size() + clPool->staging.size()) * 2,
               live - (int)poolEntries * 2)
         << "only pool textures and their surfaces remain";
+    // The same solver again takes only what the first gave back.
+    const size_t entries = clPool->renderTargets.size() + clPool->staging.size();
+    const uint64_t created = device->counters().textureCreations;
+    buildUseAndDelete();
+    EXPECT_EQ(clPool->renderTargets.size() + clPool->staging.size(), entries);
+    EXPECT_EQ(device->counters().textureCreations, created);
+}
+
+TEST_F(ConjGradTest, VectorsTheMatrixCannotMultiplyAreRefusedAndNothingIsSolved) {
+    const int w = 8, h = 4;
+    struct Case {
+        const char* name;
+        int layout;
+        int xWidth;  // of x, the solution vector
+    } cases[] = {
+        {"four-component work vectors", 0, w},
+        {"no work vectors (an unknown layout)", 2, w},
+        {"an x of another size", 1, w / 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* matrix = new clStencilMatrix(device, w, h, 1.0f, 0.5f, 1.0f, 1.0f);
+        auto* x = new clVector1(device, c.xWidth, h, false);
+        auto* b = new clVector1(device, w, h, false);
+        std::vector<float> xs(x->getSize(), 0.25f), bs = bump(w, h);
+        x->setData(xs.data());
+        b->setData(bs.data());
+        clConjGradSolver solver(matrix, x, b, c.layout);
+        EXPECT_FALSE(solver.usable());
+        uint64_t draws = device->counters().draws;
+        EXPECT_EQ(solver.solve(2), 0);
+        EXPECT_EQ(device->counters().draws, draws) << "nothing is drawn";
+        EXPECT_EQ(dataOf(*x), xs);
+    }
 }

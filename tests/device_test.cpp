@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device_textures.h"
+#include "platform/d3d9/gl.h"
 #include "headless_fixture.h"
 
 namespace {
@@ -133,6 +134,42 @@ TEST_F(DeviceTest, CountersTrackCreationsUploadsReadBacksSwitchesAndDraws) {
     EXPECT_EQ(after.targetSwitches - before.targetSwitches, 2u);
     EXPECT_EQ(after.draws - before.draws, 1u);
     staging.release();
+    target.release();
+}
+
+TEST_F(DeviceTest, RenderTargetsReadBackAfterPresentWithoutAGlError) {
+    Target target = makeTexture(device, 4, 2, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, 0, &back), S_OK);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    // A frame that ends in Present, then read-backs of the target it drew and
+    // of the back buffer, and one more clear after the frame.
+    struct Frame {
+        D3DCOLOR colour;
+    } frames[] = {{0xff204080}, {0xff80c020}};
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.colour);
+        ASSERT_EQ(device->BeginScene(), S_OK);
+        ASSERT_EQ(device->SetRenderTarget(0, target.surface), S_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, f.colour, 1.0f, 0), S_OK);
+        ASSERT_EQ(device->SetRenderTarget(0, back), S_OK);
+        ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, f.colour ^ 0x00ffffff, 1.0f, 0), S_OK);
+        ASSERT_EQ(device->EndScene(), S_OK);
+        ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), S_OK);
+        for (IDirect3DSurface9* surface : {target.surface, back}) {
+            D3DSURFACE_DESC desc;
+            surface->GetDesc(&desc);
+            std::vector<BYTE> bytes = readBackBytes(device, surface, desc.Width, desc.Height, desc.Format);
+            D3DCOLOR expected = surface == back ? f.colour ^ 0x00ffffff : f.colour;
+            for (size_t i = 0; i < bytes.size(); i += 4) {
+                D3DCOLOR got = (D3DCOLOR)bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | (D3DCOLOR)bytes[i + 3] << 24;
+                ASSERT_EQ(got, expected) << (surface == back ? "back buffer" : "target") << ", pixel " << i / 4;
+            }
+        }
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    }
+    back->Release();
     target.release();
 }
 

@@ -202,6 +202,9 @@ TEST(EffectParse, MalformedFilesNameFileAndLine) {
         {"uniform float a[4];\n", 1, "uniform arrays"},
         {"uniform float a;\nuniform int a;\n", 2, "declared with type `int'"},
         {"/* never closed\n", 1, "comment is not closed"},
+        // Bytes that are not printable are shown escaped.
+        {vs + "technique t \x01\xe9 { }\n", 3, "found `\\x01'"},
+        {"uniform float a;\nuniform int \x7f;\n", 2, "found `\\x7f'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -211,6 +214,38 @@ TEST(EffectParse, MalformedFilesNameFileAndLine) {
             << parsed.messages;
         EXPECT_NE(parsed.messages.find("error: "), std::string::npos) << parsed.messages;
         EXPECT_NE(parsed.messages.find(c.says), std::string::npos) << parsed.messages;
+    }
+}
+
+TEST(EffectParse, CarriageReturnsAloneOrWithLineFeedsEndLines) {
+    // The reference file ends its lines with line feeds; each variant must read
+    // the same, line for line, and report errors on the same lines.
+    auto withEndings = [](std::string text, const std::string& ending) {
+        std::string out;
+        for (char c : text) out += c == '\n' ? ending : std::string(1, c);
+        return out;
+    };
+    const std::string directive = "#define SCALE 2.0\nuniform float fAfterDirective;\n";
+    Parsed reference = parse(directive + kEffect);
+    ASSERT_TRUE(reference.ok) << reference.messages;
+    for (const char* ending : {"\r\n", "\r"}) {
+        SCOPED_TRACE(ending[1] ? "CR LF" : "CR");
+        const std::string text = withEndings(directive + kEffect, ending);
+        Parsed parsed = parse(text);
+        ASSERT_TRUE(parsed.ok) << parsed.messages;
+        ASSERT_EQ(parsed.effect.parameters.size(), reference.effect.parameters.size());
+        for (size_t i = 0; i < parsed.effect.parameters.size(); ++i) {
+            EXPECT_EQ(parsed.effect.parameters[i].name, reference.effect.parameters[i].name);
+            EXPECT_EQ(parsed.effect.parameters[i].line, reference.effect.parameters[i].line);
+        }
+        EXPECT_EQ(parsed.effect.function("psAfter")->line, reference.effect.function("psAfter")->line);
+        EXPECT_EQ(parsed.effect.techniques[1].passes[0].line, reference.effect.techniques[1].passes[0].line);
+        // The shared code keeps every line break, so the GL compiler counts alike.
+        EXPECT_EQ(parsed.effect.sharedCode, withEndings(reference.effect.sharedCode, ending));
+
+        Parsed bad = parse(withEndings("uniform float a;\n\nuniform mat3 m;\n", ending), "bad.fx");
+        EXPECT_FALSE(bad.ok);
+        EXPECT_EQ(bad.messages.rfind("bad.fx(3,", 0), 0u) << bad.messages;
     }
 }
 
@@ -267,13 +302,15 @@ TEST(EffectParse, CompilerLogsAreRewrittenToTheFilesLines) {
                          context);
     CompileContext link{"program", "", "tCopy", "P0", 40};
     messages.compilerLog("error: vertex shader output `fx_varying0' not read\n", link);
+    messages.compilerLog("0:7(2): error: unexpected `\x7f\xc3'\n", context);
     EXPECT_EQ(messages.text(),
               "water.fx(12,5): error: `x' undeclared\n"
               "water.fx(3,9): warning: `v' used uninitialized\n"
               "water.fx(40,1): error: technique `tCopy', pass P0, generated vertex main calling "
               "`vsQuad': no matching function for call to `vsQuad(vec3)'\n"
               "water.fx(40,1): error: technique `tCopy', pass P0, program: vertex shader output "
-              "`fx_varying0' not read\n");
+              "`fx_varying0' not read\n"
+              "water.fx(7,2): error: unexpected `\\x7f\\xc3'\n");
 }
 
 TEST(EffectHandles, HandlesAreResolvedByAddressAndNamesByLookup) {

@@ -89,6 +89,47 @@ TEST_F(MediaFilesTest, FindsTheFirstOfFolderHereAndParent) {
     EXPECT_TRUE(recorder.boxes.empty()) << "searching shows no box";
 }
 
+TEST_F(MediaFilesTest, EachSearchFolderIsTriedInTurnWithAllThreeCandidates) {
+    // Two more folders after the working directory (<scratch>/program):
+    // <scratch>/a/first/ and <scratch>/second/; "shader/x.fx" in the second
+    // loses to "x.fx" beside the first, since folders come first.
+    const std::wstring first = wideFromUtf8(scratch.file("a/first")) + L"/";
+    const std::wstring second = wideFromUtf8(scratch.file("second")) + L"/";
+    setMediaSearchFolders({L"", first, second});
+    struct Case {
+        std::vector<std::string> files;  // relative to the scratch folder
+        std::wstring found;              // by findMediaFile(L"x.fx", L"shader/")
+    };
+    const Case cases[] = {
+        {{"program/shader/x.fx", "first/shader/x.fx"}, L"shader/x.fx"},
+        {{"a/first/shader/x.fx", "second/shader/x.fx"}, first + L"shader/x.fx"},
+        {{"a/first/x.fx", "second/shader/x.fx"}, first + L"./x.fx"},
+        {{"a/x.fx", "second/shader/x.fx"}, first + L"../x.fx"},
+        {{"second/shader/x.fx"}, second + L"shader/x.fx"},
+        {{"other/shader/x.fx"}, L""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(scratch.path() / "a");
+        std::filesystem::remove_all(scratch.path() / "second");
+        std::filesystem::remove_all(scratch.path() / "other");
+        std::filesystem::remove(scratch.path() / "program/shader/x.fx");
+        std::filesystem::create_directories(scratch.path() / "a/first");
+        std::string files;
+        for (const std::string& f : c.files) scratch.write(f, "text"), files += f + " ";
+        wchar_t* found = findMediaFile(L"x.fx", L"shader/");
+        EXPECT_EQ(std::wstring(found), c.found) << "files: " << files;
+        delete[] found;
+    }
+    // A path relative to the folders: the first folder that holds it.
+    scratch.write("second/textures/pool.png", "x");
+    EXPECT_EQ(findMediaPath(L"textures/pool.png"), second + L"textures/pool.png");
+    scratch.write("program/textures/pool.png", "x");
+    EXPECT_EQ(findMediaPath(L"textures/pool.png"), L"textures/pool.png");
+    EXPECT_EQ(findMediaPath(L"textures/none.png"), L"");
+    EXPECT_EQ(findMediaPath(L""), L"");
+    setMediaSearchFolders({});
+}
+
 TEST_F(MediaFilesTest, FoldersAndEmptyNamesAreNotFiles) {
     std::filesystem::create_directories(scratch.path() / "program/shader/dir.fx");
     wchar_t* found = findMediaFile(L"dir.fx", L"shader/");
@@ -128,8 +169,9 @@ TEST_F(MediaFilesTest, CheckFileExistsShowsTheNameItIsGiven) {
         EXPECT_EQ(recorder.boxes[0].type, MB_ICONERROR);
     }
     const std::string written = testing::internal::GetCapturedStderr();
-    EXPECT_NE(written.find("Critical Error: Critical Error: File 'absent.txt' not found.\n"),
-              std::string::npos)
+    // On standard error the caption, which the text already opens with, shows once.
+    EXPECT_EQ(written.substr(0, written.find('\n') + 1),
+              "Critical Error: File 'absent.txt' not found.\n")
         << written;
 }
 
@@ -348,6 +390,24 @@ TEST_F(CubeFacesTest, MissingImageNamesTheFullPath) {
               L"Critical Error: File '" + folder + L"/pool.png' not found.");
     EXPECT_EQ(device->liveObjectCount(), liveAtStart + (cube ? 1 : 0))
         << "staging objects released";
+}
+
+TEST_F(CubeFacesTest, TheImageIsFoundInTheMediaFolders) {
+    // "textures/pool.png" lies in the scratch folder only, not in the
+    // working directory: it is found there, and named as the relative path
+    // when no folder holds it.
+    writeImage();
+    std::filesystem::create_directories(scratch.path() / "elsewhere");
+    WorkingDirectoryGuard elsewhere(scratch.path() / "elsewhere");
+    setMediaSearchFolders({L"", wideFromUtf8(scratch.path().string()) + L"/"});
+    EXPECT_EQ(loadCubeFaces(L"textures", &cube, D3DFMT_A8R8G8B8, device, 4, L"pool.png"), S_OK);
+    EXPECT_TRUE(recorder.boxes.empty());
+    if (cube) cube->Release(), cube = nullptr;
+    setMediaSearchFolders({L""});
+    EXPECT_EQ(loadCubeFaces(L"textures", &cube, D3DFMT_A8R8G8B8, device, 4, L"pool.png"), E_FAIL);
+    setMediaSearchFolders({});
+    ASSERT_EQ(recorder.boxes.size(), 1u);
+    EXPECT_EQ(recorder.boxes[0].text, L"Critical Error: File 'textures/pool.png' not found.");
 }
 
 TEST_F(CubeFacesTest, FailuresReleaseWhatWasMade) {

@@ -2,6 +2,7 @@
 // reaches standard error, and the wide/UTF-8 conversions they rely on.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,29 @@ TEST_F(MessageBoxTest, NarrowBoxIsReadAsUtf8) {
     EXPECT_EQ(boxes[0].text, L"line one\nline \u00e9");
     EXPECT_EQ(boxes[0].type, MB_OK);
     EXPECT_EQ(written, "About: line one\nline \xC3\xA9\n");
+}
+
+TEST_F(MessageBoxTest, StandardErrorShowsTheCaptionOnce) {
+    struct Case {
+        const wchar_t* caption;
+        const wchar_t* text;
+        const char* written;
+    };
+    const Case cases[] = {
+        {L"Critical Error", L"Critical Error: File 'a.fx' not found.",
+         "Critical Error: File 'a.fx' not found.\n"},
+        {L"Error", L"Error: no cube map", "Error: no cube map\n"},
+        {L"Error", L"Errors: three", "Error: Errors: three\n"},  // only caption + ':' counts
+        {L"Error", L"Error", "Error: Error\n"},
+        {L"Timings", L"vector size 16", "Timings: vector size 16\n"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        MessageBoxW(nullptr, c.text, c.caption, MB_ICONERROR);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.written) << utf8FromWide(c.text);
+    }
+    ASSERT_EQ(boxes.size(), std::size(cases));
+    EXPECT_EQ(boxes[0].text, L"Critical Error: File 'a.fx' not found.") << "the observer sees the box unchanged";
 }
 
 TEST_F(MessageBoxTest, NullTextsAndRemovedObserver) {

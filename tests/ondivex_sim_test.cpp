@@ -2,6 +2,7 @@
 // heights against a double-precision CPU simulation of the same steps, and
 // the device work per step.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "cpu_water.h"
+#include "npy_bytes.h"
 #include "scratch_folder.h"
 #include "tools/npy_file.h"
 
@@ -22,18 +24,19 @@ struct SimRun {
     std::string out, err;
 };
 
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // `environment`: a prefix for the command, such as "env -u LP_NUM_THREADS".
 SimRun run(const ScratchFolder& folder, const std::string& arguments,
            const std::string& environment = "") {
     std::string out = folder.file("stdout.txt"), err = folder.file("stderr.txt");
     std::string command = environment + " " + ONDIVEX_SIM + " " + arguments + " >" + out + " 2>" + err;
     int status = std::system(command.c_str());
-    auto slurp = [](const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
 }
 
@@ -59,12 +62,10 @@ TEST(OndivexSim, BadInputGetsOneLineAndExitStatus2) {
     ASSERT_TRUE(writeHeightField(folder.file("shape.npy"), wrongShape, &error));
     ASSERT_TRUE(writeHeightField(folder.file("nan.npy"), notFinite, &error));
     folder.write("text.npy", "just text");
-    {
-        std::ofstream f64(folder.file("double.npy"), std::ios::binary);
-        std::string header = "{'descr': '<f8', 'fortran_order': False, 'shape': (8, 8), }";
-        header.append(128 - 10 - header.size() - 1, ' ');
-        f64 << "\x93NUMPY" << '\x01' << '\x00' << (char)(header.size() + 1) << '\x00' << header << '\n';
-    }
+    folder.write("integers.npy",
+                 npyBytes(1, "{'descr': '<i4', 'fortran_order': False, 'shape': (8, 8), }\n",
+                          std::string(256, '\0')));
+    std::filesystem::create_directory(folder.file("folder.npy"));
     struct Case {
         std::string arguments, mentions;
     } cases[] = {
@@ -79,15 +80,20 @@ TEST(OndivexSim, BadInputGetsOneLineAndExitStatus2) {
         {"--grid 8x8 --current " + folder.file("missing.npy"), "missing.npy"},
         {"--grid 8x8 --current " + folder.file("notes.txt"), "notes.txt"},
         {"--grid 8x8 --current " + folder.file("text.npy"), "not a .npy file"},
-        {"--grid 8x8 --current " + folder.file("double.npy"), "float32"},
+        {"--grid 8x8 --current " + folder.file("integers.npy"), "'<i4', not float32 or float64"},
         {"--grid 8x8 --current " + folder.file("shape.npy"), "does not match the grid"},
         {"--grid 8x8 --previous " + folder.file("nan.npy"), "not finite"},
+        // Output files are checked before the run, by the name the user gave.
+        {"--grid 8x8 --stats --output " + folder.file("missing/out.npy"), folder.file("missing/out.npy") + ": its directory"},
+        {"--grid 8x8 --stats --output " + folder.file("folder.npy"), "folder.npy: is a directory"},
+        {"--grid 8x8 --stats --render " + folder.file("missing/surface.png"), folder.file("missing/surface.png") + ": its directory"},
     };
     for (const Case& c : cases) {
         SimRun r = run(folder, c.arguments);
         EXPECT_EQ(r.status, 2) << c.arguments;
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << c.arguments << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.arguments << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.arguments << ": nothing ran";
     }
     SimRun tooLarge = run(folder, "--grid 20000x2 --steps 1");
     EXPECT_EQ(tooLarge.status, 1);
@@ -104,7 +110,12 @@ TEST(OndivexSim, HeightsMatchADoublePrecisionSimulationOfTheSameSteps) {
     SimRun r = run(folder, "--grid 20x12 --velocity 0.5 --steps 25 --iterations 2 --current " +
                             folder.file("current.npy") + " --output " + folder.file("out.npy"));
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_FALSE(std::filesystem::exists(folder.file("out.npy.tmp")));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"current.npy", "out.npy", "stderr.txt", "stdout.txt"}))
+        << "no temporary file is left behind";
     HeightField out;
     ASSERT_TRUE(readHeightField(folder.file("out.npy"), &out, &error)) << error;
     ASSERT_EQ(out.width, w);
@@ -126,6 +137,53 @@ TEST(OndivexSim, HeightsMatchADoublePrecisionSimulationOfTheSameSteps) {
         moved = std::max(moved, std::fabs(cpu.current[i] - start[i]));
     }
     EXPECT_GT(moved, 1e-2) << "the water moved";
+}
+
+TEST(OndivexSim, ReadsNumpysFloat64AndWritesThroughLinksButNotOverOthersFiles) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    // np.save of a plain (float64) array in Fortran order, run for no step:
+    // the heights come out as the floats nearest to the input.
+    const std::vector<double> rowMajor = {0.1, -2.0, 3.5, 1e-3, 0.0, -7.25};
+    folder.write("f64.npy", npyBytes(1, "{'descr': '<f8', 'fortran_order': True, 'shape': (2, 3), }\n",
+                                     elementBytes<double>({0.1, 1e-3, -2.0, 0.0, 3.5, -7.25}, false)));
+    folder.write("data/real.npy", "old");
+    folder.write("data/real.png", "old");
+    std::filesystem::create_symlink("data/real.npy", folder.file("link.npy"));
+    std::filesystem::create_symlink("data/real.png", folder.file("link.png"));
+    SimRun r = run(folder, "--grid 3x2 --steps 0 --current " + folder.file("f64.npy") +
+                               " --output " + folder.file("link.npy") + " --render " +
+                               folder.file("link.png"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("link.npy")));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("link.png")));
+    // A PNG of 3 x 2 pixels: the signature, then the header chunk's width and height.
+    const std::string png = slurp(folder.file("data/real.png"));
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\0\x03\0\0\0\x02", 8));
+    HeightField out;
+    std::string error;
+    ASSERT_TRUE(readHeightField(folder.file("data/real.npy"), &out, &error)) << error;
+    ASSERT_EQ(out.values.size(), rowMajor.size());
+    for (size_t i = 0; i < rowMajor.size(); ++i) EXPECT_EQ(out.values[i], (float)rowMajor[i]);
+
+    // Another user's read-only file in a folder anyone may write is refused
+    // before the run, and stays as it was.
+    ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+    for (const char* name : {"stdout.txt", "stderr.txt"}) std::filesystem::remove(folder.file(name));
+    folder.write("theirs.npy", "keep");
+    ASSERT_EQ(chmod(folder.file("theirs.npy").c_str(), 0444), 0);
+    SimRun refused;
+    int status = runUnprivileged([&] {
+        refused = run(folder, "--grid 3x2 --stats --output " + folder.file("theirs.npy"));
+        return refused.status == 2 && refused.out.empty() &&
+                       refused.err.find("theirs.npy: cannot be written") != std::string::npos
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(status, 0) << "exit status 2 with a message naming the file, before the run";
+    EXPECT_EQ(slurp(folder.file("theirs.npy")), "keep");
 }
 
 TEST(OndivexSim, StatsShowNoReadBackAndNoTextureCreationPerStep) {
@@ -151,4 +209,77 @@ TEST(OndivexSim, StatsShowNoReadBackAndNoTextureCreationPerStep) {
     ASSERT_EQ(bench.status, 0) << bench.err;
     EXPECT_EQ(bench.out.rfind("vector size 16 8\na vector reduce takes ", 0), 0u) << bench.out;
     EXPECT_NE(bench.out.find("\na vector-vector add takes "), std::string::npos);
+}
+
+TEST(OndivexSim, DropsRainAndPicturesHaveCheckedOptions) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    struct Case {
+        std::string arguments, mentions;
+    } cases[] = {
+        {"--drop 0.5", "--drop expects X,Y"},
+        {"--drop a,b", "--drop expects X,Y"},
+        {"--drop 0.5,", "--drop expects X,Y"},
+        {"--drop 0.5,nan", "--drop expects X,Y"},
+        {"--rain 0", "--rain must lie between 1 and 100"},
+        {"--rain 101", "--rain must lie between 1 and 100"},
+        {"--rain often", "--rain expects a whole number"},
+        {"--render picture.jpg", "not a .png file name"},
+        {"--render", "--render needs a value"},
+    };
+    for (const Case& c : cases) {
+        SimRun r = run(folder, c.arguments);
+        EXPECT_EQ(r.status, 2) << c.arguments;
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << c.arguments << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.arguments << ": " << r.err;
+    }
+}
+
+TEST(OndivexSim, RainFallsTheSameInEveryRunAndDropsLandWhereTheyAreAsked) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    std::string error;
+    HeightField runs[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string out = folder.file("rain" + std::to_string(i) + ".npy");
+        SimRun r = run(folder, "--grid 32x24 --steps 12 --rain 1 --output " + out);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_TRUE(readHeightField(out, &runs[i], &error)) << error;
+    }
+    EXPECT_EQ(runs[0].values, runs[1].values);
+    EXPECT_NE(runs[0].values, std::vector<float>(32 * 24, 0.0f)) << "rain fell";
+
+    // One drop at a quarter of the width and three quarters of the height,
+    // after no step: only the heights around cell (8, 18) move.
+    SimRun r = run(folder, "--grid 32x24 --steps 0 --drop 0.25,0.75 --output " + folder.file("drop.npy"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    HeightField drop;
+    ASSERT_TRUE(readHeightField(folder.file("drop.npy"), &drop, &error)) << error;
+    int moved = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x) {
+            if (drop.values[(size_t)y * 32 + x] == 0.0f) continue;
+            ++moved;
+            EXPECT_LE(std::hypot(x + 0.5 - 8, y + 0.5 - 18), 3.0) << "cell " << x << ", " << y;
+        }
+    EXPECT_GT(moved, 8);
+}
+
+TEST(OndivexSim, RenderWritesTheShadedSurfaceAsAnRgbPicture) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    SimRun r = run(folder, "--grid 40x24 --steps 3 --drop 0.5,0.5 --render " + folder.file("water.png"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream png(folder.file("water.png"), std::ios::binary);
+    unsigned char header[26] = {};
+    png.read((char*)header, sizeof header);
+    ASSERT_TRUE(png.good());
+    EXPECT_EQ(std::string((char*)header + 1, 3), "PNG");
+    auto bigEndian = [&](int at) {
+        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+    };
+    EXPECT_EQ(bigEndian(16), 40);  // IHDR: width, height, bit depth 8, colour type 2 (RGB)
+    EXPECT_EQ(bigEndian(20), 24);
+    EXPECT_EQ(header[24], 8);
+    EXPECT_EQ(header[25], 2);
 }

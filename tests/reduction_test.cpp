@@ -103,30 +103,42 @@ TEST_F(ReductionTest, PingPongCarriesFromOneReductionToTheNext) {
     EXPECT_EQ(result.getValue(), cpuDot(x, std::vector<float>(256, 1.0f)));
 }
 
-TEST_F(ReductionTest, DeviceSideWorkCreatesNothingAndReadsNothingBack) {
+TEST_F(ReductionTest, DeviceSideWorkCreatesNothingReadsNothingBackAndComputesTheRightValues) {
     const int w = 64, h = 32;
     clVector1 a(device, w, h, false), b(device, w, h, false), c(device, w, h, false);
-    clFloat result(device), factor(device);
+    clFloat dotResult(device), sumResult(device), factor(device);
     std::vector<float> x = pattern(w * h, 1);
     a.setData(x.data());
     b.setData(x.data());
     factor.setValue(0.5f);
+    // With b = k·x on entry (a = x throughout), one round leaves dot = k·x·x,
+    // sum = Σx and b = 3·(x + k/2·x − x/2) = (1.5 + 1.5·k)·x.
+    double k = 1, kAtDot = 0;
     auto work = [&] {
-        a.dot(&b, &result);
-        a.sum(&result);
+        a.dot(&b, &dotResult);
+        a.sum(&sumResult);
         a.addScaled(&b, &c, 1, 2);
         a.addMultiplied(&b, &c, 1, &factor);
         c.subtractMultiplied(&a, &c, 1, &factor);
         c.multiplyScalar(3);
         b.assign(&c);
+        kAtDot = k;
+        k = 1.5 + 1.5 * k;
     };
     work();  // the pool now holds every entry the work takes
     D3DDeviceCounters before = device->counters();
     work();
     work();
-    const D3DDeviceCounters& after = device->counters();
+    const D3DDeviceCounters after = device->counters();
     EXPECT_EQ(after.textureCreations, before.textureCreations);
     EXPECT_EQ(after.readBacks, before.readBacks);
     EXPECT_EQ(after.uploads, before.uploads);
-    EXPECT_GT(after.draws, before.draws);
+
+    // Small integers times halves and threes: every value and partial sum is
+    // exact in float, so the results must be equal.
+    const std::vector<float> ones(x.size(), 1.0f);
+    EXPECT_EQ(dotResult.getValue(), kAtDot * cpuDot(x, x));
+    EXPECT_EQ(sumResult.getValue(), cpuDot(x, ones));
+    std::vector<float> got = dataOf(b);
+    for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(got[i], k * x[i]) << "element " << i;
 }

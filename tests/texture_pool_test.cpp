@@ -1,10 +1,14 @@
-// The texture pool: taking, giving back, reserving, ordering the pending run
-// and refusing textures the device cannot make.
+// The texture pool: taking, giving back, adopting, reserving, ordering the
+// pending run, refusing textures the device cannot make, and one owner for
+// every texture even when the library is shut down under live objects.
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "gpu_core/cl_float.h"
 #include "gpu_core/cl_library.h"
+#include "gpu_core/cl_vector.h"
 #include "headless_fixture.h"
 
 namespace {
@@ -55,16 +59,23 @@ TEST_F(TexturePoolTest, Cases) {
              s->GetDesc(&desc);
              EXPECT_EQ(desc.Usage, 0u);
          }},
-        {"reserve of 0 changes nothing; reserve then get before allocation hands out null "
-         "pointers",
+        {"reserve of 0 changes nothing; a pending entry is never handed out: get makes a "
+         "new one, and the pending ones are made later, each released once",
          [&](clTexturePool& pool) {
              pool.reserve(4, 4, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 0);
              pool.reserve(4, 4, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, -3);
              EXPECT_TRUE(pool.renderTargets.empty());
              pool.reserve(4, 4, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 2);
-             EXPECT_EQ(pool.get(kTarget, &t, &s), 0);
-             EXPECT_EQ(t, nullptr);
-             EXPECT_EQ(s, nullptr);
+             EXPECT_EQ(pool.get(kTarget, &t, &s), 2);
+             EXPECT_NE(t, nullptr);
+             EXPECT_NE(s, nullptr);
+             EXPECT_EQ(pool.allocatePending(false), S_OK);
+             pool.release(2);
+             std::set<IDirect3DTexture9*> made;
+             for (const clPoolEntry& entry : pool.renderTargets) made.insert(entry.texture);
+             EXPECT_EQ(made.size(), 3u);
+             EXPECT_EQ(made.count(nullptr), 0u);
+             // The fixture's live count shows that the pool released all three.
          }},
         {"sortPending leaves a list whose last entry has a texture",
          [&](clTexturePool& pool) {
@@ -106,17 +117,26 @@ TEST_F(TexturePoolTest, Cases) {
              EXPECT_EQ(pool.allocatePending(false), S_OK);
              EXPECT_EQ(device->counters().textureCreations - before, 5u);
          }},
-        {"giveBack stores the texture and surface handed back and the next get returns them",
+        {"adopt swaps the two entries' textures and frees the scratch entry; it refuses "
+         "entries that are free, of another key, or the same",
          [&](clTexturePool& pool) {
-             IDirect3DTexture9 *t0, *t1;
-             IDirect3DSurface9 *s0, *s1;
-             int i0 = pool.get(kTarget, &t0, &s0);
-             int i1 = pool.get(kTarget, &t1, &s1);
-             pool.giveBack(i0, t1, s1);  // storage swapped between two owners
-             pool.giveBack(i1, t0, s0);
-             EXPECT_EQ(pool.get(kTarget, &t, &s), i0);
-             EXPECT_EQ(t, t1);
-             EXPECT_EQ(s, s1);
+             IDirect3DTexture9 *t0, *t1, *tPlain;
+             IDirect3DSurface9 *s0, *s1, *sPlain;
+             int own = pool.get(kTarget, &t0, &s0);
+             int scratch = pool.get(kTarget, &t1, &s1);
+             int plain = pool.get(kPlain, &tPlain, &sPlain);
+             EXPECT_FALSE(pool.adopt(own, plain));
+             EXPECT_FALSE(pool.adopt(own, own));
+             EXPECT_TRUE(pool.adopt(own, scratch));
+             EXPECT_EQ(pool.renderTargets[own].texture, t1);
+             EXPECT_EQ(pool.renderTargets[own].surface, s1);
+             EXPECT_TRUE(pool.renderTargets[own].inUse);
+             EXPECT_EQ(pool.renderTargets[scratch].texture, t0);
+             EXPECT_FALSE(pool.renderTargets[scratch].inUse);
+             EXPECT_FALSE(pool.adopt(own, scratch)) << "the scratch entry is free now";
+             EXPECT_EQ(pool.get(kTarget, &t, &s), scratch);
+             EXPECT_EQ(t, t0);
+             EXPECT_EQ(s, s0);
          }},
         {"staging entries live in system memory whatever the key's usage",
          [&](clTexturePool& pool) {
@@ -172,4 +192,41 @@ TEST_F(TexturePoolTest, InitTwiceKeepsTheQuadAndPoolAndReleaseClearsBoth) {
     EXPECT_EQ(clQuadBuffer, nullptr);
     EXPECT_EQ(clPool, nullptr);
     clReleaseDevice();  // harmless when down
+}
+
+TEST_F(TexturePoolTest, ObjectsThatOutliveTheLibraryTouchNothingAndEveryTextureHasOneOwner) {
+    ASSERT_EQ(clInitDevice(device), S_OK);
+    auto* scalar = new clFloat(device);
+    auto* vector = new clVector1(device, 4, 4, false);
+    // Writes adopt scratch targets.
+    ASSERT_EQ(scalar->setValue(2.0f), S_OK);
+    ASSERT_EQ(scalar->addScalar(1.0f), S_OK);
+    ASSERT_EQ(vector->clear(), S_OK);
+    ASSERT_EQ(vector->multiplyScalar(2.0f), S_OK);
+    std::set<IDirect3DTexture9*> textures;
+    for (const clPoolEntry& entry : clPool->renderTargets) textures.insert(entry.texture);
+    EXPECT_EQ(textures.size(), clPool->renderTargets.size()) << "a texture sits in two entries";
+    EXPECT_EQ(clPool->renderTargets[scalar->poolIndex].texture, scalar->texture);
+    EXPECT_EQ(clPool->renderTargets[vector->poolIndex].texture, vector->texture);
+
+    testing::internal::CaptureStderr();
+    clReleaseDevice();  // too early: the two objects still hold entries
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "2 pool textures were still in use"),
+              std::string::npos);
+
+    // A new pool whose first entries are held: the late deletions must leave them.
+    ASSERT_EQ(clInitDevice(device), S_OK);
+    IDirect3DTexture9* t = nullptr;
+    IDirect3DSurface9* s = nullptr;
+    const int a = clPool->get({1, 1, D3DFMT_R32F, D3DUSAGE_RENDERTARGET}, &t, &s);
+    const int b = clPool->get({4, 4, D3DFMT_R32F, D3DUSAGE_RENDERTARGET}, &t, &s);
+    delete scalar;
+    delete vector;
+    EXPECT_TRUE(clPool->renderTargets[a].inUse);
+    EXPECT_TRUE(clPool->renderTargets[b].inUse);
+    clPool->release(a);
+    clPool->release(b);
+    clReleaseDevice();
+    // The fixture checks that every texture and surface was released once.
 }

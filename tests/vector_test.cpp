@@ -105,6 +105,12 @@ TEST_F(VectorTest, ArithmeticMatchesTheCpuAlsoWhenTheDestinationIsASource) {
     IDirect3DTexture9* before = v.texture;
     ASSERT_EQ(v.multiplyScalar(1.0f), S_OK);
     EXPECT_NE(v.texture, before) << "the result lives in another pool texture";
+    EXPECT_EQ(clPool->renderTargets[v.poolIndex].texture, v.texture);
+    int freeHolders = 0, heldHolders = 0;
+    for (const clPoolEntry& entry : clPool->renderTargets)
+        if (entry.texture == before) ++(entry.inUse ? heldHolders : freeHolders);
+    EXPECT_EQ(freeHolders, 1) << "the old texture is in exactly one entry, a free one";
+    EXPECT_EQ(heldHolders, 0);
     EXPECT_EQ(dataOf(v), xs);
     ASSERT_EQ(v.multiplyScalar(-3.0f), S_OK);
     std::vector<float> scaled = dataOf(v);

@@ -1,130 +1,200 @@
 #include "npy_file.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <regex>
+#include <memory>
+
+#include "npy_header.h"
+#include "output_file.h"
 
 namespace {
 
 const char kMagic[] = "\x93NUMPY";
+constexpr size_t kMaxHeaderLength = 1u << 20;
+constexpr size_t kChunkElements = 1u << 16;
 
-std::string reasonOf(int error) { return std::strerror(error); }
+bool hostIsLittleEndian() {
+    const uint16_t one = 1;
+    unsigned char first;
+    std::memcpy(&first, &one, 1);
+    return first == 1;
+}
 
-// The header's dictionary, e.g. {'descr': '<f4', 'fortran_order': False, 'shape': (3, 4), }
-bool parseHeader(const std::string& header, int* rows, int* columns, std::string* error) {
-    std::smatch m;
-    if (!std::regex_search(header, m, std::regex("'descr'\\s*:\\s*'([^']*)'")) ) {
-        *error = "its header names no element type";
+struct ElementType {
+    size_t size;      // 4 or 8
+    bool swapBytes;   // stored in the other byte order than the host's
+};
+
+bool elementTypeOf(const std::string& descr, ElementType* type, std::string* error) {
+    bool known = descr.size() == 3 && (descr[0] == '<' || descr[0] == '>' || descr[0] == '=') &&
+                 descr[1] == 'f' && (descr[2] == '4' || descr[2] == '8');
+    if (!known) {
+        *error = "its elements are " + quotedForMessage(descr) +
+                 ", not float32 or float64 ('<f4', '>f4', '<f8' or '>f8')";
         return false;
     }
-    if (m[1] != "<f4") {
-        *error = "its elements are '" + m[1].str() + "', not float32 ('<f4')";
-        return false;
-    }
-    if (!std::regex_search(header, m, std::regex("'fortran_order'\\s*:\\s*(True|False)"))) {
-        *error = "its header has no 'fortran_order'";
-        return false;
-    }
-    if (m[1] == "True") {
-        *error = "it is in Fortran order; a row-major (C order) array is needed";
-        return false;
-    }
-    if (!std::regex_search(header, m, std::regex("'shape'\\s*:\\s*\\(([^)]*)\\)"))) {
-        *error = "its header has no shape";
-        return false;
-    }
-    std::string shape = m[1];
-    if (!std::regex_match(shape, m, std::regex("\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,?\\s*"))) {
-        *error = "its shape (" + shape + ") is not two-dimensional (H, W)";
-        return false;
-    }
-    if (m[1].length() > 9 || m[2].length() > 9) {
-        *error = "its shape (" + shape + ") is too large";
-        return false;
-    }
-    *rows = std::stoi(m[1]);
-    *columns = std::stoi(m[2]);
+    type->size = descr[2] == '4' ? 4 : 8;
+    bool little = descr[0] == '=' ? hostIsLittleEndian() : descr[0] == '<';
+    type->swapBytes = little != hostIsLittleEndian();
     return true;
 }
+
+float elementAt(const unsigned char* bytes, const ElementType& type) {
+    unsigned char ordered[8];
+    for (size_t i = 0; i < type.size; ++i)
+        ordered[i] = bytes[type.swapBytes ? type.size - 1 - i : i];
+    if (type.size == 4) {
+        float value;
+        std::memcpy(&value, ordered, 4);
+        return value;
+    }
+    double value;
+    std::memcpy(&value, ordered, 8);
+    return (float)value;
+}
+
+std::string shapeText(uint64_t rows, uint64_t columns) {
+    return "(" + std::to_string(rows) + ", " + std::to_string(columns) + ")";
+}
+
+class Reader {
+public:
+    Reader(const std::string& path, std::string* error) : path_(path), error_(error) {}
+    ~Reader() {
+        if (file_) std::fclose(file_);
+    }
+
+    bool read(int wantWidth, int wantHeight, HeightField* field) {
+        file_ = std::fopen(path_.c_str(), "rb");
+        if (!file_) return fail(std::strerror(errno));
+        struct stat status;
+        if (fstat(fileno(file_), &status) != 0) return fail(std::strerror(errno));
+        if (S_ISDIR(status.st_mode)) return fail("is a directory");
+        if (!S_ISREG(status.st_mode)) return fail("is not a regular file");
+
+        std::string text;
+        uint64_t dataOffset = 0;
+        if (!readHeaderText(&text, &dataOffset)) return false;
+        NpyHeader header;
+        std::string why;
+        if (!parseNpyHeader(text, &header, &why)) return fail(why);
+        ElementType type;
+        if (!elementTypeOf(header.descr, &type, &why)) return fail(why);
+        if (header.shape.size() != 2)
+            return fail("its shape has " + std::to_string(header.shape.size()) +
+                        (header.shape.size() == 1 ? " dimension" : " dimensions") +
+                        ", not two (H, W)");
+        const uint64_t rows = header.shape[0], columns = header.shape[1];
+        if (wantWidth > 0 && (rows != (uint64_t)wantHeight || columns != (uint64_t)wantWidth))
+            return fail("shape " + shapeText(rows, columns) + " does not match the grid " +
+                        shapeText((uint64_t)wantHeight, (uint64_t)wantWidth));
+        if (rows > INT_MAX || columns > INT_MAX)
+            return fail("its shape " + shapeText(rows, columns) + " is too large");
+        // Dimensions below 2^40 keep the product of two and the element size in range.
+        const uint64_t count = rows * columns;
+        const uint64_t size = (uint64_t)status.st_size;
+        const uint64_t need = count * type.size, have = size > dataOffset ? size - dataOffset : 0;
+        if (have != need)
+            return fail("holds " + std::to_string(have) + " bytes of data where its shape " +
+                        shapeText(rows, columns) + " needs " + std::to_string(need));
+
+        std::vector<float> values(count);
+        if (!readValues(type, rows, columns, header.fortranOrder, values.data())) return false;
+        field->width = (int)columns;
+        field->height = (int)rows;
+        field->values = std::move(values);
+        return true;
+    }
+
+private:
+    bool fail(const std::string& why) {
+        *error_ = path_ + ": " + why;
+        return false;
+    }
+
+    bool readHeaderText(std::string* text, uint64_t* dataOffset) {
+        unsigned char prefix[8];
+        if (std::fread(prefix, 1, 8, file_) != 8 || std::memcmp(prefix, kMagic, 6) != 0)
+            return fail("not a .npy file");
+        const unsigned major = prefix[6];
+        if (major < 1 || major > 3)
+            return fail("unknown .npy version " + std::to_string(major) + " (1 to 3 are read)");
+        const size_t lengthBytes = major == 1 ? 2 : 4;
+        unsigned char length[4];
+        if (std::fread(length, 1, lengthBytes, file_) != lengthBytes)
+            return fail("truncated header");
+        size_t headerLength = 0;
+        for (size_t i = lengthBytes; i-- > 0;) headerLength = headerLength << 8 | length[i];
+        if (headerLength > kMaxHeaderLength) return fail("implausible header length");
+        text->assign(headerLength, '\0');
+        if (headerLength && std::fread(&(*text)[0], 1, headerLength, file_) != headerLength)
+            return fail("truncated header");
+        *dataOffset = 8 + lengthBytes + headerLength;
+        return true;
+    }
+
+    // Reads rows x columns elements in file order, converting each to float.
+    bool readValues(const ElementType& type, uint64_t rows, uint64_t columns, bool fortranOrder,
+                    float* out) {
+        const uint64_t count = rows * columns;
+        std::unique_ptr<unsigned char[]> chunk(new unsigned char[kChunkElements * type.size]);
+        for (uint64_t first = 0; first < count; first += kChunkElements) {
+            const size_t n = (size_t)std::min<uint64_t>(kChunkElements, count - first);
+            if (std::fread(chunk.get(), type.size, n, file_) != n)
+                return fail("holds fewer values than its shape says");
+            for (size_t i = 0; i < n; ++i) {
+                const uint64_t k = first + i;
+                // A Fortran-order (H, W) array is stored column by column.
+                const uint64_t index = fortranOrder ? (k % rows) * columns + k / rows : k;
+                out[index] = elementAt(chunk.get() + i * type.size, type);
+            }
+        }
+        return true;
+    }
+
+    std::string path_;
+    std::string* error_;
+    FILE* file_ = nullptr;
+};
 
 }  // namespace
 
 bool readHeightField(const std::string& path, HeightField* field, std::string* error) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        *error = path + ": " + reasonOf(errno);
-        return false;
-    }
-    auto fail = [&](const std::string& why) {
-        std::fclose(file);
-        *error = path + ": " + why;
-        return false;
-    };
-    unsigned char prefix[10];
-    if (std::fread(prefix, 1, 8, file) != 8 || std::memcmp(prefix, kMagic, 6) != 0)
-        return fail("not a .npy file");
-    unsigned major = prefix[6];
-    size_t headerLength = 0;
-    if (major == 1) {
-        if (std::fread(prefix, 1, 2, file) != 2) return fail("truncated header");
-        headerLength = prefix[0] | (prefix[1] << 8);
-    } else if (major == 2 || major == 3) {
-        if (std::fread(prefix, 1, 4, file) != 4) return fail("truncated header");
-        headerLength = prefix[0] | (prefix[1] << 8) | (prefix[2] << 16) | ((size_t)prefix[3] << 24);
-        if (headerLength > (1u << 20)) return fail("implausible header length");
-    } else {
-        return fail("unknown .npy version " + std::to_string(major));
-    }
-    std::string header(headerLength, '\0');
-    if (std::fread(&header[0], 1, headerLength, file) != headerLength)
-        return fail("truncated header");
-    int rows = 0, columns = 0;
-    std::string why;
-    if (!parseHeader(header, &rows, &columns, &why)) return fail(why);
-    size_t count = (size_t)rows * (size_t)columns;
-    field->values.assign(count, 0.0f);
-    if (count && std::fread(field->values.data(), sizeof(float), count, file) != count)
-        return fail("holds fewer values than its shape says");
-    if (std::fgetc(file) != EOF) return fail("holds more data than its shape says");
-    std::fclose(file);
-    field->width = columns;
-    field->height = rows;
-    return true;
+    return Reader(path, error).read(0, 0, field);
+}
+
+bool readHeightField(const std::string& path, int width, int height, HeightField* field,
+                     std::string* error) {
+    return Reader(path, error).read(width, height, field);
 }
 
 bool writeHeightField(const std::string& path, const HeightField& field, std::string* error) {
-    std::string header = "{'descr': '<f4', 'fortran_order': False, 'shape': (" +
-                         std::to_string(field.height) + ", " + std::to_string(field.width) + "), }";
+    if (field.width < 0 || field.height < 0 ||
+        field.values.size() != (size_t)field.width * (size_t)field.height) {
+        *error = path + ": the heights do not fill a " + std::to_string(field.height) + " x " +
+                 std::to_string(field.width) + " grid";
+        return false;
+    }
+    // Elements in the host's byte order, which the header names.
+    std::string header = std::string("{'descr': '") + (hostIsLittleEndian() ? '<' : '>') +
+                         "f4', 'fortran_order': False, 'shape': " +
+                         shapeText((uint64_t)field.height, (uint64_t)field.width) + ", }";
     // Magic, version, length, header padded with blanks to a multiple of 64, newline.
     size_t unpadded = 10 + header.size() + 1;
     header.append((64 - unpadded % 64) % 64, ' ');
     header += '\n';
-    std::string temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        *error = temporary + ": " + reasonOf(errno);
-        return false;
-    }
-    unsigned char prefix[10] = {0x93, 'N', 'U', 'M', 'P', 'Y', 1, 0,
-                                (unsigned char)(header.size() & 0xff),
-                                (unsigned char)(header.size() >> 8)};
-    bool ok = std::fwrite(prefix, 1, 10, file) == 10 &&
-              std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
-              std::fwrite(field.values.data(), sizeof(float), field.values.size(), file) ==
-                  field.values.size();
-    int writeError = errno;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) {
-        std::remove(temporary.c_str());
-        *error = path + ": cannot write (" + reasonOf(writeError) + ")";
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        *error = path + ": " + reasonOf(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    const unsigned char prefix[10] = {0x93, 'N', 'U', 'M', 'P', 'Y', 1, 0,
+                                      (unsigned char)(header.size() & 0xff),
+                                      (unsigned char)(header.size() >> 8)};
+    return replaceFile(path,
+                       {{prefix, sizeof prefix},
+                        {header.data(), header.size()},
+                        {field.values.data(), field.values.size() * sizeof(float)}},
+                       error);
 }

@@ -1,4 +1,10 @@
-// Height fields as .npy files: float32, shape (H, W), row 0 first.
+// Height fields as .npy files: shape (H, W), row 0 first.
+//
+// Reading takes what numpy writes for a two-dimensional float array: format
+// versions 1 to 3, the header's keys in any order with any padding, float32 or
+// float64 elements in either byte order (converted to float32), C or Fortran
+// order. The header is checked, and the file's size against its shape, before
+// anything is allocated. Writing gives float32 in C order, version 1.
 #pragma once
 
 #include <string>
@@ -10,10 +16,11 @@ struct HeightField {
     std::vector<float> values;  // row-major, row 0 first
 };
 
-// Reads a little-endian float32 array of two dimensions in C order. On
-// failure returns false with a sentence in *error.
+// On failure returns false with a sentence, naming the file, in *error.
 bool readHeightField(const std::string& path, HeightField* field, std::string* error);
+// The same, refusing before the data is read a shape other than (height, width).
+bool readHeightField(const std::string& path, int width, int height, HeightField* field,
+                     std::string* error);
 
-// Writes to a temporary name beside the file and renames it, so that an
-// interrupted run never leaves a half-written file.
+// Replaces the file whole (see output_file.h); a symbolic link is written through.
 bool writeHeightField(const std::string& path, const HeightField& field, std::string* error);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "npy_file.h"
+#include "output_file.h"
 #include "platform/d3d9/headless.h"
 #include "platform/d3d9/rasterizer_threads.h"
 #include "png_file.h"
@@ -29,7 +30,7 @@ const char kUsage[] =
     "  --velocity V       wave velocity, 0 to 1 (default 0.3)\n"
     "  --steps N          implicit steps to run (default 100)\n"
     "  --iterations K     conjugate-gradient iterations per step (default 2)\n"
-    "  --current FILE     heights of the current level (.npy, float32, shape (H, W))\n"
+    "  --current FILE     heights of the current level (.npy, float32 or float64, shape (H, W))\n"
     "  --previous FILE    heights of the previous level (default: the current ones)\n"
     "  --output FILE      write the current heights after the last step (.npy)\n"
     "  --drop X,Y         add a drop before the first step at X, Y: fractions of the\n"
@@ -162,11 +163,7 @@ Options parseOptions(int argc, char** argv) {
 std::vector<float> loadLevel(const std::string& path, const Options& o) {
     HeightField field;
     std::string error;
-    if (!readHeightField(path, &field, &error)) usageError(error);
-    if (field.width != o.width || field.height != o.height)
-        usageError(path + ": shape (" + std::to_string(field.height) + ", " +
-                   std::to_string(field.width) + ") does not match the grid (" +
-                   std::to_string(o.height) + ", " + std::to_string(o.width) + ")");
+    if (!readHeightField(path, o.width, o.height, &field, &error)) usageError(error);
     for (size_t i = 0; i < field.values.size(); ++i)
         if (!std::isfinite(field.values[i]))
             usageError(path + ": height " + std::to_string(i) + " is not finite");
@@ -223,6 +220,10 @@ HRESULT buildRendering(IDirect3DDevice9* device, WaterScene& scene) {
 
 int main(int argc, char** argv) {
     Options o = parseOptions(argc, argv);
+    for (const std::string* path : {&o.output, &o.render}) {
+        std::string error;
+        if (!path->empty() && !checkOutputFile(*path, &error)) usageError(error);
+    }
     std::vector<float> current, previous;
     if (!o.current.empty()) current = loadLevel(o.current, o);
     if (!o.previous.empty()) previous = loadLevel(o.previous, o);

@@ -6,6 +6,7 @@
 #include <vector>
 
 // Writes width x height pixels, rows top first, of `channels` bytes each
-// (3: red, green, blue; 4: with alpha). On failure `error` says why.
+// (3: red, green, blue; 4: with alpha), replacing the file whole and writing
+// through a symbolic link (output_file.h). On failure `error` says why.
 bool writePng(const std::string& path, int width, int height, int channels,
               const std::vector<std::uint8_t>& pixels, std::string* error);

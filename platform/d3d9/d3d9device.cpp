@@ -1,5 +1,6 @@
 #include "d3d9device.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -58,6 +59,7 @@ IDirect3DDevice9::~IDirect3DDevice9() {
                     if (sampler) glDeleteSamplers(1, &sampler);
     s.fixedFunction.destroy();
     if (s.streamingBuffer) glDeleteBuffers(1, &s.streamingBuffer);
+    if (s.presentFramebuffer) glDeleteFramebuffers(1, &s.presentFramebuffer);
     if (s.vertexArray) glDeleteVertexArrays(1, &s.vertexArray);
     state_.reset();  // the context goes last
 }
@@ -80,12 +82,16 @@ HRESULT IDirect3DDevice9::create(std::unique_ptr<GLContext> context,
         device->Release();
         return D3DERR_NOTAVAILABLE;
     }
-    GLint maxSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    describeCaps(type, (UINT)maxSize, &s.caps);
+    const GLDriverInfo driver = currentDriverInfo();
+    s.renderer = driver.renderer;
+    describeCaps(type, driver.maxTextureSize, &s.caps);
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+    s.programTextureUnits = std::min((unsigned)std::max(units, 0), kUploadUnit);
 
     glGenVertexArrays(1, &s.vertexArray);
     glBindVertexArray(s.vertexArray);
+    glGenFramebuffers(1, &s.presentFramebuffer);
     glGenBuffers(1, &s.streamingBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, s.streamingBuffer);
     glBufferData(GL_ARRAY_BUFFER, kStreamingBufferSize, nullptr, GL_STREAM_DRAW);
@@ -701,15 +707,29 @@ HRESULT IDirect3DDevice9::EndScene() {
 HRESULT IDirect3DDevice9::Present(const RECT*, const RECT*, HWND, const void*) {
     D3DDeviceState& s = *state_;
     if (s.inScene) return D3DERR_INVALIDCALL;
-    s.context->present(s.backBuffer->glName(), (int)s.backBuffer->width(),
-                       (int)s.backBuffer->height());
-    // Presenting may change GL bindings; forget what GL held for the target.
-    s.applied.framebuffer = 0xffffffffu;
-    s.applied.viewport = {};
-    s.applied.program = 0xffffffffu;
-    s.applied.layoutFvf = 0xffffffffu;
-    for (unsigned unit = 0; unit < kTextureUnits; ++unit) s.applied.unitTexture[unit] = 0xffffffffu;
-    s.renderStatesDirty = true;
+    int width = 0, height = 0;
+    s.context->drawableSize(&width, &height);
+    if (width > 0 && height > 0) {
+        // One blit onto the window's framebuffer, stretched when the sizes
+        // differ. Row 0 of the back buffer is GL's y = 0; the window's top is
+        // its last row.
+        const int w = (int)s.backBuffer->width(), h = (int)s.backBuffer->height();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.presentFramebuffer);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               s.backBuffer->glName(), 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        const bool sameSize = w == width && h == height;
+        glBlitFramebuffer(0, 0, w, h, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+                          sameSize ? GL_NEAREST : GL_LINEAR);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    } else {
+        glFlush();
+    }
+    s.context->swapBuffers();
+    // The blit changed only the framebuffer bindings: framebuffer 0 is bound
+    // now, and known, so that a read-back restores a real binding.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    s.applied.framebuffer = 0;
     return S_OK;
 }
 
@@ -720,67 +740,7 @@ int IDirect3DDevice9::liveObjectCount() const { return state_->liveObjects; }
 void IDirect3DDevice9::waitIdle() { glFinish(); }
 const D3DPRESENT_PARAMETERS& IDirect3DDevice9::presentParameters() const { return state_->params; }
 D3DDEVTYPE IDirect3DDevice9::deviceType() const { return state_->type; }
-std::string IDirect3DDevice9::rendererName() const { return state_->context->rendererName(); }
+std::string IDirect3DDevice9::rendererName() const { return state_->renderer; }
 void IDirect3DDevice9::makeCurrent() { state_->context->makeCurrent(); }
 void IDirect3DDevice9::objectCreated() { ++state_->liveObjects; }
 void IDirect3DDevice9::objectDeleted() { --state_->liveObjects; }
-void IDirect3DDevice9::forgetProgram(GLuint_t program) { state_->forgetProgram(program); }
-
-void IDirect3DDevice9::useProgram(GLuint_t program) { state_->programOverride = program; }
-
-void IDirect3DDevice9::bindProgramForUpload(GLuint_t program) {
-    D3DDeviceState& s = *state_;
-    if (s.applied.program == program) return;
-    glUseProgram(program);
-    s.applied.program = program;
-}
-
-void IDirect3DDevice9::bindTextureUnit(unsigned unit, const IDirect3DBaseTexture9* texture,
-                                       GLuint_t sampler) {
-    D3DDeviceState& s = *state_;
-    if (unit >= kUploadUnit) return;
-    GLuint name = texture ? texture->glName() : 0;
-    GLenum target = texture ? texture->glTarget() : GL_TEXTURE_2D;
-    if (s.applied.unitTexture[unit] != name || s.applied.unitTarget[unit] != target) {
-        if (s.applied.activeUnit != unit) {
-            glActiveTexture(GL_TEXTURE0 + unit);
-            s.applied.activeUnit = unit;
-        }
-        // A unit holds one texture per target; clear the other kind's binding.
-        if (s.applied.unitTarget[unit] && s.applied.unitTarget[unit] != target)
-            glBindTexture(s.applied.unitTarget[unit], 0);
-        glBindTexture(target, name);
-        s.applied.unitTexture[unit] = name;
-        s.applied.unitTarget[unit] = target;
-    }
-    if (s.applied.unitSampler[unit] != sampler) {
-        glBindSampler(unit, sampler);
-        s.applied.unitSampler[unit] = sampler;
-    }
-}
-
-GLuint_t IDirect3DDevice9::samplerObject(DWORD minFilter, DWORD magFilter, DWORD addressU,
-                                         DWORD addressV) {
-    auto filterIndex = [](DWORD f) { return f == D3DTEXF_LINEAR ? 2u : f == D3DTEXF_POINT ? 1u : 0u; };
-    auto addressIndex = [](DWORD a) { return a >= 1 && a <= 4 ? a : (DWORD)D3DTADDRESS_WRAP; };
-    unsigned mi = filterIndex(minFilter), ma = filterIndex(magFilter);
-    DWORD au = addressIndex(addressU), av = addressIndex(addressV);
-    GLuint& sampler = state_->samplers[mi][ma][au][av];
-    if (sampler) return sampler;
-    auto glFilter = [](unsigned index) { return index == 2 ? GL_LINEAR : GL_NEAREST; };
-    auto glAddress = [](DWORD a) {
-        switch (a) {
-            case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-            case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-            case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-            default: return GL_REPEAT;
-        }
-    };
-    glGenSamplers(1, &sampler);
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, glFilter(mi));
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, glFilter(ma));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, glAddress(au));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, glAddress(av));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, glAddress(au));
-    return sampler;
-}

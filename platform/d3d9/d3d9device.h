@@ -14,6 +14,9 @@
 // fixed-function states listed in d3d9types.h (transforms, texture stage 0,
 // diffuse colour, fill mode, culling, blending, depth).
 //
+// Effects draw with GLSL programs that they build through the device (the
+// programs section below): only this folder talks to GL.
+//
 // What it does not do: multiple render targets, index buffers, mip chains,
 // lighting, more than one texture stage in fixed function.
 //
@@ -24,6 +27,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "d3d9resources.h"
 #include "gl_context.h"
@@ -124,20 +128,40 @@ public:
     // Makes the device's GL context current (for code that calls GL directly).
     void makeCurrent();
 
-    // Used by effects: a GL program that replaces the fixed-function program
-    // for the following draws (0 restores fixed function), and a texture bound
-    // to a texture unit with a sampler object. Both only touch GL on change.
-    void useProgram(GLuint_t program);
-    // Makes `program` GL's current program now, for uniform uploads; the next
-    // draw does not bind it again.
-    void bindProgramForUpload(GLuint_t program);
+    // ---- programs, for the effect layer
+    // GLSL 3.30 core programs of one vertex and one fragment shader. Shaders
+    // and programs are named by the device's handles; 0 is none. Compiling
+    // and linking append the driver's log to *log, which may hold warnings
+    // when they succeed.
+    enum class ShaderStage { Vertex, Fragment };
+    // 0 when the source does not compile.
+    GLuint_t compileShader(ShaderStage stage, const std::string& source, std::string* log);
+    void deleteShader(GLuint_t shader);
+    // 0 when the shaders do not link. The shaders may be deleted afterwards.
+    GLuint_t linkProgram(GLuint_t vertexShader, GLuint_t fragmentShader, std::string* log);
+    // Deletes the program; a draw program that it was returns to fixed function.
+    void deleteProgram(GLuint_t program);
+    // The uniforms the linked program uses (others were optimised away).
+    struct ProgramUniform {
+        std::string name;
+        int location;
+    };
+    std::vector<ProgramUniform> activeUniforms(GLuint_t program);
+    // Texture units the samplers of a program may use: 0 to this number - 1.
+    unsigned programTextureUnits() const;
+    // Uniform uploads into `program` (not necessarily the draw program). A
+    // matrix is row-major and acts on row vectors (v' = v · M); it is uploaded
+    // so that `v * m` in GLSL is that product. A sampler takes its texture
+    // unit as an int.
+    void setUniformFloats(GLuint_t program, int location, const float* values, int count);
+    void setUniformMatrix(GLuint_t program, int location, const float rowMajor[16]);
+    void setUniformInt(GLuint_t program, int location, int value);
+    // The program of the following draws; 0 returns them to fixed function.
+    void setDrawProgram(GLuint_t program);
+    // A texture (or none) on a texture unit, sampled through a sampler object.
     void bindTextureUnit(unsigned unit, const IDirect3DBaseTexture9* texture, GLuint_t sampler);
     // A sampler object for the given filter and address modes, made once and kept.
     GLuint_t samplerObject(DWORD minFilter, DWORD magFilter, DWORD addressU, DWORD addressV);
-
-    // Layer-internal: the GL-side state (d3d9state.h).
-    D3DDeviceState& deviceState() { return *state_; }
-    void forgetProgram(GLuint_t program);
 
     // Bookkeeping of D3DObject.
     void objectCreated();
@@ -145,6 +169,11 @@ public:
 
 private:
     IDirect3DDevice9();
+    // Makes `program` GL's current program for uniform uploads; the next draw
+    // does not bind it again.
+    void bindProgramForUpload(GLuint_t program);
+    // The GL-side state (d3d9state.h), for the device's own objects.
+    D3DDeviceState& deviceState() { return *state_; }
     HRESULT createTextureObject(UINT width, UINT height, DWORD usage, D3DFORMAT format,
                                 D3DPOOL pool, bool counted, IDirect3DTexture9** texture);
     HRESULT createDepthObject(UINT width, UINT height, bool counted, IDirect3DSurface9** surface);
@@ -152,4 +181,8 @@ private:
 
     std::unique_ptr<D3DDeviceState> state_;
     friend class D3DDeviceState;
+    friend class IDirect3DBaseTexture9;
+    friend class IDirect3DTexture9;
+    friend class IDirect3DSurface9;
+    friend class IDirect3DVertexBuffer9;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "d3d9device.h"
 #include "fixed_function.h"
@@ -49,6 +50,8 @@ public:
     D3DPRESENT_PARAMETERS params;
     D3DDEVTYPE type;
     D3DCAPS9 caps{};
+    unsigned programTextureUnits = 0;  // units effects may use, below kUploadUnit
+    std::string renderer;
     D3DDeviceCounters counters;
     int liveObjects = 0;
 
@@ -79,6 +82,7 @@ public:
     IDirect3DSurface9* autoDepth = nullptr;
     GLuint vertexArray = 0;
     GLuint streamingBuffer = 0;
+    GLuint presentFramebuffer = 0;  // reads the back buffer when it is shown in a window
     UINT streamingSize = 0, streamingPosition = 0;
     FixedFunctionProgram fixedFunction;
     GLuint samplers[3][3][5][5] = {};  // [min][mag][addressU][addressV]

@@ -1,7 +1,8 @@
 // The GL context a device draws with, and how its back buffer reaches a screen.
 //
-// A device owns one context. The headless context (EGL, no window) presents
-// nothing; the framework's window context shows the back buffer in its window.
+// A device owns one context. The headless context (EGL, no window) has
+// nothing to show; the framework's window context shows what the device
+// copies into its default framebuffer when it presents.
 #pragma once
 
 #include <string>
@@ -10,11 +11,20 @@ class GLContext {
 public:
     virtual ~GLContext() = default;
     virtual void makeCurrent() = 0;
-    // Shows the colour texture `backBuffer` (row 0 at the top) of the given size.
-    virtual void present(unsigned backBuffer, int width, int height) = 0;
-    // The renderer's name as the driver reports it.
-    virtual std::string rendererName() const = 0;
+    // The size in pixels of the window that shows the back buffer; 0 x 0 when
+    // there is none, and presenting then only sends the work on its way.
+    virtual void drawableSize(int* width, int* height) const = 0;
+    // Shows the window's default framebuffer, which the device has just filled.
+    virtual void swapBuffers() = 0;
 };
+
+// What the driver of the current context offers, asked once a context exists
+// (the framework asks before it makes a device).
+struct GLDriverInfo {
+    std::string renderer;  // the renderer's name as the driver reports it
+    unsigned maxTextureSize = 0;
+};
+GLDriverInfo currentDriverInfo();
 
 // Settles the driver's environment before the first display or context is
 // made; every context (headless or windowed) calls it first.

@@ -46,11 +46,8 @@ public:
         eglDestroyContext(display_, context_);
     }
     void makeCurrent() override { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_); }
-    void present(unsigned, int, int) override { glFlush(); }
-    std::string rendererName() const override {
-        const GLubyte* name = glGetString(GL_RENDERER);
-        return name ? (const char*)name : "unknown renderer";
-    }
+    void drawableSize(int* width, int* height) const override { *width = *height = 0; }
+    void swapBuffers() override {}
 
 private:
     EGLDisplay display_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -34,14 +36,16 @@ ID3DXEffect::ID3DXEffect(IDirect3DDevice9* device, const EffectDescription& desc
                          std::vector<std::vector<PassProgram>>&& programs)
     : D3DObject(device),
       handles_(parameterNames(description), techniqueNames(description)) {
+    std::unordered_map<std::string_view, const SamplerStateDecl*> samplerStates;
+    for (const SamplerStateDecl& s : description.samplerStates) samplerStates[s.sampler] = &s;
     parameters_.resize(description.parameters.size());
     for (size_t i = 0; i < parameters_.size(); ++i) {
         const ParameterDecl& decl = description.parameters[i];
         parameters_[i].type = decl.type;
         if (!isSamplerType(decl.type)) continue;
         SamplerStateDecl sampler;  // point filtering and clamping unless the file says otherwise
-        for (const SamplerStateDecl& s : description.samplerStates)
-            if (s.sampler == decl.name) sampler = s;
+        auto found = samplerStates.find(decl.name);
+        if (found != samplerStates.end()) sampler = *found->second;
         parameters_[i].sampler = device->samplerObject(sampler.minFilter, sampler.magFilter,
                                                        sampler.addressU, sampler.addressV);
     }
@@ -188,7 +192,7 @@ HRESULT ID3DXEffect::BeginPass(UINT number) {
         !technique.passes[number].present)
         return D3DERR_INVALIDCALL;
     Pass& pass = technique.passes[number];
-    device()->useProgram(pass.program.program);
+    device()->setDrawProgram(pass.program.program);
     applyParameters(pass.program);
     for (const RenderStateSetting& setting : pass.states)
         device()->SetRenderState(setting.state, setting.value);
@@ -199,7 +203,7 @@ HRESULT ID3DXEffect::BeginPass(UINT number) {
 
 HRESULT ID3DXEffect::CommitChanges() {
     if (phase_ != Phase::InPass) return D3DERR_INVALIDCALL;
-    device()->useProgram(activePass_->program.program);
+    device()->setDrawProgram(activePass_->program.program);
     applyParameters(activePass_->program);
     return S_OK;
 }
@@ -217,7 +221,7 @@ HRESULT ID3DXEffect::End() {
     if (restoreStates_)
         for (size_t i = 0; i < technique.changedStates.size(); ++i)
             device()->SetRenderState(technique.changedStates[i], technique.savedValues[i]);
-    device()->useProgram(0);
+    device()->setDrawProgram(0);
     phase_ = Phase::Idle;
     return S_OK;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/d3d9/d3d9types.h"
@@ -67,13 +68,19 @@ struct FunctionSignature {
 struct EffectDescription {
     std::string sharedCode;
     std::vector<ParameterDecl> parameters;
+    std::unordered_map<std::string, size_t> parameterIndex;  // name -> index in parameters
     std::vector<SamplerStateDecl> samplerStates;
     std::vector<TechniqueDecl> techniques;
     std::vector<FunctionSignature> functions;  // first declaration of each name
+    std::unordered_map<std::string, size_t> functionIndex;  // name -> index in functions
 
+    // Keeps the first declaration of a name.
+    void addFunction(FunctionSignature signature) {
+        if (functionIndex.try_emplace(signature.name, functions.size()).second)
+            functions.push_back(std::move(signature));
+    }
     const FunctionSignature* function(const std::string& name) const {
-        for (const FunctionSignature& f : functions)
-            if (f.name == name) return &f;
-        return nullptr;
+        auto found = functionIndex.find(name);
+        return found == functionIndex.end() ? nullptr : &functions[found->second];
     }
 };

@@ -7,6 +7,9 @@ namespace {
 bool identifierStart(char c) { return std::isalpha((unsigned char)c) || c == '_'; }
 bool identifierPart(char c) { return std::isalnum((unsigned char)c) || c == '_'; }
 
+// A line ends at a line feed, a carriage return, or both together.
+bool isLineBreak(char c) { return c == '\n' || c == '\r'; }
+
 class Scanner {
 public:
     explicit Scanner(std::string_view source) : source_(source) {}
@@ -16,33 +19,34 @@ public:
         return position_ + ahead < source_.size() ? source_[position_ + ahead] : '\0';
     }
     void advance() {
-        if (source_[position_] == '\n') {
+        char c = source_[position_++];
+        if (c == '\r' && peek() == '\n') ++position_;
+        if (isLineBreak(c)) {
             ++line_;
-            lineStart_ = position_ + 1;
+            lineStart_ = position_;
+            blanksOnly_ = true;
+        } else if (c != ' ' && c != '\t') {
+            blanksOnly_ = false;
         }
-        ++position_;
     }
     size_t position() const { return position_; }
     int line() const { return line_; }
     int column() const { return (int)(position_ - lineStart_) + 1; }
     // True when only blanks precede the current character on its line.
-    bool atLineStart() const {
-        for (size_t i = lineStart_; i < position_; ++i)
-            if (source_[i] != ' ' && source_[i] != '\t' && source_[i] != '\r') return false;
-        return true;
-    }
+    bool atLineStart() const { return blanksOnly_; }
 
 private:
     std::string_view source_;
     size_t position_ = 0;
     size_t lineStart_ = 0;
     int line_ = 1;
+    bool blanksOnly_ = true;
 };
 
 // Skips a preprocessor line, with its backslash continuations and comments.
 void skipDirective(Scanner& scanner) {
-    while (!scanner.atEnd() && scanner.peek() != '\n') {
-        if (scanner.peek() == '\\' && scanner.peek(1) == '\n') scanner.advance();
+    while (!scanner.atEnd() && !isLineBreak(scanner.peek())) {
+        if (scanner.peek() == '\\' && isLineBreak(scanner.peek(1))) scanner.advance();
         scanner.advance();
     }
 }
@@ -58,7 +62,7 @@ std::vector<Token> tokenize(std::string_view source, int* unterminatedCommentLin
         if (std::isspace((unsigned char)c)) {
             scanner.advance();
         } else if (c == '/' && scanner.peek(1) == '/') {
-            while (!scanner.atEnd() && scanner.peek() != '\n') scanner.advance();
+            while (!scanner.atEnd() && !isLineBreak(scanner.peek())) scanner.advance();
         } else if (c == '/' && scanner.peek(1) == '*') {
             int line = scanner.line();
             scanner.advance();

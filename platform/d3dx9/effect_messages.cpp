@@ -39,6 +39,23 @@ std::string describe(const CompileContext& context) {
 
 }  // namespace
 
+std::string printableText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        unsigned char byte = (unsigned char)c;
+        if (byte >= 0x20 && byte < 0x7f) {
+            out += c;
+        } else {
+            const char digits[] = "0123456789abcdef";
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+        }
+    }
+    return out;
+}
+
 void EffectMessages::add(const std::string& line) {
     if (!seen_.insert(line).second) return;
     text_ += line;
@@ -75,7 +92,7 @@ void EffectMessages::compilerLog(const std::string& log, const CompileContext& c
         if (end == std::string::npos) end = log.size();
         std::string line = log.substr(start, end - start);
         while (!line.empty() && std::isspace((unsigned char)line.back())) line.pop_back();
-        if (!line.empty()) add(rewriteLogLine(line, context));
+        if (!line.empty()) add(rewriteLogLine(printableText(line), context));
         start = end + 1;
     }
 }

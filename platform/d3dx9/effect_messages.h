@@ -4,17 +4,22 @@
 // (Mesa writes "0:LINE(COLUMN): error: text") are rewritten the same way; lines
 // the loader generated instead point at the pass and name what was generated.
 // A message that repeats (the shared code is compiled once per stage) is kept
-// once.
+// once. Bytes that are not printable are shown escaped.
 #pragma once
 
 #include <set>
 #include <string>
+#include <string_view>
 
 // Line numbers the stage sources give to code that is not the file's own: the
 // generated main starts at kGeneratedLineBase + 1, the macro table at
 // kMacroLineBase + 1. Effect files are far shorter than either.
 constexpr int kGeneratedLineBase = 1000000;
 constexpr int kMacroLineBase = 2000000;
+
+// Text from the file or the driver as a message shows it: bytes outside
+// printable ASCII become \xHH, so a message stays one readable line.
+std::string printableText(std::string_view text);
 
 // Where a GL compile or link belongs, for messages about generated code.
 struct CompileContext {

@@ -1,6 +1,8 @@
 #include "effect_parser.h"
 
 #include <cctype>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "effect_lexer.h"
 #include "effect_states.h"
@@ -44,7 +46,7 @@ bool passNumber(std::string_view name, UINT* number) {
     return true;
 }
 
-std::string quoted(std::string_view text) { return "`" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) { return "`" + printableText(text) + "'"; }
 
 class Parser {
 public:
@@ -93,6 +95,10 @@ private:
     size_t position_ = 0;
     size_t consumedEnd_ = 0;  // end of the last token taken
     std::string shared_;
+    // Lines of the names declared so far, for the checks of repeated
+    // declarations in constant time.
+    std::unordered_map<std::string, int> samplerStateLines_, techniqueLines_;
+    std::unordered_set<UINT> passNumbers_;  // of the technique being read
 };
 
 bool Parser::expectSymbol(char symbol, const std::string& where) {
@@ -115,9 +121,10 @@ bool Parser::expectIdentifier(const std::string& what, Token* token) {
     return fail(at, "expected " + what + ", found " + found);
 }
 
+// Line breaks stay, so the GL compiler counts lines as the loader does.
 void Parser::blank(size_t begin, size_t end) {
     for (size_t i = begin; i < end; ++i)
-        if (shared_[i] != '\n') shared_[i] = ' ';
+        if (shared_[i] != '\n' && shared_[i] != '\r') shared_[i] = ' ';
 }
 
 // The stage sources start with their own #version line; one in the file would
@@ -125,7 +132,7 @@ void Parser::blank(size_t begin, size_t end) {
 void Parser::blankVersionDirectives() {
     size_t lineStart = 0;
     while (lineStart < shared_.size()) {
-        size_t lineEnd = shared_.find('\n', lineStart);
+        size_t lineEnd = shared_.find_first_of("\r\n", lineStart);
         if (lineEnd == std::string::npos) lineEnd = shared_.size();
         size_t first = shared_.find_first_not_of(" \t", lineStart);
         if (first < lineEnd && shared_.compare(first, 8, "#version") == 0) blank(first, lineEnd);
@@ -197,17 +204,17 @@ bool Parser::parseUniform() {
         if (!expectIdentifier("the name of a uniform", &name)) return false;
         if (isSymbol(peek(), '['))
             return fail(peek(), "uniform arrays are not effect parameters");
-        bool known = false;
-        for (const ParameterDecl& parameter : description_->parameters) {
-            if (parameter.name != name.text) continue;
+        auto known = description_->parameterIndex.try_emplace(std::string(name.text),
+                                                              description_->parameters.size());
+        if (known.second) {
+            description_->parameters.push_back({std::string(name.text), type->type, name.line});
+        } else {
+            const ParameterDecl& parameter = description_->parameters[known.first->second];
             if (parameter.type != type->type)
                 return fail(name, "uniform " + quoted(name.text) + " is declared with type " +
                                       quoted(typeToken.text) + " and, on line " +
                                       std::to_string(parameter.line) + ", with another type");
-            known = true;
         }
-        if (!known)
-            description_->parameters.push_back({std::string(name.text), type->type, name.line});
         if (isSymbol(peek(), '=')) {  // an initializer: GLSL reads it, the loader skips it
             while (peek().kind != TokenKind::End && !isSymbol(peek(), ';') && !isSymbol(peek(), ','))
                 next();
@@ -240,11 +247,11 @@ bool Parser::parseSamplerState() {
     }
     next();
     skipOptionalSemicolon();
-    for (const SamplerStateDecl& other : description_->samplerStates)
-        if (other.sampler == sampler.sampler)
-            return fail(keyword, "sampler " + quoted(sampler.sampler) +
-                                     " already has a sampler_state on line " +
-                                     std::to_string(other.line));
+    auto known = samplerStateLines_.try_emplace(sampler.sampler, sampler.line);
+    if (!known.second)
+        return fail(keyword, "sampler " + quoted(sampler.sampler) +
+                                 " already has a sampler_state on line " +
+                                 std::to_string(known.first->second));
     description_->samplerStates.push_back(sampler);
     return true;
 }
@@ -256,11 +263,12 @@ bool Parser::parseTechnique() {
     TechniqueDecl technique;
     technique.name = std::string(name.text);
     technique.line = keyword.line;
-    for (const TechniqueDecl& other : description_->techniques)
-        if (other.name == technique.name)
-            return fail(name, "technique " + quoted(technique.name) + " is already defined on line " +
-                                  std::to_string(other.line));
+    auto known = techniqueLines_.try_emplace(technique.name, technique.line);
+    if (!known.second)
+        return fail(name, "technique " + quoted(technique.name) + " is already defined on line " +
+                              std::to_string(known.first->second));
     if (!expectSymbol('{', "after " + quoted("technique " + technique.name))) return false;
+    passNumbers_.clear();
     while (!isSymbol(peek(), '}')) {
         if (peek().kind == TokenKind::End)
             return fail(keyword, "technique " + quoted(technique.name) + " is not closed");
@@ -287,10 +295,9 @@ bool Parser::parsePass(TechniqueDecl& technique) {
     if (!passNumber(pass.name, &pass.number))
         return fail(name, "pass name " + quoted(pass.name) +
                               " carries no pass number (name passes P0, P1, ...)");
-    for (const PassDecl& other : technique.passes)
-        if (other.number == pass.number)
-            return fail(name, "technique " + quoted(technique.name) + " has two passes numbered " +
-                                  std::to_string(pass.number));
+    if (!passNumbers_.insert(pass.number).second)
+        return fail(name, "technique " + quoted(technique.name) + " has two passes numbered " +
+                              std::to_string(pass.number));
     if (!expectSymbol('{', "after " + quoted("pass " + pass.name))) return false;
     while (!isSymbol(peek(), '}')) {
         if (peek().kind == TokenKind::End)
@@ -386,17 +393,15 @@ bool Parser::parseFunction() {
         else parameter.push_back(token);
     }
     finishParameter();
-    if (!description_->function(signature.name))
-        description_->functions.push_back(std::move(signature));
+    description_->addFunction(std::move(signature));
     return true;
 }
 
 bool Parser::checkSamplerStates() {
     for (const SamplerStateDecl& sampler : description_->samplerStates) {
-        const ParameterDecl* parameter = nullptr;
-        for (const ParameterDecl& p : description_->parameters)
-            if (p.name == sampler.sampler) parameter = &p;
-        if (!parameter || !isSamplerType(parameter->type)) {
+        auto found = description_->parameterIndex.find(sampler.sampler);
+        if (found == description_->parameterIndex.end() ||
+            !isSamplerType(description_->parameters[found->second].type)) {
             messages_.error(sampler.line, 1,
                             "sampler_state " + quoted(sampler.sampler) +
                                 " names no sampler uniform of the effect");

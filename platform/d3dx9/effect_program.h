@@ -1,5 +1,6 @@
-// The GL programs of an effect's passes: compiling and linking them at load,
-// and uploading the parameter values a pass uses when they have changed.
+// The programs of an effect's passes: compiling and linking them at load
+// through the device, and uploading the parameter values a pass uses when
+// they have changed.
 #pragma once
 
 #include <cstdint>
@@ -45,10 +46,10 @@ bool buildPassPrograms(IDirect3DDevice9* device, const EffectDescription& effect
                        const std::vector<EffectMacro>& macros, EffectMessages& messages,
                        std::vector<std::vector<PassProgram>>* programs);
 
-// Deletes the program and makes the device forget it.
+// Deletes the program through the device, which forgets it.
 void deletePassProgram(IDirect3DDevice9* device, PassProgram& program);
 
 // Uploads every parameter of `program` whose value changed since the program
-// last received it; makes no GL call when none did.
+// last received it; asks nothing of the device when none did.
 void uploadChangedUniforms(IDirect3DDevice9* device, PassProgram& program,
                            const EffectParameter* parameters);

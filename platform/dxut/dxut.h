@@ -30,7 +30,8 @@
 // reset failed. When the loop ends the framework runs lost and destroyed,
 // releases the device and reports objects that were not released. Setting
 // changes asked for while messages are handled take effect before the next
-// frame.
+// frame. From DXUTInit on, SIGTERM and SIGINT end the loop as the close box
+// does, with the same shutdown and exit code.
 //
 // Messages: every window message goes to the keyboard or mouse callback
 // first (when it is a key or mouse message), then to the message callback;
@@ -109,10 +110,33 @@ void DXUTSetCallbackMouse(DXUTMouseCallback callback, bool includeMouseMove = fa
 HRESULT DXUTInit(bool parseCommandLine = true, bool handleDefaultHotkeys = true,
                  bool showMessageBoxOnError = true);
 // The window, hidden until the device is made. A null icon gives the
-// framework's own; otherwise `icon` is an SDL_Surface* that the caller keeps.
+// framework's own; otherwise `icon` is an SDL_Surface* (DXUTLoadIconFromFile)
+// that the caller keeps and may free once the window is made.
 // x and y are CW_USEDEFAULT or screen coordinates (-startx/-starty win).
 HRESULT DXUTCreateWindow(const wchar_t* title, HINSTANCE instance = nullptr, HICON icon = nullptr,
                          HMENU menu = nullptr, int x = CW_USEDEFAULT, int y = CW_USEDEFAULT);
+// A window icon read from a PNG file; null when the file cannot be read.
+HICON DXUTLoadIconFromFile(const wchar_t* path);
+void DXUTDestroyIcon(HICON icon);
+
+// The screen's root window, for DXUTUseExistingWindow (no X id is this large).
+constexpr unsigned long DXUT_ROOT_WINDOW = ~0ul;
+// Makes DXUTCreateWindow take an existing X11 window instead of making one:
+// the window with the X id `windowId`, or the root window. This is how a
+// screensaver daemon hands its window to the program it starts. Call it
+// before DXUTCreateWindow. The framework draws into the window without
+// owning it:
+//   - the device is windowed, its back buffer has the window's size and
+//     follows it (a new size is a device reset); -width, -height, -windowed
+//     and -fullscreen do not apply, DXUTToggleFullScreen does nothing;
+//   - title, icon, size, position and stacking stay the owner's; the window
+//     is neither shown nor hidden, nor destroyed at the end;
+//   - the cursor is hidden over it; no key or mouse message arrives (input
+//     is the owner's).
+// The owner ends the program with SIGTERM (see Lifecycle above). No X
+// display, or no window with that id, is a fatal error with exit code
+// DXUT_EXIT_NO_WINDOW and a message naming the window.
+void DXUTUseExistingWindow(unsigned long windowId);
 // suggestedWidth/Height is the windowed client size (0 gives 640 × 480);
 // full screen uses the desktop's size. -width, -height, -windowed,
 // -fullscreen and -adapter override the arguments.

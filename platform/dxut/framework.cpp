@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/dxut/framework_state.h"
+#include "platform/dxut/termination_signals.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/messagebox.h"
 #include "platform/win32/text_encoding.h"
@@ -36,6 +37,7 @@ HRESULT DXUTInit(bool parseCommandLine, bool handleDefaultHotkeys, bool showMess
     FrameworkState& f = framework();
     if (f.failed) return E_FAIL;
     f.initialised = true;
+    catchTerminationSignals();
     f.hotkeys = handleDefaultHotkeys;
     f.errorBoxes = showMessageBoxOnError;
     if (!parseCommandLine) return S_OK;

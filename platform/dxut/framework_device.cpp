@@ -65,10 +65,14 @@ bool settleBehaviour(DXUTDeviceSettings* settings) {
     return true;
 }
 
-// Puts the window in the mode of the settings and shows it.
+// Puts the window in the mode of the settings and shows it. An existing
+// window keeps its size and state: the back buffer follows it instead.
 void applyWindowMode(const D3DPRESENT_PARAMETERS& pp) {
     FrameworkState& f = framework();
-    if (pp.Windowed) {
+    if (f.existingWindow) {
+        f.windowedWidth = (int)pp.BackBufferWidth;
+        f.windowedHeight = (int)pp.BackBufferHeight;
+    } else if (pp.Windowed) {
         if (SDL_GetWindowFlags(f.window) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(f.window, 0);
         int w = 0, h = 0;
         SDL_GetWindowSize(f.window, &w, &h);
@@ -81,7 +85,7 @@ void applyWindowMode(const D3DPRESENT_PARAMETERS& pp) {
         f.fullScreenWidth = (int)pp.BackBufferWidth;
         f.fullScreenHeight = (int)pp.BackBufferHeight;
     }
-    SDL_ShowWindow(f.window);
+    if (!f.existingWindow) SDL_ShowWindow(f.window);
     if (f.context) {
         int w = 0, h = 0;
         SDL_GL_GetDrawableSize(f.window, &w, &h);
@@ -233,6 +237,11 @@ HRESULT DXUTCreateDevice(UINT adapter, bool windowed, int suggestedWidth, int su
         return D3DERR_INVALIDCALL;
     }
     if (s.windowed) windowed = *s.windowed;
+    if (f.existingWindow) {
+        // The back buffer has the existing window's size, whatever was asked.
+        windowed = true;
+        SDL_GetWindowSize(f.window, &suggestedWidth, &suggestedHeight);
+    }
     f.callbacks.acceptable = isAcceptable;
     f.callbacks.modify = modifySettings;
     f.callbacks.deviceChoiceContext = userContext;
@@ -241,8 +250,9 @@ HRESULT DXUTCreateDevice(UINT adapter, bool windowed, int suggestedWidth, int su
     settings.AdapterOrdinal = 0;
     settings.AdapterFormat = D3DFMT_X8R8G8B8;
     D3DPRESENT_PARAMETERS& pp = settings.pp;
-    f.windowedWidth = s.width ? *s.width : suggestedWidth > 0 ? suggestedWidth : 640;
-    f.windowedHeight = s.height ? *s.height : suggestedHeight > 0 ? suggestedHeight : 480;
+    const bool sizeSwitches = !f.existingWindow;
+    f.windowedWidth = sizeSwitches && s.width ? *s.width : suggestedWidth > 0 ? suggestedWidth : 640;
+    f.windowedHeight = sizeSwitches && s.height ? *s.height : suggestedHeight > 0 ? suggestedHeight : 480;
     desktopSize(&f.fullScreenWidth, &f.fullScreenHeight);
     if (!windowed && s.width) f.fullScreenWidth = *s.width;
     if (!windowed && s.height) f.fullScreenHeight = *s.height;
@@ -298,6 +308,12 @@ HRESULT DXUTChangeDeviceSettings(const DXUTDeviceSettings& requested) {
         requested.pp.BackBufferWidth == 0 || requested.pp.BackBufferHeight == 0)
         return D3DERR_INVALIDCALL;
     DXUTDeviceSettings settings = requested;
+    if (f.existingWindow) {
+        // Only the device type and the behaviour can change in a window not ours.
+        settings.pp.Windowed = TRUE;
+        settings.pp.BackBufferWidth = f.settings.pp.BackBufferWidth;
+        settings.pp.BackBufferHeight = f.settings.pp.BackBufferHeight;
+    }
     const DeviceTypeSwitch only = f.switches.deviceType;
     if ((only == DeviceTypeSwitch::ForceHal && settings.DeviceType != D3DDEVTYPE_HAL) ||
         (only == DeviceTypeSwitch::ForceRef && settings.DeviceType != D3DDEVTYPE_REF)) {
@@ -319,7 +335,7 @@ HRESULT DXUTChangeDeviceSettings(const DXUTDeviceSettings& requested) {
 
 HRESULT DXUTToggleFullScreen() {
     FrameworkState& f = framework();
-    if (f.failed || !f.device) return E_FAIL;
+    if (f.failed || !f.device || f.existingWindow) return E_FAIL;
     DXUTDeviceSettings settings = DXUTGetDeviceSettings();
     if (settings.pp.Windowed) {
         if (f.fullScreenWidth <= 0 || f.fullScreenHeight <= 0)

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/dxut/framework_state.h"
+#include "platform/dxut/termination_signals.h"
 #include "platform/dxut/window_messages.h"
 
 namespace {
@@ -108,6 +109,7 @@ HRESULT DXUTMainLoop(HACCEL) {
     f.timer.Reset();
     f.lastFrameTime = f.frameTime = 0;
     while (!f.quitRequested) {
+        if (terminationRequested()) break;
         while (!f.quitRequested && SDL_PollEvent(&event))
             if (translator.translate(event, &message)) dispatch(message);
         if (f.quitRequested) break;

@@ -54,6 +54,8 @@ struct FrameworkState {
     int windowedWidth = 640, windowedHeight = 480;  // client size while windowed
     int fullScreenWidth = 0, fullScreenHeight = 0;  // last full-screen resolution (0: the desktop's)
     bool showCursorFullScreen = true, clipCursorFullScreen = true;
+    bool existingWindow = false;      // DXUTUseExistingWindow: draw into a window not ours
+    unsigned long existingWindowId = 0;
 
     // the device
     IDirect3D9 d3d;

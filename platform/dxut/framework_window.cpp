@@ -1,10 +1,14 @@
-// The framework's window: creation, its icon and the cursor rules.
+// The framework's window: creation (or an existing window), its icon and the
+// cursor rules.
 #include <SDL.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/d3d9/gl_context.h"
+#include "platform/d3dx9/png_reader.h"
+#include "platform/dxut/existing_window.h"
 #include "platform/dxut/framework_state.h"
 #include "platform/win32/text_encoding.h"
 
@@ -35,8 +39,10 @@ SDL_Surface* builtInIcon() {
 // display exists; a window there shows nothing, so they count as no display
 // unless SDL_VIDEODRIVER asks for them.
 bool startVideo(std::string* reason) {
-    // GL through EGL on X11 too, as the headless device has it.
+    // GL through EGL on X11 too, as the headless device has it. An existing
+    // window is an X11 window.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    if (framework().existingWindow) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     prepareGLEnvironment();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *reason = SDL_GetError();
@@ -94,6 +100,16 @@ HRESULT DXUTCreateWindow(const wchar_t* title, HINSTANCE, HICON icon, HMENU, int
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);  // the window is opaque whatever the back buffer's alpha
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the device has its own depth buffers
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    if (f.existingWindow) {
+        // Title, icon and size stay the owner's.
+        std::string reason;
+        f.window = openExistingWindow(f.existingWindowId, &reason);
+        if (!f.window) {
+            failFramework(DXUT_EXIT_NO_WINDOW, reason);
+            return E_FAIL;
+        }
+        return S_OK;
+    }
     f.window = SDL_CreateWindow(f.title.c_str(), windowPosition(x, f.switches.startX),
                                 windowPosition(y, f.switches.startY), f.windowedWidth,
                                 f.windowedHeight,
@@ -112,6 +128,30 @@ HRESULT DXUTCreateWindow(const wchar_t* title, HINSTANCE, HICON icon, HMENU, int
     return S_OK;
 }
 
+void DXUTUseExistingWindow(unsigned long windowId) {
+    FrameworkState& f = framework();
+    if (f.window) return;
+    f.existingWindow = true;
+    f.existingWindowId = windowId;
+}
+
+HICON DXUTLoadIconFromFile(const wchar_t* path) {
+    if (!path || !*path) return nullptr;
+    RgbaImage image;
+    if (readPngFile(utf8FromWide(path), &image, nullptr) != PngReadStatus::ok) return nullptr;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, (int)image.width, (int)image.height, 32,
+                                                       SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return nullptr;
+    for (uint32_t y = 0; y < image.height; ++y)
+        std::memcpy((Uint8*)icon->pixels + y * icon->pitch, image.pixels.data() + (size_t)y * image.width * 4,
+                    image.width * 4);
+    return icon;
+}
+
+void DXUTDestroyIcon(HICON icon) {
+    if (icon) SDL_FreeSurface((SDL_Surface*)icon);
+}
+
 void DXUTSetCursorSettings(bool showCursorWhenFullScreen, bool clipCursorWhenFullScreen) {
     FrameworkState& f = framework();
     f.showCursorFullScreen = showCursorWhenFullScreen;
@@ -122,6 +162,11 @@ void DXUTSetCursorSettings(bool showCursorWhenFullScreen, bool clipCursorWhenFul
 void applyCursorSettings() {
     FrameworkState& f = framework();
     if (!f.window) return;
+    if (f.existingWindow) {
+        // Nothing but the picture shows in another program's window.
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
     const bool fullScreen = f.device && !f.settings.pp.Windowed;
     SDL_ShowCursor(!fullScreen || f.showCursorFullScreen ? SDL_ENABLE : SDL_DISABLE);
     SDL_SetWindowGrab(f.window, fullScreen && f.clipCursorFullScreen ? SDL_TRUE : SDL_FALSE);

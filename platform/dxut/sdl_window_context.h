@@ -1,15 +1,15 @@
 // The GL context of the framework's SDL window: what a windowed device draws
 // with and presents through.
 //
-// Presenting copies the device's back-buffer texture onto the window's
-// default framebuffer with a vertical flip (row 0 of the back buffer is the
-// top of the window) in one framebuffer blit, stretched when the back buffer
-// and the window differ in size, then swaps. The blit touches no state the
-// device caches except the framebuffer bindings, which the device binds again
-// after Present.
+// The device copies its back buffer onto the window's default framebuffer
+// when it presents, at the drawable size this context tells it; the context
+// then swaps. Only the device calls GL.
 //
 // The driver is the one SDL loaded for the process; isSoftwareRenderer tells
 // whether it is a software renderer (Mesa's llvmpipe, softpipe or swrast).
+// An existing window that SDL only wraps (SDL_CreateWindowFrom) is drawn
+// through an EGL surface of the context's own (x11_egl_surface.h), since SDL
+// makes none for it.
 #pragma once
 
 #include <memory>
@@ -18,6 +18,7 @@
 #include "platform/d3d9/gl_context.h"
 
 struct SDL_Window;
+class X11EglSurface;
 
 class SdlWindowContext : public GLContext {
 public:
@@ -27,8 +28,8 @@ public:
     ~SdlWindowContext() override;
 
     void makeCurrent() override;
-    void present(unsigned backBuffer, int width, int height) override;
-    std::string rendererName() const override { return renderer_; }
+    void drawableSize(int* width, int* height) const override;
+    void swapBuffers() override;
 
     // The window's drawable size in pixels; the framework tells it on every
     // change, so presenting asks nothing of SDL or GL.
@@ -40,11 +41,11 @@ public:
     unsigned maxTextureSize() const { return maxTextureSize_; }
 
 private:
-    SdlWindowContext(SDL_Window* window, void* context);
+    SdlWindowContext(SDL_Window* window, void* context, std::unique_ptr<X11EglSurface> foreign);
 
     SDL_Window* window_;
-    void* context_;  // SDL_GLContext
-    unsigned readFramebuffer_ = 0;
+    void* context_;  // SDL_GLContext; null in a foreign window
+    std::unique_ptr<X11EglSurface> foreign_;  // the foreign window's surface and context
     int drawableWidth_ = 0, drawableHeight_ = 0;
     std::string renderer_;
     bool software_ = false;

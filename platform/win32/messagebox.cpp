@@ -53,8 +53,14 @@ bool showDialog(const std::string& caption, const std::string& text, UINT type) 
     return shown;
 }
 
+// One line, "caption: text". A text that already opens with its caption and
+// a colon ("Critical Error: File ... not found.") is written alone, so the
+// caption shows once.
 void writeToStandardError(const std::string& caption, const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    const bool captionLeadsText = !caption.empty() && text.compare(0, caption.size(), caption) == 0 &&
+                                  text.compare(caption.size(), 1, ":") == 0;
+    if (captionLeadsText) std::fprintf(stderr, "%s\n", text.c_str());
+    else std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
     std::fflush(stderr);
 }
 

@@ -5,7 +5,7 @@
 // has closed it. Without a display (SDL video does not initialise, or the
 // video driver cannot show dialogs), or after setMessageBoxesShown(false),
 // they write "caption: text" as one UTF-8 line to standard error instead and
-// return at once. Either way the observer, when set, sees every box first.
+// return at once (the text alone when it already opens with "caption:"). Either way the observer, when set, sees every box first.
 //
 // The owner window is not used: boxes are modal to the application, not to a
 // window. Only the OK button exists, so the result is always IDOK.

@@ -1,0 +1,107 @@
+// A whole frame of the program next to the step alone, at the same grid in
+// one run: what showing the water costs on top of simulating it.
+//   BM_StepAlone   the frame update: rain, the right-hand side, two
+//                  conjugate-gradient iterations, the shift of time levels;
+//   BM_WholeFrame  the program's frame update and frame render (the shaded
+//                  surface, its stretch over a 600 x 600 back buffer, the text
+//                  overlay and both panels), then Present.
+// Each frame ends with a wait for the device, as a presented frame does. Run
+// with --benchmark_repetitions and --benchmark_enable_random_interleaving to
+// compare the two side by side.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "app/app_state.h"
+#include "app/controls.h"
+#include "app/device_callbacks.h"
+#include "app/scene_callbacks.h"
+#include "platform/d3d9/headless.h"
+
+namespace {
+
+constexpr int kBackBufferSide = 600;
+
+// The program's callbacks on a headless device, as the framework would run
+// them, with the overlay, the panels and the rain on.
+class HeadlessProgram {
+public:
+    HeadlessProgram(benchmark::State& state, int grid) {
+        static bool initialised = false;
+        if (!initialised) initApplication();
+        initialised = true;
+        std::string reason;
+        if (FAILED(createHeadlessDevice(kBackBufferSide, kBackBufferSide, &device_, &reason))) {
+            state.SkipWithError(reason.c_str());
+            device_ = nullptr;
+            return;
+        }
+        IDirect3DSurface9* backBuffer = nullptr;
+        device_->GetBackBuffer(0, 0, 0, &backBuffer);
+        backBuffer->GetDesc(&desc_);
+        backBuffer->Release();
+        app.gridWidth = app.gridHeight = grid;
+        app.showText = true;
+        app.showControls = true;
+        app.rain.rainEnabled = true;
+        if (FAILED(onCreateDevice(device_, &desc_, nullptr)) ||
+            FAILED(onResetDevice(device_, &desc_, nullptr)))
+            state.SkipWithError("the program's objects cannot be made on this device");
+    }
+    ~HeadlessProgram() {
+        onLostDevice(nullptr);
+        onDestroyDevice(nullptr);
+        if (device_) device_->Release();
+    }
+    bool ok() const { return device_ && app.scene.ready(); }
+    IDirect3DDevice9* device() const { return device_; }
+
+private:
+    IDirect3DDevice9* device_ = nullptr;
+    D3DSURFACE_DESC desc_{};
+};
+
+// The driver compiles each program's variants at its first draws.
+template <class Frame>
+void warmUp(IDirect3DDevice9* device, Frame frame) {
+    for (int i = 0; i < 3; ++i) frame();
+    device->waitIdle();
+}
+
+void BM_StepAlone(benchmark::State& state) {
+    HeadlessProgram program(state, (int)state.range(0));
+    if (!program.ok()) return;
+    IDirect3DDevice9* device = program.device();
+    auto frame = [&] { app.scene.frameMove(device, FrameInput{}, app.rain); };
+    warmUp(device, frame);
+    for (auto _ : state) {
+        frame();
+        device->waitIdle();
+    }
+}
+
+void BM_WholeFrame(benchmark::State& state) {
+    HeadlessProgram program(state, (int)state.range(0));
+    if (!program.ok()) return;
+    IDirect3DDevice9* device = program.device();
+    auto frame = [&] {
+        onFrameMove(device, 0.0, 1.0f / 60, nullptr);
+        onFrameRender(device, 0.0, 1.0f / 60, nullptr);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+    };
+    warmUp(device, frame);
+    const D3DDeviceCounters before = device->counters();
+    for (auto _ : state) {
+        frame();
+        device->waitIdle();
+    }
+    const D3DDeviceCounters after = device->counters();
+    const double frames = (double)state.iterations();
+    state.counters["creations"] = (double)(after.textureCreations - before.textureCreations) / frames;
+    state.counters["readbacks"] = (double)(after.readBacks - before.readBacks) / frames;
+}
+
+BENCHMARK(BM_StepAlone)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeFrame)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,24 @@
+// An X11 window the framework draws into without owning it: the screen's
+// root window or another program's window (a screensaver daemon's).
+// Internal to platform/dxut; programs ask for it with DXUTUseExistingWindow.
+//
+// SDL wraps the window for its events; it makes no EGL surface for a window
+// it did not create, so the window's GL context makes its own
+// (x11_egl_surface.h). SDL does not ask the X server for the size changes of
+// a foreign window either: openExistingWindow asks for them on SDL's own
+// connection, and SDL's event loop then reports them as it does for its own
+// windows.
+#pragma once
+
+#include <string>
+
+struct SDL_Window;
+
+// Checks that the window exists (on a connection of its own, so that a bad
+// id is an answer, not a fatal X error), then wraps it in an SDL window that
+// reports the window's size changes. SDL's video must run on X11. Null,
+// with a sentence in *reason, when there is no X display or no such window.
+SDL_Window* openExistingWindow(unsigned long windowId, std::string* reason);
+
+// "the root window" or "the window 0x2a00007".
+std::string existingWindowName(unsigned long windowId);

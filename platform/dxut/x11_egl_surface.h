@@ -1,0 +1,33 @@
+// An OpenGL 3.3 core context with an EGL window surface on an X11 window
+// that SDL did not make: SDL makes EGL surfaces for its own windows only.
+// SdlWindowContext draws with it in an existing window
+// (DXUTUseExistingWindow). Internal to platform/dxut.
+//
+// The surface's configuration is the one whose native visual is the
+// window's, so any window that can show colour can be drawn into.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class X11EglSurface {
+public:
+    // On the X connection `display` (a Display*, SDL's) and its window
+    // `window`; the context is current on return. Null, with a sentence in
+    // *reason, when the window's visual has no EGL configuration or the
+    // context cannot be made.
+    static std::unique_ptr<X11EglSurface> create(void* display, unsigned long window,
+                                                 std::string* reason);
+    ~X11EglSurface();
+
+    bool makeCurrent();
+    void swapBuffers();
+    bool setSwapInterval(int interval);
+
+private:
+    X11EglSurface(void* display, void* surface, void* context);
+
+    void* display_;  // EGLDisplay
+    void* surface_;  // EGLSurface
+    void* context_;  // EGLContext
+};

@@ -1,0 +1,82 @@
+#!/bin/bash
+# Installs the build into a temporary prefix with cmake --install and checks
+# what a desktop reads there: the files in their places, the desktop entry
+# (desktop-file-validate), the screensaver description (xmllint), both
+# manual pages (man -l), and both programs started from / finding their media
+# in the prefix (ondivex under its own Xvfb).
+#   install_test.sh BUILD_DIR SOURCE_DIR
+# Exits 0 when everything holds, 1 when something fails, 77 (skipped) when
+# Xvfb is not installed.
+set -u
+
+build_dir=${1:?build folder}
+source_dir=${2:?source folder}
+case_name=install
+unset XSCREENSAVER_WINDOW
+leak_text="The D3D device has a non-zero reference count, meaning some objects were not released."
+
+. "$(dirname "$0")/xvfb_session.sh"
+
+for tool in desktop-file-validate xmllint man; do
+    command -v "$tool" >/dev/null ||
+        fail "$tool is not installed (packages desktop-file-utils, libxml2-utils, man-db)"
+done
+
+prefix="$work/prefix"
+cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+    fail "cmake --install failed: $(cat "$work/install.log")"
+
+for file in bin/ondivex bin/ondivex-sim \
+    share/ondivex/shader/main.fx share/ondivex/shader/clVector.fx share/ondivex/shader/clFloat.fx \
+    share/ondivex/shader/clCrNiVector.fx share/ondivex/textures/pool.png share/ondivex/textures/icon.png \
+    share/applications/ondivex.desktop share/icons/hicolor/128x128/apps/ondivex.png \
+    share/man/man1/ondivex.1 share/man/man1/ondivex-sim.1 share/xscreensaver/config/ondivex.xml; do
+    [ -f "$prefix/$file" ] || fail "$file is not installed"
+done
+for program in ondivex ondivex-sim; do
+    [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
+done
+cmp -s "$prefix/share/icons/hicolor/128x128/apps/ondivex.png" "$source_dir/textures/icon.png" ||
+    fail "the desktop's icon is not the window's (textures/icon.png)"
+
+# The desktop entry: valid, and its program and icon are the installed ones.
+entry="$prefix/share/applications/ondivex.desktop"
+desktop-file-validate "$entry" >"$work/validate" 2>&1 || fail "desktop-file-validate: $(cat "$work/validate")"
+[ ! -s "$work/validate" ] || fail "desktop-file-validate complains: $(cat "$work/validate")"
+grep -qx "Exec=ondivex" "$entry" || fail "the entry does not run ondivex"
+grep -qx "Icon=ondivex" "$entry" || fail "the entry does not name the icon ondivex"
+
+xmllint --noout "$prefix/share/xscreensaver/config/ondivex.xml" 2>"$work/xml" ||
+    fail "the screensaver description is not well-formed: $(cat "$work/xml")"
+
+# Both manual pages render, without a warning, under their names.
+for page in ondivex ondivex-sim; do
+    LC_ALL=C MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1" >"$work/$page.txt" 2>"$work/$page.warnings" ||
+        fail "man -l $page.1 failed: $(cat "$work/$page.warnings")"
+    [ ! -s "$work/$page.warnings" ] || fail "man -l $page.1 warns: $(cat "$work/$page.warnings")"
+    grep -q "^NAME" "$work/$page.txt" && grep -q "^ *$page  *- " "$work/$page.txt" ||
+        fail "$page.1 renders without its NAME line: $(head -5 "$work/$page.txt")"
+done
+
+# The programs, started from /, find their media in the prefix: the
+# simulator shades the pool into a picture; the screensaver chooses the
+# prefix's data folder and the demo shows its first picture.
+cd / || fail "no /"
+"$prefix/bin/ondivex-sim" --grid 16x16 --steps 2 --drop 0.5,0.5 --render "$work/water.png" >"$log" 2>"$errors" ||
+    fail "ondivex-sim from / failed"
+[ "$(identify -format '%wx%h' "$work/water.png" 2>/dev/null)" = 16x16 ] || fail "ondivex-sim wrote no 16 x 16 picture"
+
+start_display
+run_installed() {
+    LP_NUM_THREADS=2 timeout 60 "$prefix/bin/ondivex" 16 "$@" -quitafterframe:3 -trace -noerrormsgboxes \
+        >"$log" 2>"$errors"
+    exit_code=$?
+    [ "$exit_code" = 0 ] || fail "ondivex $* from /: exit code $exit_code"
+    expect_line "^shown$"
+    expect_line "^destroyed live=0$"
+    ! grep -qF "$leak_text" "$errors" || fail "leak report: $(cat "$errors")"
+}
+run_installed
+run_installed /s -windowed
+expect_line "^folder $prefix/share/ondivex$"
+echo "PASS ($case_name)"

@@ -1,0 +1,220 @@
+// Height-field files: what numpy writes is read, hostile headers and sizes get
+// one clear sentence before anything large is allocated, and writing replaces
+// a file whole, through symbolic links, never over a file the user may not write.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "npy_bytes.h"
+#include "scratch_folder.h"
+#include "tools/npy_file.h"
+#include "tools/output_file.h"
+
+namespace {
+
+// A 2 x 3 field, row 0 first; the float64 values are not floats, so the
+// conversion shows in the result.
+const std::vector<double> kRowMajor = {0.1, -2.0, 3.5, 1e-3, 0.0, -7.25};
+const std::vector<double> kColumnMajor = {0.1, 1e-3, -2.0, 0.0, 3.5, -7.25};
+
+std::string dictionary(const std::string& descr, bool fortran, const std::string& shape) {
+    return "{'descr': '" + descr + "', 'fortran_order': " + (fortran ? "True" : "False") +
+           ", 'shape': " + shape + ", }";
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+TEST(NpyFile, ReadsWhatNumpyWrites) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    struct Case {
+        const char* name;
+        int version;
+        std::string header, data;
+    } cases[] = {
+        {"float32, little-endian, C order", 1, dictionary("<f4", false, "(2, 3)"),
+         elementBytes<float>(kRowMajor, false)},
+        {"float64 (np.save of a plain array)", 1, dictionary("<f8", false, "(2, 3)"),
+         elementBytes<double>(kRowMajor, false)},
+        {"big-endian float32", 1, dictionary(">f4", false, "(2, 3)"),
+         elementBytes<float>(kRowMajor, true)},
+        {"big-endian float64", 1, dictionary(">f8", false, "(2, 3)"),
+         elementBytes<double>(kRowMajor, true)},
+        {"Fortran order", 1, dictionary("<f8", true, "(2, 3)"),
+         elementBytes<double>(kColumnMajor, false)},
+        {"version 2", 2, dictionary("<f4", false, "(2, 3)"), elementBytes<float>(kRowMajor, false)},
+        {"version 3", 3, dictionary("<f4", false, "(2, 3)"), elementBytes<float>(kRowMajor, false)},
+        {"keys in another order, double quotes, no trailing comma, long padding", 1,
+         "{\"shape\":(2,3),\"fortran_order\" : False ,'descr':'<f4'}" + std::string(30000, ' ') +
+             "\n",
+         elementBytes<float>(kRowMajor, false)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write("in.npy", npyBytes(c.version, c.header, c.data));
+        HeightField field;
+        std::string error;
+        ASSERT_TRUE(readHeightField(folder.file("in.npy"), &field, &error)) << error;
+        EXPECT_EQ(field.width, 3);
+        EXPECT_EQ(field.height, 2);
+        ASSERT_EQ(field.values.size(), kRowMajor.size());
+        for (size_t i = 0; i < kRowMajor.size(); ++i)
+            EXPECT_EQ(field.values[i], (float)kRowMajor[i]) << "element " << i;
+    }
+}
+
+TEST(NpyFile, HostileOrWrongFilesGetOneSentenceWithoutLargeAllocations) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    const std::string six = elementBytes<float>(kRowMajor, false);
+    // Headers near the largest version-1 length: once these recursed once per
+    // character and overflowed the stack.
+    const std::string longDescr(40000, 'f');
+    std::string manyDimensions = "(";
+    for (int i = 0; i < 12000; ++i) manyDimensions += "1, ";
+    manyDimensions += ")";
+    struct Case {
+        const char* name;
+        std::string bytes, mentions;
+        int width = 0, height = 0;  // the grid it must match, when positive
+    } cases[] = {
+        {"a shape of 9.5 GB in a tiny file", npyBytes(1, dictionary("<f4", false, "(50000, 50000)"), six),
+         "needs 10000000000"},
+        {"a shape of 10^18 elements", npyBytes(1, dictionary("<f4", false, "(1000000000, 1000000000)"), six),
+         "bytes of data"},
+        {"a dimension beyond reason", npyBytes(1, dictionary("<f4", false, "(99999999999999999999999, 1)"), six),
+         "too large"},
+        {"a descr of 40000 characters", npyBytes(1, dictionary(longDescr, false, "(2, 3)"), six),
+         "'ffffffffffffffffffffffffffffffffffffffff...'"},
+        {"a shape of 36000 characters", npyBytes(1, dictionary("<f4", false, manyDimensions), six),
+         "more than 32 dimensions"},
+        {"integers", npyBytes(1, dictionary("<i4", false, "(2, 3)"), six), "'<i4', not float32"},
+        {"a structured type", npyBytes(1, "{'descr': [('h', '<f4')], 'fortran_order': False, 'shape': (2, 3)}", six),
+         "structured"},
+        {"bytes that are not printable", npyBytes(1, dictionary("\x01\xff", false, "(2, 3)"), six),
+         "'\\x01\\xff'"},
+        {"three dimensions", npyBytes(1, dictionary("<f4", false, "(1, 2, 3)"), six),
+         "3 dimensions, not two"},
+        {"one dimension", npyBytes(1, dictionary("<f4", false, "(6,)"), six), "1 dimension, not two"},
+        {"data short by one byte", npyBytes(1, dictionary("<f4", false, "(2, 3)"), six.substr(1)),
+         "holds 23 bytes of data where its shape (2, 3) needs 24"},
+        {"a byte too many", npyBytes(1, dictionary("<f4", false, "(2, 3)"), six + "x"), "holds 25 bytes"},
+        {"an unexpected key", npyBytes(1, "{'descr': '<f4', 'fortran_order': False, 'shape': (2, 3), 'x': 1}", six),
+         "unexpected key 'x'"},
+        {"a key twice", npyBytes(1, "{'descr': '<f4', 'descr': '<f4', 'fortran_order': False, 'shape': (2, 3)}", six),
+         "'descr' twice"},
+        {"no shape", npyBytes(1, "{'descr': '<f4', 'fortran_order': False}", six), "no 'shape'"},
+        {"an unterminated string", npyBytes(1, "{'descr': '<f4", six), "not a dictionary"},
+        {"text after the dictionary", npyBytes(1, dictionary("<f4", false, "(2, 3)") + " x", six),
+         "not a dictionary"},
+        {"version 4", npyBytes(4, dictionary("<f4", false, "(2, 3)"), six), "unknown .npy version 4"},
+        {"a truncated header", npyBytes(1, dictionary("<f4", false, "(2, 3)"), "").substr(0, 30),
+         "truncated header"},
+        {"no magic", "just text", "not a .npy file"},
+        // The grid is checked before the size, so a mismatch says so.
+        {"another shape than the grid", npyBytes(1, dictionary("<f4", false, "(3, 4)"), ""),
+         "shape (3, 4) does not match the grid (8, 8)", 8, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write("bad.npy", c.bytes);
+        HeightField field;
+        std::string error;
+        bool read = c.width > 0 ? readHeightField(folder.file("bad.npy"), c.width, c.height, &field, &error)
+                                : readHeightField(folder.file("bad.npy"), &field, &error);
+        EXPECT_FALSE(read);
+        EXPECT_EQ(error.rfind(folder.file("bad.npy") + ": ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_LT(error.size(), 200u) << "a message the user can read";
+    }
+    HeightField field;
+    std::string error;
+    EXPECT_FALSE(readHeightField(folder.path().string(), &field, &error));
+    EXPECT_NE(error.find("is a directory"), std::string::npos) << error;
+}
+
+TEST(NpyFile, WritingReplacesTheFileWholeAndFollowsLinks) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    HeightField field{3, 2, {1, 2, 3, 4, 5, 6}};
+    std::string error;
+
+    // Through a symbolic link: the link stays and its target gets the heights.
+    folder.write("data/real.npy", "old");
+    std::filesystem::create_symlink("data/real.npy", folder.file("link.npy"));
+    ASSERT_TRUE(writeHeightField(folder.file("link.npy"), field, &error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.file("link.npy")));
+    HeightField back;
+    ASSERT_TRUE(readHeightField(folder.file("data/real.npy"), &back, &error)) << error;
+    EXPECT_EQ(back.values, field.values);
+
+    // A file that happens to have the old temporary name is left alone, and
+    // nothing but the target is left behind.
+    folder.write("out.npy.tmp", "someone's notes");
+    ASSERT_TRUE(writeHeightField(folder.file("out.npy"), field, &error)) << error;
+    EXPECT_EQ(slurp(folder.file("out.npy.tmp")), "someone's notes");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"data", "link.npy", "out.npy", "out.npy.tmp"}));
+
+    // A replaced file keeps its permissions.
+    ASSERT_EQ(chmod(folder.file("out.npy").c_str(), 0640), 0);
+    ASSERT_TRUE(writeHeightField(folder.file("out.npy"), field, &error)) << error;
+    struct stat status;
+    ASSERT_EQ(stat(folder.file("out.npy").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+TEST(NpyFile, OutputFilesThatCannotBeWrittenAreRefusedByName) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    // The unprivileged user must reach the folder; it may write only where
+    // the case allows.
+    ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+    folder.write("readonly.npy", "keep");
+    ASSERT_EQ(chmod(folder.file("readonly.npy").c_str(), 0444), 0);
+    folder.write("closed/x", "");
+    ASSERT_EQ(chmod(folder.file("closed").c_str(), 0555), 0);
+    std::filesystem::create_directory(folder.file("dir.npy"));
+    struct Case {
+        std::string path, mentions;
+    } cases[] = {
+        {folder.file("missing/out.npy"), "its directory " + folder.file("missing") + " cannot be used"},
+        {folder.file("dir.npy"), "is a directory"},
+        {folder.file("readonly.npy"), "cannot be written"},
+        {folder.file("closed/out.npy"), "no file can be made in its directory"},
+        {"/dev/null", "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        int status = runUnprivileged([&] {
+            std::string error;
+            HeightField field{1, 1, {0}};
+            if (checkOutputFile(c.path, &error)) return 1;
+            if (error.rfind(c.path + ": ", 0) != 0 || error.find(c.mentions) == std::string::npos)
+                return 2;
+            if (writeHeightField(c.path, field, &error)) return 3;
+            return 0;
+        });
+        EXPECT_EQ(status, 0) << "1: accepted, 2: wrong message, 3: written anyway";
+    }
+    EXPECT_EQ(slurp(folder.file("readonly.npy")), "keep");
+    std::string error;
+    EXPECT_TRUE(checkOutputFile(folder.file("new.npy"), &error)) << error;
+}

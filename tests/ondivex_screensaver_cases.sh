@@ -1,0 +1,218 @@
+# Cases of ondivex_test.sh for the screensaver protocol and the desktop:
+# drawing into the root window and into a window of another program, the
+# end on a signal, the options of the screensaver description, the window's
+# icon. Sourced by ondivex_test.sh, whose helpers and variables they use.
+
+# The pool floor's light tiles (tools/make_pool_image.cpp), generously: the
+# water shades and refracts them.
+pool_colour="128 206 222 70"
+
+# Expects the screenshot NAME (WIDTH x HEIGHT) to show water everywhere: no
+# black pixel, and the pool's light tiles over at least half of it.
+expect_water_everywhere() {
+    local name=$1 width=$2 height=$3 black tiles
+    black=$(colour_pixels "$name" 0 0 "$width" "$height" 0 0 0 16)
+    # shellcheck disable=SC2086
+    tiles=$(colour_pixels "$name" 0 0 "$width" "$height" $pool_colour)
+    [ "$black" = 0 ] || fail "$name: $black black pixels"
+    [ "$tiles" -gt $((width * height / 2)) ] || fail "$name: only $tiles of $((width * height)) pixels show the pool"
+}
+
+# The cursor's visible pixels with the pointer at (X, Y) of the screen.
+cursor_at() {
+    xdotool mousemove "$1" "$2"
+    sleep 0.2
+    "$cursor_pixels"
+}
+
+# Starts plain_x_window WIDTH HEIGHT and sets plain_window to its id.
+open_plain_window() {
+    "$plain_x_window" "$1" "$2" >"$work/plain" 2>&1 &
+    plain_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/plain" ] && break
+        sleep 0.1
+    done
+    plain_window=$(head -1 "$work/plain")
+    [[ "$plain_window" =~ ^0x[0-9a-f]+$ ]] || fail "no plain window: $(cat "$work/plain")"
+}
+
+case_root_window() {
+    start_display
+    local before
+    before=$(cursor_at 500 400)
+    [ "$before" -gt 0 ] || fail "the root window's cursor shows no pixel before the program runs"
+    window=root
+    shot before
+    launch_program 64 -root
+    expect_line "^window root$"
+    expect_line "^start grid 64x64 screensaver$"
+    expect_line "^reset 1024x768 grid 64x64 "
+    shot water
+    [ "$(changed_count before water)" -gt $((1024 * 768 / 2)) ] || fail "the root window hardly changed"
+    expect_water_everywhere water 1024 768
+    [ "$(cursor_at 500 400)" = 0 ] || fail "the cursor shows over the root window"
+    kill -TERM "$app_pid"
+    expect_clean_end
+    [ "$(cursor_at 500 400)" = "$before" ] || fail "the root window's cursor is not back after the end"
+}
+
+case_existing_window() {
+    start_display
+    open_plain_window 320 240
+    window=$plain_window
+    shot black
+    [ "$(colour_pixels black 0 0 320 240 0 0 0 0)" = $((320 * 240)) ] || fail "the plain window is not black"
+    xprop -id "$plain_window" >"$work/properties-before"
+    # Handed over as a screensaver daemon does: the command line says -root,
+    # and XSCREENSAVER_WINDOW names the daemon's window.
+    XSCREENSAVER_WINDOW=$plain_window launch_program 128 -root
+    expect_line "^window $plain_window$"
+    expect_line "^start grid 128x128 screensaver$"
+    expect_line "^reset 320x240 grid 128x128 "
+    shot water
+    expect_water_everywhere water 320 240
+    [ "$(cursor_at 200 160)" = 0 ] || fail "the cursor shows over the window"
+    # Its properties (title, icon, drop target, ...) stay the owner's.
+    xprop -id "$plain_window" | diff "$work/properties-before" - >"$work/properties-diff" ||
+        fail "the program changed the window's properties: $(cat "$work/properties-diff")"
+    # A new size is a device reset at that size, and the picture fills it.
+    xdotool windowsize "$plain_window" 400 160
+    wait_for_line "^reset 400x160 grid 128x128 "
+    wait_for_line "^shown$" 2
+    [ "$(grep -E '^(lost|reset)' "$log" | tail -2 | cut -d' ' -f1 | paste -sd' ')" = "lost reset" ] ||
+        fail "the new size did not go through a device loss"
+    sleep 0.5
+    shot resized
+    expect_water_everywhere resized 400 160
+    kill -TERM "$app_pid"
+    expect_clean_end
+    # The window is the owner's: it stays, mapped.
+    xwininfo -id "$plain_window" | grep -q "Map State: IsViewable" || fail "the window is gone or unmapped"
+
+    # -window-id, in decimal, wins over XSCREENSAVER_WINDOW; SIGINT ends as SIGTERM does.
+    XSCREENSAVER_WINDOW=0x1 launch_program 64 -window-id "$((plain_window))"
+    expect_line "^window $plain_window$"
+    expect_line "^reset 400x160 grid 64x64 "
+    kill -INT "$app_pid"
+    expect_clean_end
+    kill "$plain_pid"
+}
+
+case_signals_end_cleanly() {
+    start_display
+    # The demo in its own window ends on either signal as ESC ends it.
+    for signal in TERM INT; do
+        start_program 64
+        kill -"$signal" "$app_pid"
+        expect_clean_end
+        expect_line "^lost live="
+    done
+}
+
+case_unknown_window() {
+    start_display
+    # arguments | XSCREENSAVER_WINDOW | message
+    local cases=(
+        "-window-id 0x7ffffff||Cannot draw into the window 0x7ffffff: there is no such window on display"
+        "-window-id 0||Cannot draw into the window 0x0: there is no such window"
+        "|0x7ffffff|Cannot draw into the window 0x7ffffff: there is no such window"
+        "-window-id 0x12g||The option -window-id needs an X window id, decimal or hexadecimal after 0x, as in -window-id 0x2a00007, not '0x12g'."
+        "-window-id 4294967296||not '4294967296'."
+        "|window|XSCREENSAVER_WINDOW holds 'window', which is no X window id"
+    )
+    for c in "${cases[@]}"; do
+        IFS='|' read -r arguments variable message <<<"$c"
+        # shellcheck disable=SC2086
+        XSCREENSAVER_WINDOW=$variable run_program 16 $arguments
+        [ "$exit_code" = 2 ] || fail "'$arguments' '$variable': exit code $exit_code"
+        grep -qF "$message" "$errors" || fail "'$arguments' '$variable': no message '$message': $(cat "$errors")"
+        expect_no_line "^created"
+    done
+}
+
+# Every option the screensaver description offers is one the program
+# understands: each, with every value a slider can give, reaches the state.
+# As a daemon passes them, several go on one command line: the command's own
+# arguments, and in run i the i-th value of every option.
+case_screensaver_options() {
+    start_display
+    command -v xmllint >/dev/null || fail "xmllint is not installed (package libxml2-utils)"
+    local xml="$source_dir/desktop/ondivex.xml" command=() options=() count i arg value name option
+    attribute_values() { xmllint --xpath "$1" "$xml" | grep -o '"[^"]*"' | tr -d '"'; }
+    while IFS= read -r arg; do command+=("$arg"); done < <(attribute_values '//command/@arg')
+    # Choices: <option arg-set>, <boolean arg-set>.
+    while IFS= read -r arg; do options+=("$arg"); done < <(
+        attribute_values '//option/@arg-set | //boolean/@arg-set')
+    # Sliders: their lowest, highest and default values in place of %.
+    count=$(xmllint --xpath 'count(//number)' "$xml")
+    for i in $(seq "$count"); do
+        arg=$(xmllint --xpath "string((//number)[$i]/@arg)" "$xml")
+        for value in low high default; do
+            options+=("${arg/\%/$(xmllint --xpath "string((//number)[$i]/@$value)" "$xml")}")
+        done
+    done
+    [ "${#command[@]}" -ge 1 ] && [ "${#options[@]}" -ge 10 ] ||
+        fail "only ${#command[@]} command arguments and ${#options[@]} options read from $xml"
+    # The values of each option by its name, in the description's order.
+    local -A values=()
+    local names=() runs=1
+    for option in "${options[@]}"; do
+        name=${option%% *}
+        [ -n "${values[$name]+set}" ] || names+=("$name")
+        values[$name]+="$option|"
+    done
+    for name in "${names[@]}"; do
+        count=$(tr -cd '|' <<<"${values[$name]}" | wc -c)
+        [ "$count" -gt "$runs" ] && runs=$count
+    done
+    for i in $(seq "$runs"); do
+        local line=("${command[@]}")
+        for name in "${names[@]}"; do
+            option=$(cut -d'|' -f"$i" <<<"${values[$name]}")
+            [ -n "$option" ] && line+=("$option")
+        done
+        # shellcheck disable=SC2086
+        run_program 16 ${line[*]} -quitafterframe:2
+        [ "$exit_code" = 0 ] || fail "'${line[*]}': exit code $exit_code: $(cat "$errors")"
+        for option in "${line[@]}"; do
+            read -r name value <<<"$option"
+            case "$name" in
+                -root) expect_line "^window root$" ;;
+                -grid) expect_line "^start grid ${value}x$value screensaver$" ;;
+                -velocity) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity $(printf '%.2f' "$value")$" ;;
+                -rain-interval) expect_line "^rain on interval $value slider $((100 / value))$" ;;
+                -fps) expect_line "^showText 1$" ;;
+                *) fail "the description offers '$option', which this test does not know" ;;
+            esac
+        done
+    done
+}
+
+case_fps_overlay() {
+    start_display
+    start_program 128 -fps
+    expect_line "^showText 1$"
+    sleep 1.5
+    shot text
+    # The frame statistics in yellow at the top-left, as T shows them.
+    [ "$(colour_pixels text 0 0 256 40 255 255 0 40)" -gt 30 ] || fail "no yellow statistics"
+    expect_clean_escape
+}
+
+# The window's icon (_NET_WM_ICON: width, height, then ARGB pixels) is the
+# installed icon, textures/icon.png, pixel for pixel.
+case_window_icon() {
+    start_display
+    start_program 64
+    xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON | sed 's/^_NET_WM_ICON = //' >"$work/icon-window"
+    convert "$source_dir/textures/icon.png" -depth 8 rgba:- | od -An -v -tu1 |
+        awk 'BEGIN { printf "128, 128" }
+             { for (i = 1; i <= NF; ++i) { c[k++] = $i
+                   if (k == 4) { printf ", %.0f", c[3] * 16777216 + c[0] * 65536 + c[1] * 256 + c[2]; k = 0 } } }
+             END { print "" }' >"$work/icon-file"
+    [ "$(identify -format '%wx%h' "$source_dir/textures/icon.png")" = 128x128 ] || fail "the icon is not 128 x 128"
+    cmp -s "$work/icon-window" "$work/icon-file" ||
+        fail "the window's icon differs from textures/icon.png: $(head -c 120 "$work/icon-window")"
+    expect_clean_escape
+}

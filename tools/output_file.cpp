@@ -1,0 +1,164 @@
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxLinkHops = 40;  // as the kernel allows when it resolves a path
+
+std::string reasonOf(int error) { return std::strerror(error); }
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file that `path` names once every symbolic link on it is followed; it
+// need not exist. Fails only on a loop of links.
+bool followLinks(const std::string& path, std::string* target) {
+    std::string current = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat status;
+        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            *target = current;
+            return true;
+        }
+        char link[PATH_MAX];
+        ssize_t length = readlink(current.c_str(), link, sizeof link);
+        if (length <= 0 || (size_t)length >= sizeof link) {
+            *target = current;
+            return true;
+        }
+        std::string next(link, (size_t)length);
+        current = next[0] == '/' ? next : folderOf(current) + "/" + next;
+    }
+    return false;
+}
+
+// Checks the resolved target; messages name `given`.
+bool checkTarget(const std::string& given, const std::string& target, struct stat* existing,
+                 bool* exists, std::string* error) {
+    *exists = stat(target.c_str(), existing) == 0;
+    if (*exists) {
+        if (S_ISDIR(existing->st_mode)) {
+            *error = given + ": is a directory";
+            return false;
+        }
+        if (!S_ISREG(existing->st_mode)) {
+            *error = given + ": is not a regular file";
+            return false;
+        }
+        if (access(target.c_str(), W_OK) != 0) {
+            *error = given + ": cannot be written (" + reasonOf(errno) + ")";
+            return false;
+        }
+    }
+    const std::string folder = folderOf(target);
+    struct stat folderStatus;
+    if (stat(folder.c_str(), &folderStatus) != 0) {
+        *error = given + ": its directory " + folder + " cannot be used (" + reasonOf(errno) + ")";
+        return false;
+    }
+    if (!S_ISDIR(folderStatus.st_mode)) {
+        *error = given + ": " + folder + " is not a directory";
+        return false;
+    }
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        *error = given + ": no file can be made in its directory " + folder + " (" +
+                 reasonOf(errno) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool resolve(const std::string& path, std::string* target, std::string* error) {
+    if (path.empty()) {
+        *error = "an empty file name";
+        return false;
+    }
+    if (!followLinks(path, target)) {
+        *error = path + ": " + reasonOf(ELOOP);
+        return false;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t written = write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += written;
+        size -= (size_t)written;
+    }
+    return true;
+}
+
+// The permissions of a new file: 0666 less the umask, which can only be read
+// by setting it (the tools are single-threaded).
+mode_t newFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool checkOutputFile(const std::string& path, std::string* error) {
+    std::string target;
+    if (!resolve(path, &target, error)) return false;
+    struct stat existing;
+    bool exists = false;
+    return checkTarget(path, target, &existing, &exists, error);
+}
+
+bool replaceFile(const std::string& path, std::initializer_list<FilePiece> pieces,
+                 std::string* error) {
+    std::string target;
+    if (!resolve(path, &target, error)) return false;
+    struct stat existing;
+    bool exists = false;
+    if (!checkTarget(path, target, &existing, &exists, error)) return false;
+
+    std::string temporary = target + ".tmp.XXXXXX";
+    int fd = mkstemp(&temporary[0]);
+    if (fd < 0) {
+        *error = path + ": cannot make a temporary file beside it (" + reasonOf(errno) + ")";
+        return false;
+    }
+    bool ok = fchmod(fd, exists ? existing.st_mode & 07777 : newFileMode()) == 0;
+    for (const FilePiece& piece : pieces) ok = ok && writeAll(fd, piece.data, piece.size);
+    ok = ok && fsync(fd) == 0;
+    int failure = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        failure = errno;
+    }
+    if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
+        ok = false;
+        failure = errno;
+    }
+    if (!ok) {
+        unlink(temporary.c_str());
+        *error = path + ": cannot be written (" + reasonOf(failure) + ")";
+        return false;
+    }
+    // The rename itself reaches the disk with the directory.
+    int folder = open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+    return true;
+}

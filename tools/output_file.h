@@ -1,0 +1,29 @@
+// Output files that are replaced whole or not at all.
+//
+// `checkOutputFile` says, before any work is done, whether a file could be
+// written: its folder exists and is writable, it is not a folder, and if it
+// exists the user may write it. `replaceFile` writes the bytes to a fresh
+// temporary file beside the target (a unique name from mkstemp), flushes and
+// syncs it, and renames it over the target, so an interrupted run never leaves
+// a half-written file and never touches another file of a similar name. A
+// symbolic link is followed: its target is replaced and the link stays. A
+// file that is replaced keeps its permissions; a new one gets the usual
+// permissions of a new file (0666 less the umask).
+//
+// Both return false with a sentence that names the path the caller gave.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+
+struct FilePiece {
+    const void* data;
+    size_t size;
+};
+
+bool checkOutputFile(const std::string& path, std::string* error);
+
+// Writes the pieces one after the other as the new contents of `path`.
+bool replaceFile(const std::string& path, std::initializer_list<FilePiece> pieces,
+                 std::string* error);
