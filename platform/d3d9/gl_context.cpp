@@ -5,11 +5,9 @@
 #include "gl.h"
 #include "rasterizer_threads.h"
 
-void prepareGLEnvironment() {
+void prepareGLEnvironment(GLShaderCache cache) {
     noteGLDriverStarting();
-    // The driver's shader cache skips compiles it has seen before, and with
-    // them the compiler's warnings; effects must report warnings every time.
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    if (cache == GLShaderCache::disable) setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
 }
 
 GLDriverInfo currentDriverInfo() {

@@ -27,5 +27,10 @@ struct GLDriverInfo {
 GLDriverInfo currentDriverInfo();
 
 // Settles the driver's environment before the first display or context is
-// made; every context (headless or windowed) calls it first.
-void prepareGLEnvironment();
+// made; every context (headless or windowed) calls it first. The headless
+// device turns the driver's shader cache off: a cached compile skips the
+// compiler's warnings, and the tools and tests that use it must see them every
+// time. Windows keep the cache (GLShaderCache::keep), so that a program starts
+// and rebuilds its effects without compiling them all again.
+enum class GLShaderCache { keep, disable };
+void prepareGLEnvironment(GLShaderCache cache);

@@ -18,7 +18,7 @@ EGLDisplay processDisplay(std::string* reason) {
     static std::string failure;
     if (!tried) {
         tried = true;
-        prepareGLEnvironment();
+        prepareGLEnvironment(GLShaderCache::disable);
         auto getPlatformDisplay =
             (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
         if (getPlatformDisplay)

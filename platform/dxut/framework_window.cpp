@@ -43,7 +43,7 @@ bool startVideo(std::string* reason) {
     // window is an X11 window.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (framework().existingWindow) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    prepareGLEnvironment();
+    prepareGLEnvironment(GLShaderCache::keep);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *reason = SDL_GetError();
         return false;

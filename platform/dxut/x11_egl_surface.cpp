@@ -45,7 +45,7 @@ EGLConfig configForVisual(EGLDisplay display, VisualID visual) {
 
 std::unique_ptr<X11EglSurface> X11EglSurface::create(void* x11, unsigned long window,
                                                      std::string* reason) {
-    prepareGLEnvironment();
+    prepareGLEnvironment(GLShaderCache::keep);
     auto* display = (Display*)x11;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(display, (Window)window, &attributes)) {
