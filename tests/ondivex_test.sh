@@ -281,10 +281,11 @@ case_grid_limits() {
     after_key "^notice The grid 0 x 2 cannot be used" x
     expect_line "^grid 1x2 restored$"
     wait_for_line "^reset 128x128 grid 1x2 " 2
-    # Doubling past the device's limit is refused the same way.
+    # Doubling past the device's limit is refused the same way. Every press
+    # ends in a rebuild: at the doubled grid, or at the kept one after a refusal.
     local limit
     for _ in $(seq 20); do
-        key alt+x
+        after_key "^reset " alt+x
         grep -q "^notice The grid [0-9]* x 2 cannot be used" <(grep -v "0 x 2" "$log") && break
     done
     limit=$(last_line "^reset 128x128 grid [0-9]*x2 " | sed 's/.* grid \([0-9]*\)x2 .*/\1/')
