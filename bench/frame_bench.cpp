@@ -68,16 +68,28 @@ void warmUp(IDirect3DDevice9* device, Frame frame) {
     device->waitIdle();
 }
 
-void BM_StepAlone(benchmark::State& state) {
-    HeadlessProgram program(state, (int)state.range(0));
-    if (!program.ok()) return;
-    IDirect3DDevice9* device = program.device();
-    auto frame = [&] { app.scene.frameMove(device, FrameInput{}, app.rain); };
+// Runs `frame` for the benchmark's iterations, each followed by a wait for the
+// device, and reports the passes, texture creations and read-backs per frame.
+template <class Frame>
+void timeFrames(benchmark::State& state, IDirect3DDevice9* device, Frame frame) {
     warmUp(device, frame);
+    const D3DDeviceCounters before = device->counters();
     for (auto _ : state) {
         frame();
         device->waitIdle();
     }
+    const D3DDeviceCounters after = device->counters();
+    const double frames = (double)state.iterations();
+    state.counters["passes"] = (double)(after.draws - before.draws) / frames;
+    state.counters["creations"] = (double)(after.textureCreations - before.textureCreations) / frames;
+    state.counters["readbacks"] = (double)(after.readBacks - before.readBacks) / frames;
+}
+
+void BM_StepAlone(benchmark::State& state) {
+    HeadlessProgram program(state, (int)state.range(0));
+    if (!program.ok()) return;
+    IDirect3DDevice9* device = program.device();
+    timeFrames(state, device, [&] { app.scene.frameMove(device, FrameInput{}, app.rain); });
 }
 
 void BM_WholeFrame(benchmark::State& state) {
@@ -89,19 +101,13 @@ void BM_WholeFrame(benchmark::State& state) {
         onFrameRender(device, 0.0, 1.0f / 60, nullptr);
         device->Present(nullptr, nullptr, nullptr, nullptr);
     };
-    warmUp(device, frame);
-    const D3DDeviceCounters before = device->counters();
-    for (auto _ : state) {
-        frame();
-        device->waitIdle();
-    }
-    const D3DDeviceCounters after = device->counters();
-    const double frames = (double)state.iterations();
-    state.counters["creations"] = (double)(after.textureCreations - before.textureCreations) / frames;
-    state.counters["readbacks"] = (double)(after.readBacks - before.readBacks) / frames;
+    timeFrames(state, device, frame);
 }
 
-BENCHMARK(BM_StepAlone)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WholeFrame)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Two seconds a grid: a handful of 512² frames says little on a shared
+// software rasteriser.
+#define GRIDS ->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)
+BENCHMARK(BM_StepAlone) GRIDS;
+BENCHMARK(BM_WholeFrame) GRIDS;
 
 }  // namespace
