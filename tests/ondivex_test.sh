@@ -90,6 +90,13 @@ after_key() {
 
 last_line() { grep -E "$1" "$log" | tail -1; }
 
+# Holds the left button at (X, Y) in the window until three drops have fallen.
+hold_for_drops() {
+    xdotool mousemove --window "$window" "$1" "$2" mousedown 1
+    wait_for_line "^drop " 3
+    xdotool mouseup 1
+}
+
 # Presses U, expecting showControls to become STATE, and checks against the
 # screenshot BEFORE that the pixels that changed lie right of PANEL_LEFT,
 # where the panels are, on a still picture.
@@ -354,9 +361,7 @@ case_right_button_flattens() {
     start_display
     start_program 128
     shot flat
-    xdotool mousemove --window "$window" 60 180 mousedown 1
-    wait_for_line "^drop " 3
-    xdotool mouseup 1
+    hold_for_drops 60 180
     sleep 0.5
     shot rippled
     [ "$(changed_count flat rippled)" -gt 10 ] || fail "the click left no rings"
@@ -422,9 +427,7 @@ case_benchmark_box() {
     wait_for_line "^shown$"
     find_window
     shot flat
-    xdotool mousemove --window "$window" 64 115 mousedown 1
-    wait_for_line "^drop " 3
-    xdotool mouseup 1
+    hold_for_drops 64 115
     sleep 0.3
     shot rippled
     [ "$(changed_count flat rippled)" -gt 5 ] || fail "the click left no rings"
