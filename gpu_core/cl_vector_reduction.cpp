@@ -54,23 +54,18 @@ void clVector::halveQuad(clQuadVertex quad[4]) {
     halveQuadY(quad);
 }
 
-void clVector::drawPrimitives(D3DPRIMITIVETYPE type, UINT count, const clQuadVertex* vertices,
-                              UINT pass) {
-    ID3DXEffect* e = effect.effect;
-    clDevice->SetFVF(clQuadFvf);
-    e->Begin(&clPassCount, 0);
-    e->BeginPass(pass);
-    clDevice->DrawPrimitiveUP(type, count, vertices, sizeof(clQuadVertex));
-    e->EndPass();
-    e->End();
+HRESULT clVector::drawPrimitives(D3DXHANDLE technique, D3DPRIMITIVETYPE type, UINT count,
+                                 const clQuadVertex* vertices, UINT pass) {
+    const clGeometry geometry{type, count, nullptr, vertices, sizeof(clQuadVertex), clQuadFvf};
+    return clRunPass(effect.effect, technique, pass, geometry);
 }
 
 // The pass reads its source at its own texture coordinate plus the fold
 // offset, and tests its reads against the region only where a folded extent
 // is odd and the source is a scratch target, larger than the region (the
 // vectors themselves end where their region does, and read 0 beyond).
-void clVector::halvingPass(const clQuadVertex quad[4], int fromWidth, int fromHeight, int offsetX,
-                           int offsetY) {
+HRESULT clVector::halvingPass(const clQuadVertex quad[4], int fromWidth, int fromHeight,
+                              int offsetX, int offsetY) {
     ID3DXEffect* e = effect.effect;
     const bool foldsX = offsetX > 0, foldsY = offsetY > 0;
     const bool odd = !readingVectors_ && ((foldsX && fromWidth % 2) || (foldsY && fromHeight % 2));
@@ -82,55 +77,63 @@ void clVector::halvingPass(const clQuadVertex quad[4], int fromWidth, int fromHe
         technique = foldsX && foldsY ? h.tReduceAddRestOdd : foldsX ? h.tReduceAddRestXOdd : h.tReduceAddRestYOdd;
     else
         technique = foldsX && foldsY ? h.tReduceAddRest : foldsX ? h.tReduceAddRestX : h.tReduceAddRestY;
-    e->SetTechnique(technique);
-    clDevice->SetRenderTarget(0, scratchSurface[pingPong]);
+    HRESULT hr = clDevice->SetRenderTarget(0, scratchSurface[pingPong]);
+    if (FAILED(hr)) return hr;
     D3DXVECTOR4 fold{offsetX * sizeInfo[2], offsetY * sizeInfo[3], fromWidth * sizeInfo[2],
                      fromHeight * sizeInfo[3]};
     e->SetVector(effect.f4ReduceFold, &fold);
-    drawPrimitives(D3DPT_TRIANGLESTRIP, 2, quad, 0);
+    hr = drawPrimitives(technique, D3DPT_TRIANGLESTRIP, 2, quad, 0);
+    if (FAILED(hr)) return hr;
     e->SetTexture(effect.tLastPass, scratchTexture[pingPong]);
     pingPong = 1 - pingPong;
     readingVectors_ = false;
+    return S_OK;
 }
 
-void clVector::reduceSquare() {
+HRESULT clVector::reduceSquare() {
     clQuadVertex quad[4] = {clScreenQuad[0], clScreenQuad[1], clScreenQuad[2], clScreenQuad[3]};
     regionWidth_ = width;
     regionHeight_ = height;
-    while (regionWidth_ > 2 && regionHeight_ > 2) {
+    HRESULT hr = S_OK;
+    while (SUCCEEDED(hr) && regionWidth_ > 2 && regionHeight_ > 2) {
         int fromWidth = regionWidth_, fromHeight = regionHeight_;
         halveQuad(quad);
-        halvingPass(quad, fromWidth, fromHeight, regionWidth_, regionHeight_);
+        hr = halvingPass(quad, fromWidth, fromHeight, regionWidth_, regionHeight_);
     }
-    reduceX(quad);
-    reduceY(quad);
-    clDevice->SetRenderTarget(0, savedTarget);
+    if (SUCCEEDED(hr)) hr = reduceX(quad);
+    if (SUCCEEDED(hr)) hr = reduceY(quad);
+    const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
+    return FAILED(hr) ? hr : restored;
 }
 
-void clVector::reduceX(clQuadVertex quad[4]) {
-    while (regionWidth_ > 2) {
+HRESULT clVector::reduceX(clQuadVertex quad[4]) {
+    HRESULT hr = S_OK;
+    while (SUCCEEDED(hr) && regionWidth_ > 2) {
         int fromWidth = regionWidth_;
         halveQuadX(quad);
-        halvingPass(quad, fromWidth, regionHeight_, regionWidth_, 0);
+        hr = halvingPass(quad, fromWidth, regionHeight_, regionWidth_, 0);
     }
+    return hr;
 }
 
-void clVector::reduceY(clQuadVertex quad[4]) {
-    while (regionHeight_ > 2) {
+HRESULT clVector::reduceY(clQuadVertex quad[4]) {
+    HRESULT hr = S_OK;
+    while (SUCCEEDED(hr) && regionHeight_ > 2) {
         int fromHeight = regionHeight_;
         halveQuadY(quad);
-        halvingPass(quad, regionWidth_, fromHeight, 0, regionHeight_);
+        hr = halvingPass(quad, regionWidth_, fromHeight, 0, regionHeight_);
     }
+    return hr;
 }
 
-void clVector::reduceLast(IDirect3DSurface9* target, UINT pass) {
-    effect.effect->SetTechnique(effect.tReduceAddLast);
-    clDevice->SetRenderTarget(0, target);
+HRESULT clVector::reduceLast(IDirect3DSurface9* target, UINT pass) {
+    HRESULT hr = clDevice->SetRenderTarget(0, target);
     // A dot product none of whose halving passes ran forms its products here.
     UINT drawn = readingVectors_ && dotProduct_ ? pass + 2 : pass;
     readingVectors_ = false;
-    drawPrimitives(D3DPT_POINTLIST, 1, &kPoint, drawn);
-    clDevice->SetRenderTarget(0, savedTarget);
+    if (SUCCEEDED(hr)) hr = drawPrimitives(effect.tReduceAddLast, D3DPT_POINTLIST, 1, &kPoint, drawn);
+    const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
+    return FAILED(hr) ? hr : restored;
 }
 
 HRESULT clVector::reduceTo(const clVector* other, IDirect3DSurface9* target, bool intoClFloat) {
@@ -155,9 +158,9 @@ HRESULT clVector::reduceTo(const clVector* other, IDirect3DSurface9* target, boo
         }
         readingVectors_ = true;
         dotProduct_ = other != nullptr;
-        reduceSquare();
-        if (intoClFloat) reduceInto(target);
-        else reduceLast(target, 0);
+        // The 1 x 1 target is written only when every halving pass ran.
+        hr = reduceSquare();
+        if (SUCCEEDED(hr)) hr = intoClFloat ? reduceInto(target) : reduceLast(target, 0);
     }
     for (int i = 0; i < 2; ++i) {
         if (scratchIndex[i] >= 0) clPool->release(scratchIndex[i]);
@@ -200,9 +203,9 @@ float clVector::dotValue(const clVector* other) {
 
 // ============================================================ per layout
 
-void clVector1::reduceInto(IDirect3DSurface9* target) { reduceLast(target, 0); }
+HRESULT clVector1::reduceInto(IDirect3DSurface9* target) { return reduceLast(target, 0); }
 
-void clVector4::reduceInto(IDirect3DSurface9* target) { reduceLast(target, 1); }
+HRESULT clVector4::reduceInto(IDirect3DSurface9* target) { return reduceLast(target, 1); }
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -282,4 +284,38 @@ TEST(OndivexSim, RenderWritesTheShadedSurfaceAsAnRgbPicture) {
     EXPECT_EQ(bigEndian(20), 24);
     EXPECT_EQ(header[24], 8);
     EXPECT_EQ(header[25], 2);
+}
+
+// A stale shader/ folder in the working directory is searched first: an
+// effect there that lacks a technique or parameter the program uses ends the
+// run with a message naming the file and the name, and nothing is written.
+TEST(OndivexSim, AnEffectLackingANameEndsTheRunAndWritesNothing) {
+    struct Case {
+        std::string file, name, arguments;
+    } cases[] = {
+        {"clVector.fx", "tVectorAdd", ""},
+        {"clVector.fx", "tReduceAddFirst", ""},
+        {"clFloat.fx", "tAddClFloat", ""},
+        {"clCrNiVector.fx", "tCompRHS", ""},
+        {"clCrNiVector.fx", "tStencilProduct", ""},
+        {"clCrNiVector.fx", "fPreFac", ""},
+        {"main.fx", "tMainPass", "--render out.png"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        ASSERT_TRUE(folder.valid());
+        std::filesystem::copy("shader", folder.file("shader"));
+        std::filesystem::copy("textures", folder.file("textures"));
+        const std::string effect = slurp(folder.file("shader/" + c.file));
+        const std::regex name("\\b" + c.name + "\\b");
+        ASSERT_TRUE(std::regex_search(effect, name)) << c.file << " uses " << c.name;
+        folder.write("shader/" + c.file, std::regex_replace(effect, name, c.name + "Renamed"));
+        SimRun r = run(folder, "--grid 16x16 --steps 2 --output out.npy " + c.arguments,
+                       "cd " + folder.path().string() + " && DISPLAY=:404");
+        EXPECT_EQ(r.status, 1) << c.file << " " << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find("shader/" + c.file), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("'" + c.name + "'"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(folder.file("out.npy"))) << c.file << " " << c.name;
+        EXPECT_FALSE(std::filesystem::exists(folder.file("out.png"))) << c.file << " " << c.name;
+    }
 }
