@@ -7,6 +7,7 @@
 #include "app/run_modes.h"
 #include "app/text_overlay.h"
 #include "app/trace.h"
+#include "platform/dxut/dxut.h"
 #include "platform/win32/messagebox.h"
 #include "scene/timing_benchmark.h"
 
@@ -32,17 +33,25 @@ bool gridFitsDevice(IDirect3DDevice9* device) {
     return app.gridProblem.empty();
 }
 
-// The benchmark frame: both timing loops, their message, then flat water.
+// The benchmark frame: both timing loops, their message, then flat water. A
+// signal, ESC or the window's end stops the loops, and the program then ends
+// without the message.
 void runBenchmarkFrame(IDirect3DDevice9* device) {
     device->BeginScene();
-    const BenchmarkTimes times = timeLibraryOperations(device, app.scene.water);
-    const std::wstring text = benchmarkText(app.gridWidth, app.gridHeight, times);
-    trace("benchmark %s", oneLine(text).c_str());
-    MessageBoxW(nullptr, text.c_str(), L"Timings", MB_OK);
+    const BenchmarkTimes times = timeLibraryOperations(device, app.scene.water, DXUTInterruptRequested);
     app.benchmarkRequested = false;
+    app.benchmarkAnnounced = false;
+    app.noticeUntil = 0;
+    if (times.interrupted) {
+        trace("benchmark interrupted");
+    } else {
+        const std::wstring text = benchmarkText(app.gridWidth, app.gridHeight, times);
+        trace("benchmark %s", oneLine(text).c_str());
+        MessageBoxW(nullptr, text.c_str(), L"Timings", MB_OK);
+    }
     app.scene.flatten();
     device->EndScene();
-    trace("benchmark closed");
+    if (!times.interrupted) trace("benchmark closed");
 }
 
 }  // namespace
@@ -101,9 +110,16 @@ void onFrameRender(IDirect3DDevice9* device, double, float elapsedTime, void*) {
         return;
     }
     if (!app.scene.ready()) return;
-    if (app.benchmarkRequested) {
+    // The frame before the benchmark shows that it runs: the window keeps
+    // that picture while the loops take the thread.
+    if (app.benchmarkRequested && app.benchmarkAnnounced) {
         runBenchmarkFrame(device);
         return;
+    }
+    if (app.benchmarkRequested) {
+        showNotice(L"Benchmark running: 10000 reductions and 10000 additions\n(ESC ends the program)",
+                   3600.0);
+        app.benchmarkAnnounced = true;
     }
     app.scene.renderSurface(device);
     if (FAILED(device->BeginScene())) return;

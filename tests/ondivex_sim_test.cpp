@@ -68,6 +68,9 @@ TEST(OndivexSim, BadInputGetsOneLineAndExitStatus2) {
                  npyBytes(1, "{'descr': '<i4', 'fortran_order': False, 'shape': (8, 8), }\n",
                           std::string(256, '\0')));
     std::filesystem::create_directory(folder.file("folder.npy"));
+    ASSERT_EQ(mkfifo(folder.file("fifo.npy").c_str(), 0600), 0);
+    // With its temporary companion (11 characters more) the name exceeds 255.
+    const std::string longName = folder.file(std::string(246, 'h') + ".npy");
     struct Case {
         std::string arguments, mentions;
     } cases[] = {
@@ -89,9 +92,16 @@ TEST(OndivexSim, BadInputGetsOneLineAndExitStatus2) {
         {"--grid 8x8 --stats --output " + folder.file("missing/out.npy"), folder.file("missing/out.npy") + ": its directory"},
         {"--grid 8x8 --stats --output " + folder.file("folder.npy"), "folder.npy: is a directory"},
         {"--grid 8x8 --stats --render " + folder.file("missing/surface.png"), folder.file("missing/surface.png") + ": its directory"},
+        // A FIFO is refused without waiting for a writer.
+        {"--grid 8x8 --current " + folder.file("fifo.npy"), "fifo.npy: is not a regular file"},
+        {"--grid 8x8 --previous " + folder.file("fifo.npy"), "fifo.npy: is not a regular file"},
+        {"--grid 8x8 --output ''", "--output needs a value, not an empty one"},
+        {"--grid 8x8 --current ''", "--current needs a value, not an empty one"},
+        {"--grid 8x8 --previous ''", "--previous needs a value, not an empty one"},
+        {"--grid 8x8 --output " + longName, "the name is too long"},
     };
     for (const Case& c : cases) {
-        SimRun r = run(folder, c.arguments);
+        SimRun r = run(folder, c.arguments, "timeout 30");
         EXPECT_EQ(r.status, 2) << c.arguments;
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << c.arguments << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.arguments << ": " << r.err;

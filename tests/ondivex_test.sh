@@ -327,6 +327,13 @@ case_bad_grid() {
     grep -q "The grid 99999 x 99999 cannot be used: each side must be 1 to [0-9]* cells." "$errors" ||
         fail "no clear message: $(cat "$errors")"
     expect_no_line "^reset"
+    # A side whose window size or cell count would overflow is refused
+    # before any arithmetic on it (the sanitizer build traps an overflow).
+    run_program -grid 1073741824
+    [ "$exit_code" = 2 ] || fail "exit code $exit_code for grid 1073741824"
+    grep -q "The grid 1073741824 x 1073741824 cannot be used: each side must be 1 to [0-9]* cells." "$errors" ||
+        fail "no clear message: $(cat "$errors")"
+    expect_no_line "^created"
 }
 
 # ---------------------------------------------------------------- the scene

@@ -111,6 +111,7 @@ Options parseOptions(int argc, char** argv) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) usageError(arg + " needs a value");
+            if (!*argv[i + 1]) usageError(arg + " needs a value, not an empty one");
             return argv[++i];
         };
         if (arg == "--help" || arg == "-h") {
