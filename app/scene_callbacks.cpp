@@ -16,6 +16,8 @@ namespace {
 // Frames after a reset until the picture is on the screen (the framework
 // presents after each frame render).
 constexpr int kFramesUntilShown = 3;
+// Frames between two "frames" trace lines.
+constexpr int kFramesPerTick = 10;
 
 void placePanels() {
     displayPanel.SetLocation(app.backBufferWidth - 170, 0);
@@ -37,6 +39,7 @@ bool gridFitsDevice(IDirect3DDevice9* device) {
 // signal, ESC or the window's end stops the loops, and the program then ends
 // without the message.
 void runBenchmarkFrame(IDirect3DDevice9* device) {
+    trace("benchmark running");
     device->BeginScene();
     const BenchmarkTimes times = timeLibraryOperations(device, app.scene.water, DXUTInterruptRequested);
     app.benchmarkRequested = false;
@@ -129,4 +132,7 @@ void onFrameRender(IDirect3DDevice9* device, double, float elapsedTime, void*) {
     renderPanels(elapsedTime);
     device->EndScene();
     if (++app.framesSinceReset == kFramesUntilShown) trace("shown");
+    // A clock for tests that watch the water change: it counts frames, not
+    // seconds, so it holds on a loaded machine.
+    if (app.framesSinceReset % kFramesPerTick == 0) trace("frames %d", app.framesSinceReset);
 }
