@@ -282,6 +282,25 @@ TEST(PngReaderTest, BadFilesFailWithAReason) {
 
     std::filesystem::create_directory(folder.path() / "folder");
 
+    // A header that declares 16384 x 16384 pixels, then the start of the
+    // data: refused by its declared size, before a byte is allocated for it.
+    auto chunk = [](const char* type, const std::string& data) {
+        std::string body = std::string(type, 4) + data;
+        uint32_t crc = 0xFFFFFFFFu;  // the CRC-32 that closes every PNG chunk
+        for (unsigned char byte : body) {
+            crc ^= byte;
+            for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        crc ^= 0xFFFFFFFFu;
+        auto bigEndian = [](uint32_t v) {
+            return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
+        };
+        return bigEndian((uint32_t)data.size()) + body + bigEndian((uint32_t)crc);
+    };
+    const std::string hugeHeader = std::string("\x89PNG\r\n\x1a\n", 8) +
+                                   chunk("IHDR", std::string("\0\0\x40\0\0\0\x40\0\x08\x06\0\0\0", 13)) +
+                                   chunk("IDAT", std::string("\x78\x9c", 2));
+
     struct Case {
         const char* name;
         std::optional<std::string> contents;  // none: missing, or prepared above
@@ -299,6 +318,7 @@ TEST(PngReaderTest, BadFilesFailWithAReason) {
         {"no-end.png", valid.substr(0, valid.size() - 12), PngReadStatus::invalidData,
          "PNG data ("},
         {"too-wide.png", std::nullopt, PngReadStatus::invalidData, "larger than"},
+        {"huge.png", hugeHeader, PngReadStatus::invalidData, "16384 x 16384 pixels, larger than"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -77,7 +77,8 @@ wait_for_line() {
         [ "$(grep -c -E "$pattern" "$log" 2>/dev/null)" -ge "$count" ] && return 0
         if [ -n "$app_pid" ] && ! kill -0 "$app_pid" 2>/dev/null; then
             [ "$(grep -c -E "$pattern" "$log" 2>/dev/null)" -ge "$count" ] && return 0
-            fail "the program ended before printing '$pattern' ($count times)"
+            wait "$app_pid"
+            fail "the program ended (exit code $?) before printing '$pattern' ($count times)"
         fi
         sleep 0.1
     done

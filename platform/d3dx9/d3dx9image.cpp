@@ -1,5 +1,6 @@
 #include "platform/d3dx9/d3dx9image.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -118,9 +119,16 @@ HRESULT D3DXLoadSurfaceFromFileW(IDirect3DSurface9* destination, const void* pal
         return reportFailure(file, "the destination area is empty or outside the surface",
                              D3DERR_INVALIDCALL);
 
+    // The image goes through a texture of its own size: a larger one than the
+    // device can make is refused before it is decoded.
+    D3DCAPS9 caps;
+    const uint32_t maxEdge =
+        SUCCEEDED(destination->device()->GetDeviceCaps(&caps))
+            ? (uint32_t)std::min(caps.MaxTextureWidth, caps.MaxTextureHeight)
+            : maxPngEdge;
     RgbaImage image;
     std::string reason;
-    switch (readPngFile(file, &image, &reason)) {
+    switch (readPngFile(file, &image, &reason, maxEdge)) {
         case PngReadStatus::ok:
             break;
         case PngReadStatus::cannotOpen:

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -46,15 +47,22 @@ void requestRgba8(png_structp png, png_infop info) {
 // objects with destructors, so a longjmp back to it skips no cleanup; the
 // containers it fills belong to the caller. False after a libpng error, or
 // with *problem set when the image cannot be taken.
-bool decodePng(png_structp png, png_infop info, FILE* file, RgbaImage* image,
+bool decodePng(png_structp png, png_infop info, FILE* file, uint32_t maxEdge, RgbaImage* image,
                std::vector<png_bytep>* rows, std::string* problem) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, file);
     png_set_sig_bytes(png, (int)signatureBytes);
     png_read_info(png, info);
-    if (png_get_image_width(png, info) > maxPngEdge ||
-        png_get_image_height(png, info) > maxPngEdge) {
-        *problem = "image larger than " + std::to_string(maxPngEdge) + " pixels on a side";
+    const uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    const uint32_t edge = std::min(maxEdge, maxPngEdge);
+    if (width > edge || height > edge) {
+        *problem = "image of " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels, larger than " + std::to_string(edge) + " pixels on a side";
+        return false;
+    }
+    if ((uint64_t)width * height > maxPngPixels) {
+        *problem = "image of " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels, larger than " + std::to_string(maxPngPixels) + " pixels in all";
         return false;
     }
     requestRgba8(png, info);
@@ -91,7 +99,8 @@ PngReadStatus fail(PngReadStatus status, const std::string& why, RgbaImage* imag
 
 }  // namespace
 
-PngReadStatus readPngFile(const std::string& path, RgbaImage* image, std::string* reason) {
+PngReadStatus readPngFile(const std::string& path, RgbaImage* image, std::string* reason,
+                          uint32_t maxEdge) {
     PngReadHandles handles;
     handles.file = std::fopen(path.c_str(), "rb");
     if (!handles.file) {
@@ -117,7 +126,7 @@ PngReadStatus readPngFile(const std::string& path, RgbaImage* image, std::string
     std::string problem;
     bool decoded;
     try {
-        decoded = decodePng(handles.png, handles.info, handles.file, image, &rows, &problem);
+        decoded = decodePng(handles.png, handles.info, handles.file, maxEdge, image, &rows, &problem);
     } catch (const std::bad_alloc&) {
         return fail(PngReadStatus::invalidData, "image too large for memory", image, reason);
     }

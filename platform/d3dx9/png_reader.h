@@ -17,10 +17,15 @@ enum class PngReadStatus {
     invalidData,  // not a PNG, damaged, truncated or too large
 };
 
-// Edge length above which images are refused, so that a corrupt header cannot
-// make the reader allocate without bound.
+// Edge length and pixel count above which images are refused, so that a
+// corrupt or hostile header cannot make the reader allocate without bound:
+// the size an image declares is checked before any pixel memory exists.
+// 2^26 pixels are 256 MiB decoded.
 constexpr uint32_t maxPngEdge = 16384;
+constexpr uint64_t maxPngPixels = uint64_t(1) << 26;
 
 // Reads the PNG at `path` (UTF-8) into *image. On failure *image is empty and
-// *reason (when given) holds a short phrase saying what was wrong.
-PngReadStatus readPngFile(const std::string& path, RgbaImage* image, std::string* reason);
+// *reason (when given) holds a short phrase saying what was wrong. `maxEdge`
+// lowers the edge limit further (a caller passes what its device can take).
+PngReadStatus readPngFile(const std::string& path, RgbaImage* image, std::string* reason,
+                          uint32_t maxEdge = maxPngEdge);
