@@ -28,6 +28,7 @@ struct AppState {
     // the simulation's settings; they survive every device reset
     int gridWidth = 0, gridHeight = 0;
     float velocity = 0.0f;
+    float damping = 0.0f;
     Rain rain;
 
     // input, written by the message handlers and read by the next frame

@@ -56,6 +56,7 @@ void initApplication() {
     app.mouseButtonDown = false;
     app.inputTakenByControls = false;
     app.velocity = 0.3f;
+    app.damping = kDefaultDamping;
     app.rain.rainCountdown = 0;
     app.rain.rainInterval = 10;
     app.benchmarkRequested = false;
@@ -89,6 +90,10 @@ void initApplication() {
 void applyProgramOptions(const ProgramOptions& options) {
     if (options.velocityHundredths) setVelocity(*options.velocityHundredths);
     if (options.rainInterval) setRainInterval(*options.rainInterval);
+    if (options.damping) {
+        app.damping = *options.damping;
+        app.scene.setDamping(app.damping);  // nothing to change while the scene does not exist
+    }
     if (options.showFrameStats) {
         app.showText = true;
         traceFlag("showText", app.showText);

@@ -56,7 +56,8 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
     if (app.gridRefusedAtStart) return S_OK;  // the program is ending
     if (!gridFitsDevice(device)) return D3DERR_INVALIDCALL;
 
-    hr = app.scene.buildSimulation(device, app.gridWidth, app.gridHeight, app.velocity);
+    hr = app.scene.buildSimulation(device, app.gridWidth, app.gridHeight, app.velocity,
+                                     app.damping);
     if (FAILED(hr)) return hr;
     app.backBufferWidth = (int)backBuffer->Width;
     app.backBufferHeight = (int)backBuffer->Height;
@@ -80,8 +81,8 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
     app.builtGridWidth = app.gridWidth;
     app.builtGridHeight = app.gridHeight;
     app.framesSinceReset = 0;
-    trace("reset %dx%d grid %dx%d velocity %.2f", app.backBufferWidth, app.backBufferHeight,
-          app.gridWidth, app.gridHeight, app.velocity);
+    trace("reset %dx%d grid %dx%d velocity %.2f damping %.3f", app.backBufferWidth,
+          app.backBufferHeight, app.gridWidth, app.gridHeight, app.velocity, app.damping);
     return S_OK;
 }
 

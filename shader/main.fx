@@ -12,15 +12,16 @@ uniform samplerCube tRefractMap;
 sampler_state tHeightMap { Filter = Point; Address = Clamp; }
 sampler_state tRefractMap { Filter = Linear; Address = Clamp; }
 
-// A drop: a dent with a raised rim, cos(kDropWaves * pi * r) under a cosine
-// window, whose volume is zero, so drops start rings without lowering the
-// pool. Its radius in grid cells is a share of the grid's longer side, but
-// never fewer than a few cells, so a click leaves a clear ring on small and
-// large grids alike.
-const float kDropDepth = 1.5;
-const float kDropWaves = 1.144;
-const float kDropRadiusShare = 0.018;
-const float kDropRadiusMin = 3.0;
+// A drop: a round dent with a raised rim, the profile (1 - r²/2)·exp(-r²/2)
+// with r in units of its width. Its volume is zero, so drops start rings
+// without lowering the pool, and its spectrum falls off like exp(-(k·width)²/2),
+// so a drop puts almost nothing at grid scale. The width is a share of the
+// grid's longer side, but never below a few cells; the depth follows the
+// width, so a drop's slopes (what the eye sees) are alike on every grid.
+const float kDropWidthShare = 0.012;
+const float kDropWidthMin = 2.5;
+const float kDropSlope = 0.25;      // depth per cell of width
+const float kDropReach = 4.5;       // beyond this many widths the profile is below 1e-3
 
 // The pool: its floor lies this deep below the surface (in pool widths); the
 // water refracts like water, tints the floor a little and reflects a pale sky.
@@ -45,12 +46,12 @@ float heightAt(vec2 uv) { return texture(tHeightMap, uv).r; }
 #ifdef FRAGMENT_SHADER
 vec4 psInsertDrop(vec2 uv) {
     vec2 cells = vec2(textureSize(tHeightMap, 0));
-    float radius = max(kDropRadiusShare * max(cells.x, cells.y), kDropRadiusMin);
+    float width = max(kDropWidthShare * max(cells.x, cells.y), kDropWidthMin);
     // Distance from the drop's centre in grid cells; f4Position counts up from the bottom.
     vec2 offset = (vec2(uv.x, 1.0 - uv.y) - f4Position.xy) * cells;
-    float r = length(offset) / radius;
-    float dent = r < 1.0 ? cos(kDropWaves * kPi * r) * (0.5 + 0.5 * cos(kPi * r)) : 0.0;
-    return vec4(heightAt(uv) - kDropDepth * dent);
+    float r2 = dot(offset, offset) / (width * width);
+    float dent = r2 < kDropReach * kDropReach ? (1.0 - 0.5 * r2) * exp(-0.5 * r2) : 0.0;
+    return vec4(heightAt(uv) - kDropSlope * width * dent);
 }
 #endif
 

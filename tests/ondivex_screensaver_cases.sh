@@ -180,7 +180,8 @@ case_screensaver_options() {
             case "$name" in
                 -root) expect_line "^window root$" ;;
                 -grid) expect_line "^start grid ${value}x$value screensaver$" ;;
-                -velocity) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity $(printf '%.2f' "$value")$" ;;
+                -velocity) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity $(printf '%.2f' "$value") " ;;
+                -damping) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity [0-9.]+ damping $(printf '%.3f' "$value")$" ;;
                 -rain-interval) expect_line "^rain on interval $value slider $((100 / value))$" ;;
                 -fps) expect_line "^showText 1$" ;;
                 *) fail "the description offers '$option', which this test does not know" ;;

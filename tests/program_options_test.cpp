@@ -59,12 +59,13 @@ TEST(ProgramOptions, ValuesAndTheirLimits) {
     ProgramOptions options;
     std::string error;
     ASSERT_TRUE(parseProgramOptions(
-        words("64 -grid 256 -velocity 0.1 -rain-interval 100 -fps -trace -windowed /s"), nullptr,
+        words("64 -grid 256 -velocity 0.1 -rain-interval 100 -damping 0.02 -fps -trace -windowed /s"), nullptr,
         &options, &error))
         << error;
     EXPECT_EQ(options.gridSize, 256);
     EXPECT_EQ(options.velocityHundredths, 10);
     EXPECT_EQ(options.rainInterval, 100);
+    EXPECT_EQ(options.damping, 0.02f);
     EXPECT_TRUE(options.showFrameStats);
     EXPECT_EQ(options.target, DrawTarget::ownWindow);
 
@@ -78,7 +79,8 @@ TEST(ProgramOptions, ValuesAndTheirLimits) {
     }
     ProgramOptions none;
     ASSERT_TRUE(parseProgramOptions({}, nullptr, &none, &error));
-    EXPECT_FALSE(none.gridSize || none.velocityHundredths || none.rainInterval || none.showFrameStats);
+    EXPECT_FALSE(none.gridSize || none.velocityHundredths || none.rainInterval || none.damping ||
+                 none.showFrameStats);
 }
 
 TEST(ProgramOptions, MalformedValuesAreNamed) {
@@ -107,6 +109,10 @@ TEST(ProgramOptions, MalformedValuesAreNamed) {
          "The option -rain-interval needs a whole number of frames from 1 to 100, as in "
          "-rain-interval 10, not '0'."},
         {"-rain-interval 101", nullptr, "not '101'."},
+        {"-damping 0.06", nullptr,
+         "The option -damping needs a number from 0 to 0.05, as in -damping 0.006, not '0.06'."},
+        {"-damping -0.01", nullptr, "not '-0.01'."},
+        {"-damping calm", nullptr, "not 'calm'."},
         {"", "0x12z", "XSCREENSAVER_WINDOW holds '0x12z', which is no X window id (decimal, or hexadecimal after 0x)."},
         {"-root", "root", "XSCREENSAVER_WINDOW holds 'root'"},
     };

@@ -205,7 +205,8 @@ Spread spreadAround(int width, int height, double centreX, double centreY, doubl
 
 TEST_F(WaterSceneTest, ADropChangesTheHeightsOnlyAroundItsPosition) {
     build(64, 64);
-    // On a 64 grid a drop's radius is 3 cells.
+    // On a 64 grid a drop is 2.5 cells wide and reaches 4.5 widths.
+    const double reach = 4.5 * 2.5;
     struct Case {
         float x, y;             // fractions of the picture from its top-left corner
         double cellX, cellY;    // the drop's centre in cells from the top-left corner
@@ -223,7 +224,7 @@ TEST_F(WaterSceneTest, ADropChangesTheHeightsOnlyAroundItsPosition) {
         const std::vector<float> h = heights();
         const Spread s = spreadAround(64, 64, c.cellX, c.cellY, 0.0,
                                       [&](int x, int y) { return std::fabs(h[y * 64 + x]); });
-        EXPECT_LE(s.farthest, 3.0);
+        EXPECT_LE(s.farthest, reach);
         if (c.x > 1) {
             EXPECT_EQ(s.count, 0);
             continue;
@@ -272,11 +273,11 @@ TEST_F(WaterSceneTest, AfterADropThePictureChangesInADiscThatGrows) {
             const Rgb &a = now[y * 128 + x], &b = flat[y * 128 + x];
             return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
         });
-        // Waves travel 0.3 cells a step from the drop's rim (3 cells); the
-        // shading reads one neighbour further. Allow 3 cells for the
-        // solver's small precursors.
+        // Waves travel 0.3 cells a step from the drop's reach (4.5 widths of
+        // 2.5 cells); the shading reads one neighbour further. Allow 3 cells
+        // for the solver's small precursors.
         EXPECT_GT(s.count, 10) << "after " << done << " steps";
-        EXPECT_LE(s.farthest, 3 + 0.3 * done + 1 + 3) << "after " << done << " steps";
+        EXPECT_LE(s.farthest, 11.25 + 0.3 * done + 1 + 3) << "after " << done << " steps";
         radius[i] = s.farthest;
     }
     EXPECT_GT(radius[1], radius[0] + 4);
