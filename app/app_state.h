@@ -17,6 +17,9 @@ struct AppState {
     bool startWindowed = true;
     int startGridSize = 512;
     bool screensaverMode = false;
+    // Drawing into a daemon's window: the grid follows the window's shape
+    // (startGridSize cells along its longer side), rebuilt with every resize.
+    bool gridFollowsWindow = false;
 
     // display switches
     bool showControls = true;
@@ -35,6 +38,10 @@ struct AppState {
     bool inputTakenByControls = false;
     bool mouseButtonDown = false;
     float mouseX = 0.0f, mouseY = 0.0f;
+    // A left press over the water not yet dropped by a frame, and where it
+    // was: a click released before the next frame still makes its drop.
+    bool pressPending = false;
+    float pressX = 0.0f, pressY = 0.0f;
 
     // the device and what the program made on it
     int backBufferWidth = 0, backBufferHeight = 0;

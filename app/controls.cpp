@@ -196,5 +196,12 @@ void onMouse(bool left, bool right, bool, bool, bool, int, int x, int y, void*) 
     }
     if (right) app.scene.flatten();  // every message while it is held keeps the water flat
     if (left != app.mouseButtonDown) trace("mouse %s %.3f %.3f", left ? "down" : "up", app.mouseX, app.mouseY);
+    if (left && !app.mouseButtonDown) {
+        // The panels see the press after this; handleMessage withdraws it
+        // when one of them takes it.
+        app.pressPending = true;
+        app.pressX = app.mouseX;
+        app.pressY = app.mouseY;
+    }
     app.mouseButtonDown = left;
 }

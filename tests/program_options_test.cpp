@@ -1,6 +1,7 @@
 // The program's own options: where it draws (-root, -window-id and
 // XSCREENSAVER_WINDOW, and which wins), the values the screensaver
-// description passes, and the sentence for each malformed value.
+// description passes, the sentence for each malformed value, and the grid a
+// daemon's window gets.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/program_options.h"
+#include "app/run_modes.h"
 
 namespace {
 
@@ -121,6 +123,28 @@ TEST(ProgramOptions, MalformedValuesAreNamed) {
         std::string error;
         EXPECT_FALSE(parseProgramOptions(words(c.arguments), c.variable, &options, &error)) << c.arguments;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.arguments << ": " << error;
+    }
+}
+
+TEST(GridForWindow, TheLongerSideHasTheGivenCellsAndCellsStaySquare) {
+    struct Case {
+        int side, windowWidth, windowHeight, width, height;
+    } cases[] = {
+        {128, 400, 200, 128, 64},     // 2 : 1
+        {128, 200, 400, 64, 128},     // 1 : 2
+        {64, 1024, 768, 64, 48},
+        {512, 1280, 1024, 512, 410},  // 409.6 rounds up
+        {512, 1920, 1080, 512, 288},
+        {128, 400, 160, 128, 51},     // 51.2 rounds down
+        {300, 300, 300, 300, 300},
+        {4, 1000, 10, 4, 1},          // never a side without cells
+        {128, 0, 0, 128, 128},        // no size yet: square
+    };
+    for (const Case& c : cases) {
+        int width = 0, height = 0;
+        gridForWindow(c.side, c.windowWidth, c.windowHeight, &width, &height);
+        EXPECT_EQ(width, c.width) << c.side << " in " << c.windowWidth << " x " << c.windowHeight;
+        EXPECT_EQ(height, c.height) << c.side << " in " << c.windowWidth << " x " << c.windowHeight;
     }
 }
 
