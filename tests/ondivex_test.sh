@@ -212,6 +212,21 @@ case_overlay_and_help() {
     expect_clean_escape
 }
 
+# The statistics keep left of the panels (170 pixels wide at the right edge)
+# in a 600-pixel window, the rasteriser's thread note on a line of its own.
+case_overlay_beside_panels() {
+    start_display
+    start_program 300
+    after_key "^showText 1$" t
+    after_key "^showControls 0$" u
+    sleep 1.5
+    shot text
+    [ "$(colour_pixels text 0 0 430 80 255 255 0 40)" -gt 30 ] || fail "no yellow statistics"
+    [ "$(colour_pixels text 430 0 600 80 255 255 0 40)" = 0 ] ||
+        fail "the statistics run into the panels' place: $(colour_pixels text 430 0 600 80 255 255 0 40) pixels"
+    expect_clean_escape
+}
+
 case_hidden_panels_take_no_clicks() {
     start_display
     start_program 128
