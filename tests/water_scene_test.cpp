@@ -103,8 +103,9 @@ struct Rgb {
     double r, g, b;
 };
 
-// "textures/pool.png" as the cube map's faces hold it (512 x 512), sampled
-// bilinearly at the centres of a width x height picture's pixels.
+// "textures/pool.png" as the cube map's faces hold it (512 x 512), as a
+// width x height picture of still water shows it: the mean of four bilinear
+// samples a quarter pixel diagonally from each pixel's centre.
 std::vector<Rgb> poolFloorAt(int width, int height) {
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -124,15 +125,20 @@ std::vector<Rgb> poolFloorAt(int width, int height) {
         x = std::min(std::max(x, 0), side - 1), y = std::min(std::max(y, 0), side - 1);
         return (double)rgba[((size_t)y * side + x) * 4 + c];
     };
+    auto bilinear = [&](double u, double v, int k) {
+        const double sx = u * side - 0.5, sy = v * side - 0.5;
+        const int x0 = (int)std::floor(sx), y0 = (int)std::floor(sy);
+        const double fx = sx - x0, fy = sy - y0;
+        return (1 - fy) * ((1 - fx) * texel(x0, y0, k) + fx * texel(x0 + 1, y0, k)) +
+               fy * ((1 - fx) * texel(x0, y0 + 1, k) + fx * texel(x0 + 1, y0 + 1, k));
+    };
     for (int j = 0; j < height; ++j)
         for (int i = 0; i < width; ++i) {
-            const double sx = (i + 0.5) / width * side - 0.5, sy = (j + 0.5) / height * side - 0.5;
-            const int x0 = (int)std::floor(sx), y0 = (int)std::floor(sy);
-            const double fx = sx - x0, fy = sy - y0;
-            double c[3];
-            for (int k = 0; k < 3; ++k)
-                c[k] = (1 - fy) * ((1 - fx) * texel(x0, y0, k) + fx * texel(x0 + 1, y0, k)) +
-                       fy * ((1 - fx) * texel(x0, y0 + 1, k) + fx * texel(x0 + 1, y0 + 1, k));
+            double c[3] = {};
+            for (double du : {-0.25, 0.25})
+                for (double dv : {-0.25, 0.25})
+                    for (int k = 0; k < 3; ++k)
+                        c[k] += 0.25 * bilinear((i + 0.5 + du) / width, (j + 0.5 + dv) / height, k);
             out[(size_t)j * width + i] = {c[0], c[1], c[2]};
         }
     return out;
@@ -281,6 +287,40 @@ TEST_F(WaterSceneTest, AfterADropThePictureChangesInADiscThatGrows) {
         radius[i] = s.farthest;
     }
     EXPECT_GT(radius[1], radius[0] + 4);
+}
+
+TEST_F(WaterSceneTest, ADropsRingsShowInsideTheTilesNotOnlyOnTheGrout) {
+    build(128, 128);
+    const std::vector<Rgb> flat = picture();
+    auto difference = [](const Rgb& a, const Rgb& b) {
+        return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
+    };
+    // Inside a tile: "pool.png" has tiles of 32 texels with 2 texels of grout
+    // along their top and left edges; a pixel of the 128 picture covers 4
+    // texels. Inside means 6 texels or more from any grout.
+    std::vector<bool> insideTile(128 * 128, false);
+    int insideCount = 0;
+    auto awayFromGrout = [](int pixel) {
+        const int texel = pixel * 4 + 2, inTile = texel % 32;
+        return inTile >= 2 + 6 && inTile <= 32 - 6;
+    };
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            if (awayFromGrout(x) && awayFromGrout(y)) insideTile[y * 128 + x] = true, ++insideCount;
+    ASSERT_GT(insideCount, 128 * 128 / 4);
+    scene.insertDrop(device, 0.5f, 0.5f);
+    steps(40);
+    const std::vector<Rgb> now = picture();
+    int changed = 0, changedInside = 0;
+    for (int i = 0; i < 128 * 128; ++i) {
+        if (difference(now[i], flat[i]) <= 12) continue;
+        ++changed;
+        if (insideTile[i]) ++changedInside;
+    }
+    // The rings light and darken the floor (caustics and the slope's
+    // shading), so most of what changes lies on plain tile.
+    EXPECT_GT(changedInside, 150) << changed << " pixels changed";
+    EXPECT_GT(changedInside, changed / 3) << changed << " pixels changed";
 }
 
 TEST_F(WaterSceneTest, WithoutDropsTheWaterStaysFlat) {
