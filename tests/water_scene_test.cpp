@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -321,6 +322,84 @@ TEST_F(WaterSceneTest, ADropsRingsShowInsideTheTilesNotOnlyOnTheGrout) {
     // shading), so most of what changes lies on plain tile.
     EXPECT_GT(changedInside, 150) << changed << " pixels changed";
     EXPECT_GT(changedInside, changed / 3) << changed << " pixels changed";
+}
+
+double rms(const std::vector<float>& values) {
+    double sum = 0;
+    for (float v : values) sum += (double)v * v;
+    return std::sqrt(sum / values.size());
+}
+
+// The share of a W x H field's energy (squared amplitudes of its discrete
+// Fourier transform) at wavenumbers above `cycles` cycles per cell.
+double energyShareAbove(const std::vector<float>& field, int w, int h, double cycles) {
+    using Complex = std::complex<double>;
+    auto transform = [](std::vector<Complex>& v, size_t offset, size_t stride, int n) {
+        std::vector<Complex> out(n);
+        for (int k = 0; k < n; ++k)
+            for (int j = 0; j < n; ++j)
+                out[k] += v[offset + j * stride] * std::polar(1.0, -2 * M_PI * k * j / n);
+        for (int k = 0; k < n; ++k) v[offset + k * stride] = out[k];
+    };
+    std::vector<Complex> f(field.begin(), field.end());
+    for (int y = 0; y < h; ++y) transform(f, (size_t)y * w, 1, w);
+    for (int x = 0; x < w; ++x) transform(f, x, w, h);
+    double total = 0, above = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double fx = (double)std::min(x, w - x) / w, fy = (double)std::min(y, h - y) / h;
+            const double energy = std::norm(f[(size_t)y * w + x]);
+            total += energy;
+            if (std::hypot(fx, fy) > cycles) above += energy;
+        }
+    return total > 0 ? above / total : 0;
+}
+
+// At 30 steps a second: a drop's rings are still clear after 2 s and gone
+// after 30 s; without damping they never calm.
+TEST_F(WaterSceneTest, ADropCalmsWithinHalfAMinuteAndIsStillThereAfterTwoSeconds) {
+    struct Case {
+        float damping;
+        bool calms;
+    } cases[] = {{kDefaultDamping, true}, {0.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "damping " << c.damping);
+        scene.release();
+        ASSERT_EQ(scene.buildSimulation(device, 128, 96, 0.3f, c.damping), S_OK);
+        ASSERT_EQ(scene.buildRendering(device), S_OK);
+        scene.insertDrop(device, 0.4f, 0.6f);
+        steps(10);
+        const double start = rms(heights());
+        steps(50);
+        const double atTwoSeconds = rms(heights());
+        steps(840);
+        const double atHalfAMinute = rms(heights());
+        ASSERT_GT(start, 0.01);
+        EXPECT_GT(atTwoSeconds, 0.4 * start);
+        if (c.calms) {
+            EXPECT_LT(atHalfAMinute, 0.05 * start);
+        } else {
+            EXPECT_GT(atHalfAMinute, 0.5 * start);
+        }
+    }
+}
+
+// Rain every 11 steps on a 128 grid: the energy levels off instead of
+// growing, and little of it sits at grid scale (a ripple shorter than four
+// cells), where it would show as speckle.
+TEST_F(WaterSceneTest, UnderRainTheEnergyLevelsOffAndStaysInLongWaves) {
+    build(128, 128);
+    Rain rain;
+    rain.rainEnabled = true;
+    rain.rainInterval = 10;
+    for (int i = 0; i < 400; ++i) scene.frameMove(device, FrameInput{}, rain);
+    const double early = rms(heights());
+    for (int i = 400; i < 2000; ++i) scene.frameMove(device, FrameInput{}, rain);
+    const std::vector<float> late = heights();
+    ASSERT_GT(early, 0.01);
+    EXPECT_LT(rms(late), 1.25 * early) << "rms " << early << " after 400 steps";
+    EXPECT_GT(rms(late), 0.75 * early) << "rms " << early << " after 400 steps";
+    EXPECT_LT(energyShareAbove(late, 128, 128, 0.25), 0.15);
 }
 
 TEST_F(WaterSceneTest, WithoutDropsTheWaterStaysFlat) {
