@@ -95,7 +95,7 @@ bool parseProgramOptions(const std::vector<std::string>& arguments, const char* 
              o->rainInterval = frames;
              return true;
          }},
-        {"-damping", "0.006", "a number from 0 to 0.05", false,
+        {"-damping", "0.008", "a number from 0 to 0.05", false,
          [](const std::string& v, ProgramOptions* o) {
              float damping = 0;
              if (!parseDamping(v, &damping)) return false;

@@ -11,7 +11,7 @@
 // The damping the program and the simulator start with: at 30 steps a second
 // a click's rings stay clear for seconds and the pool is calm again within
 // half a minute.
-constexpr float kDefaultDamping = 0.006f;
+constexpr float kDefaultDamping = 0.008f;
 // Above it the damping of grid-scale ripples overshoots and the step is no
 // longer stable at the lowest velocity.
 constexpr float kMaxDamping = 0.05f;

@@ -16,11 +16,13 @@ sampler_state tRefractMap { Filter = Linear; Address = Clamp; }
 // with r in units of its width. Its volume is zero, so drops start rings
 // without lowering the pool, and its spectrum falls off like exp(-(k·width)²/2),
 // so a drop puts almost nothing at grid scale. The width is a share of the
-// grid's longer side, but never below a few cells; the depth follows the
-// width, so a drop's slopes (what the eye sees) are alike on every grid.
-const float kDropWidthShare = 0.012;
+// grid's longer side, but never below a few cells. Added to the current level
+// only, the dent is an impulse: the water keeps sinking for a few steps, to a
+// depth of about width / velocity times kDropDepth, so the splash's slopes are
+// alike on every grid.
+const float kDropWidthShare = 0.014;
 const float kDropWidthMin = 2.5;
-const float kDropSlope = 0.25;      // depth per cell of width
+const float kDropDepth = 0.5;
 const float kDropReach = 4.5;       // beyond this many widths the profile is below 1e-3
 
 // The pool: its floor lies this deep below the surface (in pool widths, the
@@ -40,10 +42,10 @@ const float kSpecular = 0.75;
 // which at rest adds up to the floor's own colour.
 const float kSkyLight = 0.55;
 const float kSunLight = 0.45;
-const float kCausticMax = 3.2;          // focus brighter than this is cut
+const float kCausticMax = 2.6;          // focus brighter than this is cut
 const float kCausticMinSpread = 0.2;    // a fold's spread, so its light stays finite
 // Slopes that face the sun are a little brighter, those facing away darker.
-const float kSlopeShading = 0.6;
+const float kSlopeShading = 0.35;
 const float kPi = 3.14159265;
 const float kDisplaceScale = 0.02;              // height to depth, for the displaced mesh
 
@@ -61,7 +63,7 @@ vec4 psInsertDrop(vec2 uv) {
     vec2 offset = (vec2(uv.x, 1.0 - uv.y) - f4Position.xy) * cells;
     float r2 = dot(offset, offset) / (width * width);
     float dent = r2 < kDropReach * kDropReach ? (1.0 - 0.5 * r2) * exp(-0.5 * r2) : 0.0;
-    return vec4(heightAt(uv) - kDropSlope * width * dent);
+    return vec4(heightAt(uv) - kDropDepth * dent);
 }
 #endif
 

@@ -145,7 +145,7 @@ case_start_and_escape() {
     [ "$(xdotool getwindowname "$window")" = "$title" ] || fail "title '$(xdotool getwindowname "$window")'"
     [ "$(client_size)" = "600x600" ] || fail "client size $(client_size), expected 600x600"
     expect_line "^start grid 512x512 demo$"
-    expect_line "^reset 600x600 grid 512x512 velocity 0.30 damping 0.006$"
+    expect_line "^reset 600x600 grid 512x512 velocity 0.30 damping 0.008$"
     shot start
     # The overlay is hidden: no yellow statistics at the top-left.
     [ "$(colour_pixels start 0 0 400 60 255 255 0 40)" = 0 ] || fail "text shown at start"
@@ -360,7 +360,9 @@ case_bad_grid() {
 
 case_click_makes_rings() {
     start_display
-    start_program 128
+    # Undamped, so that the rings are still there however many frames the
+    # seconds below hold.
+    start_program 128 -damping 0
     shot flat
     # A quick click at (100, 160): pressed and released within a frame or two.
     xdotool mousemove --window "$window" 100 160 click 1
@@ -373,8 +375,9 @@ case_click_makes_rings() {
     read -r _ count _ left top right bottom <<<"$(changes flat early)"
     [ "$count" -gt 10 ] || fail "the click changed only $count pixels"
     # At first the change lies around the click (a drop is 2.5 cells, 5
-    # pixels, wide, and the waves move a cell in about 3 frames).
-    [ "$left" -ge 60 ] && [ "$right" -le 140 ] && [ "$top" -ge 120 ] && [ "$bottom" -le 200 ] ||
+    # pixels, wide and reaches 11 cells; the waves move a cell in about 3
+    # frames).
+    [ "$left" -ge 50 ] && [ "$right" -le 150 ] && [ "$top" -ge 110 ] && [ "$bottom" -le 210 ] ||
         fail "early change in the box $left $top $right $bottom, not around (100, 160)"
     early_size=$(( (right - left) * (bottom - top) ))
     read -r _ count _ left top right bottom <<<"$(changes flat late)"

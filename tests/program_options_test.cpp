@@ -112,7 +112,7 @@ TEST(ProgramOptions, MalformedValuesAreNamed) {
          "-rain-interval 10, not '0'."},
         {"-rain-interval 101", nullptr, "not '101'."},
         {"-damping 0.06", nullptr,
-         "The option -damping needs a number from 0 to 0.05, as in -damping 0.006, not '0.06'."},
+         "The option -damping needs a number from 0 to 0.05, as in -damping 0.008, not '0.06'."},
         {"-damping -0.01", nullptr, "not '-0.01'."},
         {"-damping calm", nullptr, "not 'calm'."},
         {"", "0x12z", "XSCREENSAVER_WINDOW holds '0x12z', which is no X window id (decimal, or hexadecimal after 0x)."},

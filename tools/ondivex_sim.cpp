@@ -28,7 +28,7 @@ const char kUsage[] =
     "usage: ondivex-sim [options]\n"
     "  --grid WxH         grid size (default 512x512)\n"
     "  --velocity V       wave velocity, 0 to 1 (default 0.3)\n"
-    "  --damping D        damping of the waves per step, 0 to 0.05 (default 0.006;\n"
+    "  --damping D        damping of the waves per step, 0 to 0.05 (default 0.008;\n"
     "                     0 keeps every wave forever)\n"
     "  --steps N          implicit steps to run (default 100)\n"
     "  --iterations K     conjugate-gradient iterations per step (default 2)\n"
