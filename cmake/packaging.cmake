@@ -20,7 +20,7 @@ endforeach()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ondivex)
 set(CPACK_PACKAGE_VENDOR "The Ondivex developers")
-set(CPACK_PACKAGE_CONTACT "The Ondivex developers <ondivex@users.noreply.local>")
+set(CPACK_PACKAGE_CONTACT "The Ondivex developers <developers@ondivex.example.org>")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENTS_ALL runtime development)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -39,8 +39,9 @@ water by one implicit step of the wave equation, solved with two
 conjugate-gradient iterations on the graphics card. ondivex runs as an
 interactive demo or as a screensaver in the daemon's window; ondivex-sim runs
 the same water without a window.")
-# The shader compiler and rasteriser are Mesa's when there is no GPU driver.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
+# EGL and OpenGL through libglvnd need a vendor library; Mesa's also renders
+# where there is no GPU.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "libegl-mesa0, libgl1-mesa-dri")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ondivex-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
