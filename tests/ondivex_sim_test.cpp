@@ -31,11 +31,19 @@ std::string slurp(const std::string& path) {
     return text.str();
 }
 
+// A word for the shell: the build may lie in a folder whose name has blanks.
+std::string shellWord(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 // `environment`: a prefix for the command, such as "env -u LP_NUM_THREADS".
 SimRun run(const ScratchFolder& folder, const std::string& arguments,
            const std::string& environment = "", const std::string& program = ONDIVEX_SIM) {
     std::string out = folder.file("stdout.txt"), err = folder.file("stderr.txt");
-    std::string command = environment + " " + program + " " + arguments + " >" + out + " 2>" + err;
+    std::string command =
+        environment + " " + shellWord(program) + " " + arguments + " >" + shellWord(out) + " 2>" + shellWord(err);
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
 }
