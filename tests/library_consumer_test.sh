@@ -3,11 +3,14 @@
 # examples/ against it as another project would: with find_package(Ondivex)
 # and, for one of them, with pkg-config alone. Each must find the installed
 # effects through ONDIVEX_DATA_DIR and agree with its processor-side check.
-#   library_consumer_test.sh BUILD_DIR SOURCE_DIR
+#   library_consumer_test.sh BUILD_DIR SOURCE_DIR [FLAGS]
+# FLAGS are compiler and linker flags the consumer needs besides the
+# package's: those of the sanitizers the library was built with.
 set -u
 
 build_dir=$(cd "${1:?build folder}" && pwd) || exit 1
 source_dir=$(cd "${2:?source folder}" && pwd) || exit 1
+extra_flags=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -28,7 +31,8 @@ done
 
 # The consumer sees nothing of the source or build tree: only the prefix.
 cmake -S "$source_dir/examples" -B "$work/examples" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DCMAKE_BUILD_TYPE=Release >"$work/configure.log" 2>&1 ||
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS="$extra_flags" -DCMAKE_EXE_LINKER_FLAGS="$extra_flags" \
+    >"$work/configure.log" 2>&1 ||
     fail "configuring the examples failed: $(cat "$work/configure.log")"
 cmake --build "$work/examples" -j4 >"$work/build.log" 2>&1 ||
     fail "building the examples failed: $(cat "$work/build.log")"
@@ -51,7 +55,7 @@ export PKG_CONFIG_PATH="$libdir/pkgconfig"
 flags=$(pkg-config --cflags --libs ondivex) || fail "pkg-config does not know ondivex"
 [ "$(pkg-config --modversion ondivex)" = 1.2.0 ] || fail "ondivex.pc has version $(pkg-config --modversion ondivex)"
 # shellcheck disable=SC2086  # the flags are words
-c++ -std=c++17 -O1 "$source_dir/examples/add_vectors.cpp" $flags -o "$work/add_vectors_pc" \
+c++ -std=c++17 -O1 $extra_flags "$source_dir/examples/add_vectors.cpp" $flags -o "$work/add_vectors_pc" \
     >"$work/pc.log" 2>&1 || fail "building with pkg-config's flags failed: $(cat "$work/pc.log")"
 run add_vectors_pc "$work/add_vectors_pc" "^a\*x + b\*y: 2048 elements"
 echo "PASS (the installed library builds and runs both examples)"
