@@ -32,11 +32,19 @@ std::string slurp(const std::string& path) {
     return text.str();
 }
 
+// A word for the shell: the build may lie in a folder whose name has blanks.
+std::string shellWord(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 // `environment`: a prefix for the command, such as "env -u LP_NUM_THREADS".
 SimRun run(const ScratchFolder& folder, const std::string& arguments,
-           const std::string& environment = "") {
+           const std::string& environment = "", const std::string& program = ONDIVEX_SIM) {
     std::string out = folder.file("stdout.txt"), err = folder.file("stderr.txt");
-    std::string command = environment + " " + ONDIVEX_SIM + " " + arguments + " >" + out + " 2>" + err;
+    std::string command =
+        environment + " " + shellWord(program) + " " + arguments + " >" + shellWord(out) + " 2>" + shellWord(err);
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
 }
@@ -185,14 +193,20 @@ TEST(OndivexSim, ReadsNumpysFloat64AndWritesThroughLinksButNotOverOthersFiles) {
     for (size_t i = 0; i < rowMajor.size(); ++i) EXPECT_EQ(out.values[i], (float)rowMajor[i]);
 
     // Another user's read-only file in a folder anyone may write is refused
-    // before the run, and stays as it was.
+    // before the run, and stays as it was. That user runs a copy of the
+    // program in the scratch folder: the build may lie in a private folder.
     ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
     for (const char* name : {"stdout.txt", "stderr.txt"}) std::filesystem::remove(folder.file(name));
     folder.write("theirs.npy", "keep");
     ASSERT_EQ(chmod(folder.file("theirs.npy").c_str(), 0444), 0);
+    const std::string program = folder.file("ondivex-sim");
+    std::filesystem::copy_file(ONDIVEX_SIM, program);
+    if (!unprivilegedCanReach(program))
+        GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder " << folder.path()
+                     << ": a folder above it is private (set TMPDIR to a folder anyone may enter)";
     SimRun refused;
     int status = runUnprivileged([&] {
-        refused = run(folder, "--grid 3x2 --stats --output " + folder.file("theirs.npy"));
+        refused = run(folder, "--grid 3x2 --stats --output " + folder.file("theirs.npy"), "", program);
         return refused.status == 2 && refused.out.empty() &&
                        refused.err.find("theirs.npy: cannot be written") != std::string::npos
                    ? 0
