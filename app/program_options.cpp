@@ -8,6 +8,7 @@ namespace {
 
 constexpr int kLowestVelocity = 10, kHighestVelocity = 100;  // hundredths
 constexpr int kLowestRainInterval = 1, kHighestRainInterval = 100;
+constexpr float kHighestDamping = 0.05f;  // the water step's stability limit
 
 bool parseWhole(const std::string& text, long lowest, long highest, int* out) {
     if (text.empty()) return false;
@@ -28,6 +29,15 @@ bool parseVelocity(const std::string& text, int* hundredths) {
     const long rounded = std::lround(value * 100.0);
     if (rounded < kLowestVelocity || rounded > kHighestVelocity) return false;
     *hundredths = (int)rounded;
+    return true;
+}
+
+bool parseDamping(const std::string& text, float* damping) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    if (*end != '\0' || !(value >= 0.0f && value <= kHighestDamping)) return false;
+    *damping = value;
     return true;
 }
 
@@ -83,6 +93,13 @@ bool parseProgramOptions(const std::vector<std::string>& arguments, const char* 
              int frames = 0;
              if (!parseWhole(v, kLowestRainInterval, kHighestRainInterval, &frames)) return false;
              o->rainInterval = frames;
+             return true;
+         }},
+        {"-damping", "0.008", "a number from 0 to 0.05", false,
+         [](const std::string& v, ProgramOptions* o) {
+             float damping = 0;
+             if (!parseDamping(v, &damping)) return false;
+             o->damping = damping;
              return true;
          }},
     };

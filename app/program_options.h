@@ -10,6 +10,7 @@
 //   -grid N             a grid of N x N cells (wins over a leading number)
 //   -velocity V         wave velocity, 0.10 to 1.00 (whole hundredths)
 //   -rain-interval N    frames between rain drops, 1 to 100
+//   -damping D          how fast the waves calm, 0 (never) to 0.05 per step
 //   -fps                start with the text overlay (frame statistics) shown
 //
 // A daemon starts its screensaver with -root (the command its users list) and
@@ -32,6 +33,7 @@ struct ProgramOptions {
     std::optional<int> gridSize;
     std::optional<int> velocityHundredths;
     std::optional<int> rainInterval;
+    std::optional<float> damping;
     bool showFrameStats = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -54,6 +55,15 @@ bool drawsIntoAnotherWindow(const std::vector<std::string>& arguments,
             return true;
     }
     return false;
+}
+
+void gridForWindow(int longerSide, int windowWidth, int windowHeight, int* width, int* height) {
+    *width = *height = longerSide;
+    if (windowWidth < 1 || windowHeight < 1 || longerSide < 1) return;
+    const bool wide = windowWidth >= windowHeight;
+    const double aspect = wide ? (double)windowHeight / windowWidth : (double)windowWidth / windowHeight;
+    const long shorter = std::lround(longerSide * aspect);
+    (wide ? *height : *width) = shorter < 1 ? 1 : (int)shorter;
 }
 
 std::wstring gridSizeProblem(int width, int height, int maxSide) {

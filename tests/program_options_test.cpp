@@ -1,6 +1,7 @@
 // The program's own options: where it draws (-root, -window-id and
 // XSCREENSAVER_WINDOW, and which wins), the values the screensaver
-// description passes, and the sentence for each malformed value.
+// description passes, the sentence for each malformed value, and the grid a
+// daemon's window gets.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "app/program_options.h"
+#include "app/run_modes.h"
 
 namespace {
 
@@ -59,12 +61,13 @@ TEST(ProgramOptions, ValuesAndTheirLimits) {
     ProgramOptions options;
     std::string error;
     ASSERT_TRUE(parseProgramOptions(
-        words("64 -grid 256 -velocity 0.1 -rain-interval 100 -fps -trace -windowed /s"), nullptr,
+        words("64 -grid 256 -velocity 0.1 -rain-interval 100 -damping 0.02 -fps -trace -windowed /s"), nullptr,
         &options, &error))
         << error;
     EXPECT_EQ(options.gridSize, 256);
     EXPECT_EQ(options.velocityHundredths, 10);
     EXPECT_EQ(options.rainInterval, 100);
+    EXPECT_EQ(options.damping, 0.02f);
     EXPECT_TRUE(options.showFrameStats);
     EXPECT_EQ(options.target, DrawTarget::ownWindow);
 
@@ -78,7 +81,8 @@ TEST(ProgramOptions, ValuesAndTheirLimits) {
     }
     ProgramOptions none;
     ASSERT_TRUE(parseProgramOptions({}, nullptr, &none, &error));
-    EXPECT_FALSE(none.gridSize || none.velocityHundredths || none.rainInterval || none.showFrameStats);
+    EXPECT_FALSE(none.gridSize || none.velocityHundredths || none.rainInterval || none.damping ||
+                 none.showFrameStats);
 }
 
 TEST(ProgramOptions, MalformedValuesAreNamed) {
@@ -107,6 +111,10 @@ TEST(ProgramOptions, MalformedValuesAreNamed) {
          "The option -rain-interval needs a whole number of frames from 1 to 100, as in "
          "-rain-interval 10, not '0'."},
         {"-rain-interval 101", nullptr, "not '101'."},
+        {"-damping 0.06", nullptr,
+         "The option -damping needs a number from 0 to 0.05, as in -damping 0.008, not '0.06'."},
+        {"-damping -0.01", nullptr, "not '-0.01'."},
+        {"-damping calm", nullptr, "not 'calm'."},
         {"", "0x12z", "XSCREENSAVER_WINDOW holds '0x12z', which is no X window id (decimal, or hexadecimal after 0x)."},
         {"-root", "root", "XSCREENSAVER_WINDOW holds 'root'"},
     };
@@ -115,6 +123,28 @@ TEST(ProgramOptions, MalformedValuesAreNamed) {
         std::string error;
         EXPECT_FALSE(parseProgramOptions(words(c.arguments), c.variable, &options, &error)) << c.arguments;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.arguments << ": " << error;
+    }
+}
+
+TEST(GridForWindow, TheLongerSideHasTheGivenCellsAndCellsStaySquare) {
+    struct Case {
+        int side, windowWidth, windowHeight, width, height;
+    } cases[] = {
+        {128, 400, 200, 128, 64},     // 2 : 1
+        {128, 200, 400, 64, 128},     // 1 : 2
+        {64, 1024, 768, 64, 48},
+        {512, 1280, 1024, 512, 410},  // 409.6 rounds up
+        {512, 1920, 1080, 512, 288},
+        {128, 400, 160, 128, 51},     // 51.2 rounds down
+        {300, 300, 300, 300, 300},
+        {4, 1000, 10, 4, 1},          // never a side without cells
+        {128, 0, 0, 128, 128},        // no size yet: square
+    };
+    for (const Case& c : cases) {
+        int width = 0, height = 0;
+        gridForWindow(c.side, c.windowWidth, c.windowHeight, &width, &height);
+        EXPECT_EQ(width, c.width) << c.side << " in " << c.windowWidth << " x " << c.windowHeight;
+        EXPECT_EQ(height, c.height) << c.side << " in " << c.windowWidth << " x " << c.windowHeight;
     }
 }
 
