@@ -127,7 +127,7 @@ void onFrameRender(IDirect3DDevice9* device, double, float elapsedTime, void*) {
         return;
     }
     if (app.benchmarkRequested) {
-        showNotice(L"Benchmark running: 10000 reductions and 10000 additions\n(ESC ends the program)",
+        showNotice(L"Benchmark running: 10000 reductions\nand 10000 additions (ESC ends the program)",
                    3600.0);
         app.benchmarkAnnounced = true;
     }

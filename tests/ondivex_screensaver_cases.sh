@@ -84,7 +84,7 @@ case_existing_window() {
     wait_for_line "^shown$" 2
     [ "$(grep -E '^(lost|reset)' "$log" | tail -2 | cut -d' ' -f1 | paste -sd' ')" = "lost reset" ] ||
         fail "the new size did not go through a device loss"
-    sleep 0.5
+    wait_frames 2
     shot resized
     expect_water_everywhere resized 400 200
     kill -TERM "$app_pid"

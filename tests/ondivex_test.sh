@@ -92,6 +92,13 @@ after_key() {
 
 last_line() { grep -E "$1" "$log" | tail -1; }
 
+# Waits until the program has drawn at least 10 x (N - 1) more frames: it
+# writes "frames" every tenth frame. Pictures are taken after frames, not
+# seconds, so that a loaded machine sees the same water.
+wait_frames() {
+    wait_for_line "^frames " $(($(count_lines "^frames ") + $1))
+}
+
 # Holds the left button at (X, Y) in the window until three drops have fallen.
 hold_for_drops() {
     xdotool mousemove --window "$window" "$1" "$2" mousedown 1
@@ -105,7 +112,7 @@ hold_for_drops() {
 expect_u_changes_only_panels() {
     local before=$1 state=$2 panel_left=$3 count left
     after_key "^showControls $state$" u
-    sleep 0.5
+    wait_frames 2
     shot "$before-u"
     read -r _ count _ left _ _ _ <<<"$(changes "$before" "$before-u")"
     [ "$count" -gt 200 ] || fail "U changed only $count pixels"
@@ -208,7 +215,7 @@ case_overlay_and_help() {
     [ "$(colour_pixels text 0 0 256 40 255 255 0 40)" -gt 30 ] || fail "no yellow statistics"
     [ "$(changed_count before text 8 0 220 120 256)" -gt 30 ] || fail "no help hint at the bottom-left"
     after_key "^showHelp 1$" F1
-    sleep 0.5
+    wait_frames 2
     shot help
     # The orange help block.
     [ "$(colour_pixels help 0 160 200 256 255 191 0 40)" -gt 30 ] || fail "no orange help"
@@ -405,11 +412,11 @@ case_right_button_flattens() {
     start_program 128
     shot flat
     hold_for_drops 60 180
-    sleep 0.5
+    wait_frames 2
     shot rippled
     [ "$(changed_count flat rippled)" -gt 10 ] || fail "the click left no rings"
     xdotool mousedown 3
-    sleep 0.5
+    wait_frames 2
     shot held
     xdotool mouseup 3
     [ "$(changed_count flat held 2)" = 0 ] || fail "holding the right button left $(changes flat held 2)"
@@ -421,9 +428,9 @@ case_screensaver_rain() {
     start_program 128 /s -windowed
     expect_line "^start grid 128x128 screensaver$"
     shot first
-    sleep 2
+    wait_frames 4
     shot second
-    sleep 2
+    wait_frames 4
     shot third
     [ "$(changed_count first second)" -gt 20 ] || fail "rain did not change the picture"
     [ "$(changed_count second third)" -gt 20 ] || fail "rain stopped changing the picture"
@@ -431,7 +438,7 @@ case_screensaver_rain() {
     # click), showing them (U) changes their place and nothing else.
     after_key "^rain off " space
     xdotool mousemove --window "$window" 40 40 click 3
-    sleep 0.5
+    wait_frames 2
     shot calm
     expect_u_changes_only_panels calm 1 86
     expect_clean_escape
@@ -442,7 +449,7 @@ case_wireframe() {
     start_program 128 -width:300 -height:200
     after_key "^showControls 0$" u
     after_key "^wireframe 1$" w
-    sleep 0.5
+    wait_frames 2
     shot lines
     # Only the stretched quad's edges are drawn, with the water's colours:
     # its diagonal from the top-left to the bottom-right, and nothing in
@@ -456,7 +463,7 @@ case_wireframe() {
     [ "$(colour_pixels lines 200 20 280 80 0 0 0 0)" = 4800 ] || fail "pixels inside the upper triangle"
     [ "$(colour_pixels lines 20 120 100 180 0 0 0 0)" = 4800 ] || fail "pixels inside the lower triangle"
     after_key "^wireframe 0$" w
-    sleep 0.5
+    wait_frames 2
     shot solid
     [ "$(colour_pixels solid 0 0 300 200 0 0 0 0)" = 0 ] || fail "the water image has black holes"
     expect_clean_escape
@@ -472,7 +479,7 @@ case_benchmark_box() {
     find_window
     shot flat
     hold_for_drops 64 115
-    sleep 0.3
+    wait_frames 2
     shot rippled
     [ "$(changed_count flat rippled)" -gt 5 ] || fail "the click left no rings"
     # While the device settings are shown (button 3), a request waits; P
@@ -490,7 +497,7 @@ case_benchmark_box() {
     close_box "$box"
     wait_for_line "^benchmark closed$"
     xdotool mousemove --window "$window" 64 115  # off the buttons, so none is lit
-    sleep 0.5
+    wait_frames 2
     shot after
     [ "$(changed_count flat after 2)" = 0 ] || fail "the water is not flat after the benchmark: $(changes flat after 2)"
     [ "$(count_lines "^benchmark vector")" = 1 ] || fail "P pressed twice ran $(count_lines "^benchmark vector") benchmarks"
