@@ -40,7 +40,9 @@ const char kUsage[] =
     "  --stats            print the renderer, steps per second and the device's work\n"
     "                     per step\n"
     "  --benchmark        time 10000 reductions and 10000 additions at the grid size\n"
-    "  --help             show this text\n"
+    "  -h, --help         show this text\n"
+    "  --version          show the program's version\n"
+    "A valued option is also written --name=VALUE, as in --grid=64x64.\n"
     "environment:\n"
     "  LP_NUM_THREADS     the software rasteriser's thread count; unset, it is\n"
     "                     chosen from the grid (one for small grids, all processors\n"
@@ -107,13 +109,24 @@ bool endsWith(const std::string& text, const char* ending) {
 Options parseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
+        // "--name=VALUE" is "--name VALUE".
         std::string arg = argv[i];
+        const size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+        const bool inlineValue = equals != std::string::npos;
+        const std::string given = inlineValue ? arg.substr(equals + 1) : "";
+        if (inlineValue) arg.resize(equals);
+        bool valueTaken = false;
         auto value = [&]() -> std::string {
+            valueTaken = true;
+            if (inlineValue) return given;
             if (i + 1 >= argc) usageError(arg + " needs a value");
             return argv[++i];
         };
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "--version") {
+            std::printf("ondivex-sim %s\n", ONDIVEX_VERSION);
             std::exit(0);
         } else if (arg == "--grid") {
             std::string text = value();
@@ -152,6 +165,7 @@ Options parseOptions(int argc, char** argv) {
         } else {
             usageError("unknown option '" + arg + "' (see --help)");
         }
+        if (inlineValue && !valueTaken) usageError(arg + " takes no value, but was given '" + given + "'");
     }
     for (const std::string* path : {&o.current, &o.previous, &o.output})
         if (!path->empty() && !endsWith(*path, ".npy"))

@@ -49,3 +49,11 @@ struct FrameworkSwitches {
 // value; *switches then holds what was read before it.
 bool parseFrameworkSwitches(const std::vector<std::string>& arguments, FrameworkSwitches* switches,
                             std::string* error);
+
+// True when the token is one of these switches, whatever its value: the
+// program's own parser leaves it to the framework.
+bool isFrameworkSwitch(const std::string& token);
+
+// The switches as usage lines ("  -windowed, -fullscreen   ..."), one per
+// line, for a program's --help.
+const char* frameworkSwitchesUsage();
