@@ -51,3 +51,9 @@ inline int runUnprivileged(const std::function<int()>& body) {
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Whether the user of runUnprivileged can reach `path`: a folder above it that
+// only its owner may enter (a private home or checkout) stops that user.
+inline bool unprivilegedCanReach(const std::string& path) {
+    return runUnprivileged([&] { return access(path.c_str(), F_OK) == 0 ? 0 : 1; }) == 0;
+}

@@ -187,6 +187,9 @@ TEST(NpyFile, OutputFilesThatCannotBeWrittenAreRefusedByName) {
     // The unprivileged user must reach the folder; it may write only where
     // the case allows.
     ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+    if (!unprivilegedCanReach(folder.path()))
+        GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder " << folder.path()
+                     << ": a folder above it is private (set TMPDIR to a folder anyone may enter)";
     folder.write("readonly.npy", "keep");
     ASSERT_EQ(chmod(folder.file("readonly.npy").c_str(), 0444), 0);
     folder.write("closed/x", "");

@@ -24,8 +24,8 @@ using SimRun = ProgramRun;
 
 // `environment`: a prefix for the command, such as "env -u LP_NUM_THREADS".
 SimRun run(const ScratchFolder& folder, const std::string& arguments,
-           const std::string& environment = "") {
-    return runCommand(folder, environment + " " + ONDIVEX_SIM + " " + arguments);
+           const std::string& environment = "", const std::string& program = ONDIVEX_SIM) {
+    return runCommand(folder, environment + " " + shellWord(program) + " " + arguments);
 }
 
 std::vector<float> bump(int w, int h) {
@@ -200,14 +200,20 @@ TEST(OndivexSim, ReadsNumpysFloat64AndWritesThroughLinksButNotOverOthersFiles) {
     for (size_t i = 0; i < rowMajor.size(); ++i) EXPECT_EQ(out.values[i], (float)rowMajor[i]);
 
     // Another user's read-only file in a folder anyone may write is refused
-    // before the run, and stays as it was.
+    // before the run, and stays as it was. That user runs a copy of the
+    // program in the scratch folder: the build may lie in a private folder.
     ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
     for (const char* name : {"stdout.txt", "stderr.txt"}) std::filesystem::remove(folder.file(name));
     folder.write("theirs.npy", "keep");
     ASSERT_EQ(chmod(folder.file("theirs.npy").c_str(), 0444), 0);
+    const std::string program = folder.file("ondivex-sim");
+    std::filesystem::copy_file(ONDIVEX_SIM, program);
+    if (!unprivilegedCanReach(program))
+        GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder " << folder.path()
+                     << ": a folder above it is private (set TMPDIR to a folder anyone may enter)";
     SimRun refused;
     int status = runUnprivileged([&] {
-        refused = run(folder, "--grid 3x2 --stats --output " + folder.file("theirs.npy"));
+        refused = run(folder, "--grid 3x2 --stats --output " + folder.file("theirs.npy"), "", program);
         return refused.status == 2 && refused.out.empty() &&
                        refused.err.find("theirs.npy: cannot be written") != std::string::npos
                    ? 0

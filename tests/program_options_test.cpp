@@ -211,7 +211,7 @@ TEST(ProgramCommandLine, HelpVersionAndBadOptionsNeedNoDisplay) {
     ASSERT_TRUE(folder.valid());
     auto run = [&](const std::string& arguments) {
         return runCommand(folder, std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u XSCREENSAVER_WINDOW ") +
-                                      ONDIVEX + " " + arguments);
+                                      shellWord(ONDIVEX) + " " + arguments);
     };
     const ProgramRun help = run("--help"), shortHelp = run("-h");
     EXPECT_EQ(help.status, 0) << help.err;
