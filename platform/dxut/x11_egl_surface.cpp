@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d9/gl_context.h"
@@ -47,45 +48,44 @@ void releaseChild(Display* display, Window child, Colormap colormap) {
     });
 }
 
-// The window-capable desktop-GL configuration whose native visual is `visual`.
-EGLConfig configForVisual(EGLDisplay display, VisualID visual) {
+// The window-capable desktop-GL configurations with their native visuals.
+std::vector<std::pair<EGLConfig, VisualID>> windowConfigs(EGLDisplay display) {
     const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
                              EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
     EGLint count = 0;
-    if (!eglChooseConfig(display, wanted, nullptr, 0, &count) || count <= 0) return nullptr;
+    if (!eglChooseConfig(display, wanted, nullptr, 0, &count) || count <= 0) return {};
     std::vector<EGLConfig> configs((size_t)count);
     eglChooseConfig(display, wanted, configs.data(), count, &count);
+    std::vector<std::pair<EGLConfig, VisualID>> out;
     for (EGLint i = 0; i < count; ++i) {
         EGLint id = 0;
-        if (eglGetConfigAttrib(display, configs[(size_t)i], EGL_NATIVE_VISUAL_ID, &id) &&
-            (VisualID)id == visual)
-            return configs[(size_t)i];
+        if (eglGetConfigAttrib(display, configs[(size_t)i], EGL_NATIVE_VISUAL_ID, &id) && id != 0)
+            out.emplace_back(configs[(size_t)i], (VisualID)id);
     }
+    return out;
+}
+
+// The configuration whose native visual is `visual`.
+EGLConfig configForVisual(EGLDisplay display, VisualID visual) {
+    for (const auto& [config, id] : windowConfigs(display))
+        if (id == visual) return config;
     return nullptr;
 }
 
 // A configuration for a child window when the window's own visual has none
-// (a 32-bit ARGB window): the first window-capable one whose visual is an
-// opaque one of the screen, with that visual in *chosen.
+// (a 32-bit ARGB window): the first one whose visual is an opaque (24-bit)
+// one of the screen, with that visual in *chosen.
 EGLConfig configForChild(EGLDisplay egl, Display* display, int screen, XVisualInfo* chosen) {
-    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                             EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
-    EGLint count = 0;
-    if (!eglChooseConfig(egl, wanted, nullptr, 0, &count) || count <= 0) return nullptr;
-    std::vector<EGLConfig> configs((size_t)count);
-    eglChooseConfig(egl, wanted, configs.data(), count, &count);
-    for (EGLint i = 0; i < count; ++i) {
-        EGLint id = 0;
-        if (!eglGetConfigAttrib(egl, configs[(size_t)i], EGL_NATIVE_VISUAL_ID, &id) || id == 0) continue;
+    for (const auto& [config, id] : windowConfigs(egl)) {
         XVisualInfo pattern{};
-        pattern.visualid = (VisualID)id;
+        pattern.visualid = id;
         pattern.screen = screen;
         int found = 0;
         XVisualInfo* info = XGetVisualInfo(display, VisualIDMask | VisualScreenMask, &pattern, &found);
         const bool opaque = info && found > 0 && info->depth == 24;
         if (opaque) *chosen = *info;
         if (info) XFree(info);
-        if (opaque) return configs[(size_t)i];
+        if (opaque) return config;
     }
     return nullptr;
 }
