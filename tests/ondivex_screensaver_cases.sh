@@ -58,6 +58,7 @@ case_root_window() {
 }
 
 case_existing_window() {
+    local first_seed second_seed
     start_display
     open_plain_window 320 240
     window=$plain_window
