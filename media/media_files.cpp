@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <filesystem>
 #include <string>
@@ -63,7 +64,11 @@ std::vector<std::wstring> mediaSearchFolders() {
         folders.push_back(withSlash(exe) + L"../");
         folders.push_back(withSlash(exe) + L"../share/ondivex/");
     }
-    folders.push_back(withSlash(wideFromUtf8(ONDIVEX_DATA_DIR)));
+    // A program built on the library, or an installation moved elsewhere,
+    // names its data folder here.
+    const char* named = std::getenv("ONDIVEX_DATA_DIR");
+    if (named && *named) folders.push_back(withSlash(wideFromUtf8(named)));
+    folders.push_back(withSlash(wideFromUtf8(ONDIVEX_INSTALLED_DATA_DIR)));
     return folders;
 }
 

@@ -17,8 +17,9 @@ HRESULT checkFileExists(const wchar_t* path, const wchar_t* nameToShow);
 // The folders media are looked for in, in this order: the working directory
 // (""), the executable's own folder and its parent, the data folder beside
 // the executable (<exe>/../share/ondivex, so that an installation moved to
-// another prefix still finds its media) and the installed data folder fixed
-// at build time. Each but the first is absolute and ends in "/".
+// another prefix still finds its media), the folder named by the environment
+// variable ONDIVEX_DATA_DIR when it is set and not empty, and the installed
+// data folder fixed at build time. Each but the first ends in "/".
 std::vector<std::wstring> mediaSearchFolders();
 // Replaces the folders searched (tests: to make media missing on purpose);
 // an empty list restores the standard ones.

@@ -11,6 +11,7 @@ packages=(
   libx11-dev libxfixes-dev
   xvfb xfonts-base xdotool imagemagick x11-utils
   desktop-file-utils libxml2-utils man-db
+  dpkg-dev lintian appstream
 )
 
 missing=()

@@ -1,9 +1,10 @@
 #!/bin/bash
 # Installs the build into a temporary prefix with cmake --install and checks
-# what a desktop reads there: the files in their places, the desktop entry
-# (desktop-file-validate), the screensaver description (xmllint), both
-# manual pages (man -l), and both programs started from / finding their media
-# in the prefix (ondivex under its own Xvfb).
+# what a desktop reads there: the files in their places, both desktop entries
+# (desktop-file-validate), the AppStream metainfo (appstreamcli validate,
+# where it is installed), the icons' sizes, the screensaver description
+# (xmllint), both compressed manual pages (man -l), and both programs started
+# from / finding their media in the prefix (ondivex under its own Xvfb).
 #   install_test.sh BUILD_DIR SOURCE_DIR
 # Exits 0 when everything holds, 1 when something fails, 77 (skipped) when
 # Xvfb is not installed.
@@ -29,8 +30,9 @@ cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1 ||
 for file in bin/ondivex bin/ondivex-sim \
     share/ondivex/shader/main.fx share/ondivex/shader/clVector.fx share/ondivex/shader/clFloat.fx \
     share/ondivex/shader/clCrNiVector.fx share/ondivex/textures/pool.png share/ondivex/textures/icon.png \
-    share/applications/ondivex.desktop share/icons/hicolor/128x128/apps/ondivex.png \
-    share/man/man1/ondivex.1 share/man/man1/ondivex-sim.1 share/xscreensaver/config/ondivex.xml; do
+    share/applications/ondivex.desktop share/applications/screensavers/ondivex.desktop \
+    share/metainfo/org.ondivex.Ondivex.metainfo.xml share/icons/hicolor/scalable/apps/ondivex.svg \
+    share/man/man1/ondivex.1.gz share/man/man1/ondivex-sim.1.gz share/xscreensaver/config/ondivex.xml; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 for program in ondivex ondivex-sim; do
@@ -38,6 +40,13 @@ for program in ondivex ondivex-sim; do
 done
 cmp -s "$prefix/share/icons/hicolor/128x128/apps/ondivex.png" "$source_dir/textures/icon.png" ||
     fail "the desktop's icon is not the window's (textures/icon.png)"
+for size in 48 128 256; do
+    icon="$prefix/share/icons/hicolor/${size}x$size/apps/ondivex.png"
+    [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x$size" ] ||
+        fail "the ${size}x$size icon is $(identify -format '%wx%h' "$icon" 2>&1)"
+done
+xmllint --noout "$prefix/share/icons/hicolor/scalable/apps/ondivex.svg" 2>"$work/svg" ||
+    fail "the scalable icon is not well-formed: $(cat "$work/svg")"
 
 # The desktop entry: valid, and its program and icon are the installed ones.
 entry="$prefix/share/applications/ondivex.desktop"
@@ -46,14 +55,32 @@ desktop-file-validate "$entry" >"$work/validate" 2>&1 || fail "desktop-file-vali
 grep -qx "Exec=ondivex" "$entry" || fail "the entry does not run ondivex"
 grep -qx "Icon=ondivex" "$entry" || fail "the entry does not name the icon ondivex"
 
+# The screensaver's entry, where desktops look for screensavers: valid (a
+# hint about its reserved category aside), hidden from menus, and it starts
+# the program on the daemon's window.
+saver="$prefix/share/applications/screensavers/ondivex.desktop"
+desktop-file-validate "$saver" >"$work/validate" 2>&1 || fail "desktop-file-validate: $(cat "$work/validate")"
+! grep -v ": hint: " "$work/validate" | grep -q . ||
+    fail "desktop-file-validate complains about the screensaver entry: $(cat "$work/validate")"
+for line in "Exec=ondivex -root" "TryExec=ondivex" "NoDisplay=true" "Categories=Screensaver;"; do
+    grep -qxF "$line" "$saver" || fail "the screensaver entry lacks '$line'"
+done
+
+if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$prefix/share/metainfo/org.ondivex.Ondivex.metainfo.xml" \
+        >"$work/appstream" 2>&1 || fail "appstreamcli validate: $(cat "$work/appstream")"
+else
+    echo "(appstreamcli is not installed: the metainfo is not validated)"
+fi
+
 xmllint --noout "$prefix/share/xscreensaver/config/ondivex.xml" 2>"$work/xml" ||
     fail "the screensaver description is not well-formed: $(cat "$work/xml")"
 
 # Both manual pages render, without a warning, under their names.
 for page in ondivex ondivex-sim; do
-    LC_ALL=C MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1" >"$work/$page.txt" 2>"$work/$page.warnings" ||
-        fail "man -l $page.1 failed: $(cat "$work/$page.warnings")"
-    [ ! -s "$work/$page.warnings" ] || fail "man -l $page.1 warns: $(cat "$work/$page.warnings")"
+    LC_ALL=C MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/$page.1.gz" >"$work/$page.txt" 2>"$work/$page.warnings" ||
+        fail "man -l $page.1.gz failed: $(cat "$work/$page.warnings")"
+    [ ! -s "$work/$page.warnings" ] || fail "man -l $page.1.gz warns: $(cat "$work/$page.warnings")"
     grep -q "^NAME" "$work/$page.txt" && grep -q "^ *$page  *- " "$work/$page.txt" ||
         fail "$page.1 renders without its NAME line: $(head -5 "$work/$page.txt")"
 done

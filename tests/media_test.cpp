@@ -130,6 +130,39 @@ TEST_F(MediaFilesTest, EachSearchFolderIsTriedInTurnWithAllThreeCandidates) {
     setMediaSearchFolders({});
 }
 
+TEST_F(MediaFilesTest, TheDataFolderNamedByTheEnvironmentComesJustBeforeTheInstalledOne) {
+    const std::string named = scratch.file("data");
+    struct Case {
+        const char* value;  // of ONDIVEX_DATA_DIR; null: unset
+        bool listed;
+    } cases[] = {{nullptr, false}, {"", false}, {named.c_str(), true}};
+    const size_t standard = [] {
+        unsetenv("ONDIVEX_DATA_DIR");
+        return mediaSearchFolders().size();
+    }();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? std::string("\"") + c.value + "\"" : "unset");
+        if (c.value) setenv("ONDIVEX_DATA_DIR", c.value, 1);
+        else unsetenv("ONDIVEX_DATA_DIR");
+        const std::vector<std::wstring> folders = mediaSearchFolders();
+        ASSERT_EQ(folders.size(), standard + (c.listed ? 1 : 0));
+        if (c.listed) {
+            EXPECT_EQ(folders[folders.size() - 2], wideFromUtf8(named) + L"/");
+        }
+    }
+    // Media only there are found there, as an effect's bare name and as a
+    // path below the folder; the working directory still wins.
+    scratch.write("data/shader/only.fx", "text");
+    scratch.write("data/textures/only.png", "x");
+    wchar_t* found = findMediaFile(L"only.fx", L"shader/");
+    EXPECT_EQ(std::wstring(found), wideFromUtf8(named) + L"/shader/only.fx");
+    delete[] found;
+    EXPECT_EQ(findMediaPath(L"textures/only.png"), wideFromUtf8(named) + L"/textures/only.png");
+    scratch.write("program/textures/only.png", "x");
+    EXPECT_EQ(findMediaPath(L"textures/only.png"), L"textures/only.png");
+    unsetenv("ONDIVEX_DATA_DIR");
+}
+
 TEST_F(MediaFilesTest, FoldersAndEmptyNamesAreNotFiles) {
     std::filesystem::create_directories(scratch.path() / "program/shader/dir.fx");
     wchar_t* found = findMediaFile(L"dir.fx", L"shader/");

@@ -6,17 +6,18 @@
 // per tile and per pixel so the floor does not look flat. It is opaque and has
 // no pure-black pixel, since the image loader turns opaque black transparent.
 //
-// The icon is 128 × 128: a part of the floor seen through water with rings
-// spreading from the middle (the floor shifted along each ring's slope,
-// crests lit), inside a rounded square with a darker rim and smooth
-// transparent corners.
+// The icon is 128 × 128 (or SIZE × SIZE, the same drawing scaled): a part of
+// the floor seen through water with rings spreading from the middle (the
+// floor shifted along each ring's slope, crests lit), inside a rounded square
+// with a darker rim and smooth transparent corners.
 //
-//   make-pool-image [OUTPUT]           (default: textures/pool.png)
-//   make-pool-image --icon [OUTPUT]    (default: textures/icon.png)
+//   make-pool-image [OUTPUT]                  (default: textures/pool.png)
+//   make-pool-image --icon[=SIZE] [OUTPUT]    (default: textures/icon.png)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -77,12 +78,13 @@ constexpr double iconCorner = 24;  // radius of the rounded corners, pixels
 constexpr int iconFloorOffset = 96;  // floor pixel at the icon's top-left: grout crosses the middle
 constexpr double iconRim = 5;        // width of the darker rim, pixels
 
-// The icon's pixel (x, y): height field h(r) = cos(k r) e^(-r / decay) of
-// rings around the middle; the floor is seen shifted along the slope dh/dr
-// and the crests are lit.
-Colour iconColour(int x, int y, double* alpha) {
-    const double half = iconSize / 2.0;
-    const double dx = x + 0.5 - half, dy = y + 0.5 - half;
+// The pixel (x, y) of an icon of `size` pixels, drawn in the coordinates of
+// the 128-pixel one: height field h(r) = cos(k r) e^(-r / decay) of rings
+// around the middle; the floor is seen shifted along the slope dh/dr and the
+// crests are lit.
+Colour iconColour(int x, int y, int size, double* alpha) {
+    const double half = iconSize / 2.0, scale = (double)iconSize / size;
+    const double dx = (x + 0.5) * scale - half, dy = (y + 0.5) * scale - half;
     const double r = std::sqrt(dx * dx + dy * dy);
     constexpr double k = 0.38, decay = 70.0, shift = 4.0;
     const double envelope = std::exp(-r / decay);
@@ -92,26 +94,28 @@ Colour iconColour(int x, int y, double* alpha) {
     const auto floorAt = [](double v) {
         return std::clamp((int)std::lround(v) + iconFloorOffset, 0, imageSize - 1);
     };
-    const Colour floor = pixelColour(floorAt(x + dx * along), floorAt(y + dy * along));
+    const Colour floor = pixelColour(floorAt(dx + half - 0.5 + dx * along), floorAt(dy + half - 0.5 + dy * along));
     const double light = 70.0 * crest * crest;
     // Distance outside the rounded square, for a one-pixel soft edge.
     const double qx = std::max(std::abs(dx) - (half - iconCorner), 0.0);
     const double qy = std::max(std::abs(dy) - (half - iconCorner), 0.0);
     const double outside = std::sqrt(qx * qx + qy * qy) - iconCorner;
-    *alpha = std::clamp(0.5 - outside, 0.0, 1.0);
-    const double rim = std::clamp(outside + iconRim + 0.5, 0.0, 1.0);
+    *alpha = std::clamp(0.5 - outside / scale, 0.0, 1.0);
+    const double rim = std::clamp((outside + iconRim) / scale + 0.5, 0.0, 1.0);
     const Colour water = {floor.r + light, floor.g + light, floor.b + 0.8 * light};
     return {water.r + rim * (borderTile.r - water.r), water.g + rim * (borderTile.g - water.g),
             water.b + rim * (borderTile.b - water.b)};
 }
 
-bool writePicture(const std::string& path, bool icon, std::string* error) {
-    const int size = icon ? iconSize : imageSize;
+// The pool floor, or (iconSize > 0) the icon of that size.
+bool writePicture(const std::string& path, int iconPixels, std::string* error) {
+    const bool icon = iconPixels > 0;
+    const int size = icon ? iconPixels : imageSize;
     std::vector<uint8_t> rgba((size_t)size * size * 4);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             double alpha = 1.0;
-            const Colour c = icon ? iconColour(x, y, &alpha) : pixelColour(x, y);
+            const Colour c = icon ? iconColour(x, y, size, &alpha) : pixelColour(x, y);
             uint8_t* p = &rgba[((size_t)y * size + x) * 4];
             p[0] = channel(c.r), p[1] = channel(c.g), p[2] = channel(c.b);
             p[3] = (uint8_t)std::lround(255.0 * alpha);
@@ -122,20 +126,32 @@ bool writePicture(const std::string& path, bool icon, std::string* error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool icon = argc >= 2 && !std::strcmp(argv[1], "--icon");
+    int iconPixels = 0;
+    if (argc >= 2 && !std::strcmp(argv[1], "--icon")) iconPixels = iconSize;
+    else if (argc >= 2 && !std::strncmp(argv[1], "--icon=", 7)) {
+        char* end = nullptr;
+        const long size = std::strtol(argv[1] + 7, &end, 10);
+        if (*end || size < 16 || size > 1024) {
+            std::fprintf(stderr, "make-pool-image: icon size '%s' is not 16 to 1024\n", argv[1] + 7);
+            return 1;
+        }
+        iconPixels = (int)size;
+    }
+    const bool icon = iconPixels > 0;
     const int rest = argc - (icon ? 2 : 1);
     if (rest > 1 || (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")))) {
         std::printf(
-            "usage: make-pool-image [--icon] [OUTPUT]\n"
+            "usage: make-pool-image [--icon[=SIZE]] [OUTPUT]\n"
             "Writes the %d x %d pool-floor picture as PNG (default textures/pool.png), or\n"
-            "with --icon the program's %d x %d icon (default textures/icon.png).\n",
+            "with --icon the program's %d x %d icon (default textures/icon.png), with\n"
+            "--icon=SIZE the same icon at SIZE x SIZE pixels (16 to 1024).\n",
             imageSize, imageSize, iconSize, iconSize);
         return rest > 1 ? 1 : 0;
     }
     const std::string path =
         rest == 1 ? argv[argc - 1] : icon ? "textures/icon.png" : "textures/pool.png";
     std::string error;
-    if (writePicture(path, icon, &error)) return 0;
+    if (writePicture(path, iconPixels, &error)) return 0;
     std::fprintf(stderr, "make-pool-image: %s\n", error.c_str());
     return 1;
 }
