@@ -207,6 +207,8 @@ std::string programUsage() {
            "\n"
            "environment:\n"
            "  XSCREENSAVER_WINDOW      the window a screensaver daemon hands over\n"
+           "  ONDIVEX_DATA_DIR         a folder with shader/ and textures/, searched before\n"
+           "                           the installed one\n"
            "  LP_NUM_THREADS           the software rasteriser's thread count\n";
 }
 

@@ -44,6 +44,8 @@ const char kUsage[] =
     "  --version          show the program's version\n"
     "A valued option is also written --name=VALUE, as in --grid=64x64.\n"
     "environment:\n"
+    "  ONDIVEX_DATA_DIR   a folder with shader/ and textures/, searched before the\n"
+    "                     installed one\n"
     "  LP_NUM_THREADS     the software rasteriser's thread count; unset, it is\n"
     "                     chosen from the grid (one for small grids, all processors\n"
     "                     for large ones)\n";
