@@ -17,6 +17,9 @@ struct AppState {
     bool startWindowed = true;
     int startGridSize = 512;
     bool screensaverMode = false;
+    // Drawing into a daemon's window: the grid follows the window's shape
+    // (startGridSize cells along its longer side), rebuilt with every resize.
+    bool gridFollowsWindow = false;
 
     // display switches
     bool showControls = true;
@@ -28,12 +31,17 @@ struct AppState {
     // the simulation's settings; they survive every device reset
     int gridWidth = 0, gridHeight = 0;
     float velocity = 0.0f;
+    float damping = 0.0f;
     Rain rain;
 
     // input, written by the message handlers and read by the next frame
     bool inputTakenByControls = false;
     bool mouseButtonDown = false;
     float mouseX = 0.0f, mouseY = 0.0f;
+    // A left press over the water not yet dropped by a frame, and where it
+    // was: a click released before the next frame still makes its drop.
+    bool pressPending = false;
+    float pressX = 0.0f, pressY = 0.0f;
 
     // the device and what the program made on it
     int backBufferWidth = 0, backBufferHeight = 0;

@@ -56,6 +56,7 @@ void initApplication() {
     app.mouseButtonDown = false;
     app.inputTakenByControls = false;
     app.velocity = 0.3f;
+    app.damping = kDefaultDamping;
     app.rain.rainCountdown = 0;
     app.rain.rainInterval = 10;
     app.benchmarkRequested = false;
@@ -89,6 +90,10 @@ void initApplication() {
 void applyProgramOptions(const ProgramOptions& options) {
     if (options.velocityHundredths) setVelocity(*options.velocityHundredths);
     if (options.rainInterval) setRainInterval(*options.rainInterval);
+    if (options.damping) {
+        app.damping = *options.damping;
+        app.scene.setDamping(app.damping);  // nothing to change while the scene does not exist
+    }
     if (options.showFrameStats) {
         app.showText = true;
         traceFlag("showText", app.showText);
@@ -191,5 +196,12 @@ void onMouse(bool left, bool right, bool, bool, bool, int, int x, int y, void*) 
     }
     if (right) app.scene.flatten();  // every message while it is held keeps the water flat
     if (left != app.mouseButtonDown) trace("mouse %s %.3f %.3f", left ? "down" : "up", app.mouseX, app.mouseY);
+    if (left && !app.mouseButtonDown) {
+        // The panels see the press after this; handleMessage withdraws it
+        // when one of them takes it.
+        app.pressPending = true;
+        app.pressX = app.mouseX;
+        app.pressY = app.mouseY;
+    }
     app.mouseButtonDown = left;
 }

@@ -5,6 +5,7 @@
 #include "app/scene_callbacks.h"
 #include "app/text_overlay.h"
 #include "app/trace.h"
+#include "platform/dxut/window_messages.h"
 #include "platform/win32/messagebox.h"
 #include "platform/win32/text_encoding.h"
 
@@ -139,11 +140,18 @@ LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
         settingsDialog.MsgProc(window, message, wParam, lParam);
         return 0;
     }
+    // Hidden panels take no mouse input: a click meant for the water must not
+    // reach a button or slider the user cannot see. Keys still go to them.
+    const bool panelsTakeIt = app.showControls || !isMouseMessage(message);
     app.inputTakenByControls = true;
-    *noFurtherProcessing = displayPanel.MsgProc(window, message, wParam, lParam);
-    if (*noFurtherProcessing) return 0;
-    *noFurtherProcessing = simulationPanel.MsgProc(window, message, wParam, lParam);
-    if (*noFurtherProcessing) return 0;
+    if (panelsTakeIt) {
+        *noFurtherProcessing = displayPanel.MsgProc(window, message, wParam, lParam) ||
+                               simulationPanel.MsgProc(window, message, wParam, lParam);
+        if (*noFurtherProcessing) {
+            if (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK) app.pressPending = false;
+            return 0;
+        }
+    }
     app.inputTakenByControls = false;
     camera.HandleMessages(window, message, wParam, lParam);
     return 0;

@@ -71,6 +71,7 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
         app.showControls = false;
         app.rain.rainEnabled = true;
         app.screensaverMode = true;
+        app.gridFollowsWindow = existingWindow;
     } else {
         app.screensaverMode = false;
     }

@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kLowestVelocity = 10, kHighestVelocity = 100;  // hundredths
 constexpr int kLowestRainInterval = 1, kHighestRainInterval = 100;
+constexpr float kHighestDamping = 0.05f;  // the water step's stability limit
 
 // A whole number with an optional sign, as the leading grid may be ("-5").
 bool isSignedNumber(const std::string& text) {
@@ -36,6 +37,15 @@ bool parseVelocity(const std::string& text, int* hundredths) {
     const long rounded = std::lround(value * 100.0);
     if (rounded < kLowestVelocity || rounded > kHighestVelocity) return false;
     *hundredths = (int)rounded;
+    return true;
+}
+
+bool parseDamping(const std::string& text, float* damping) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    if (*end != '\0' || !(value >= 0.0f && value <= kHighestDamping)) return false;
+    *damping = value;
     return true;
 }
 
@@ -103,6 +113,13 @@ const Valued kValued[] = {
          int frames = 0;
          if (!parseWhole(v, kLowestRainInterval, kHighestRainInterval, &frames)) return false;
          o->rainInterval = frames;
+         return true;
+     }},
+    {"-damping", "0.008", "a number from 0 to 0.05",
+     [](const std::string& v, ProgramOptions* o) {
+         float damping = 0;
+         if (!parseDamping(v, &damping)) return false;
+         o->damping = damping;
          return true;
      }},
     {"-seed", "42", "a whole number from 0 to 4294967295",
@@ -194,6 +211,7 @@ std::string programUsage() {
                "  -grid N                  a grid of N x N cells\n"
                "  -velocity V              wave velocity, 0.10 to 1.00 (0.30)\n"
                "  -rain-interval N         frames between rain drops, 1 to 100 (10)\n"
+               "  -damping D               how fast the waves calm, 0 to 0.05 per frame (0.008)\n"
                "  -seed N                  the rain's first state, 0 to 4294967295; drawing\n"
                "                           into a given window, the rain starts from the\n"
                "                           time unless this is given\n"

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -41,6 +42,15 @@ int gridSizeFromArguments(const char* argumentText, int fallback) {
 int windowSideForGrid(int gridSide) {
     if (gridSide <= 64) return 128;
     return 2 * gridSide > 600 ? 600 : 2 * gridSide;
+}
+
+void gridForWindow(int longerSide, int windowWidth, int windowHeight, int* width, int* height) {
+    *width = *height = longerSide;
+    if (windowWidth < 1 || windowHeight < 1 || longerSide < 1) return;
+    const bool wide = windowWidth >= windowHeight;
+    const double aspect = wide ? (double)windowHeight / windowWidth : (double)windowWidth / windowHeight;
+    const long shorter = std::lround(longerSide * aspect);
+    (wide ? *height : *width) = shorter < 1 ? 1 : (int)shorter;
 }
 
 std::wstring gridSizeProblem(int width, int height, int maxSide) {

@@ -29,6 +29,12 @@ int gridSizeFromArguments(const char* argumentText, int fallback);
 // cells, at most 600.
 int windowSideForGrid(int gridSide);
 
+// The grid of a screensaver drawing into a daemon's window, whose cells
+// stay square: `longerSide` cells along the window's longer side, the other
+// side scaled by the window's aspect and rounded (at least 1). A window of
+// no size gives a square grid.
+void gridForWindow(int longerSide, int windowWidth, int windowHeight, int* width, int* height);
+
 // The reason a grid of width x height cannot be simulated when a side lies
 // outside 1 to maxSide (0: no upper limit known yet), or "" when it can.
 std::wstring gridSizeProblem(int width, int height, int maxSide);

@@ -54,9 +54,13 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
     hr = settingsDialog.OnResetDevice();
     if (FAILED(hr)) return hr;
     if (app.gridRefusedAtStart) return S_OK;  // the program is ending
+    if (app.gridFollowsWindow)
+        gridForWindow(app.startGridSize, (int)backBuffer->Width, (int)backBuffer->Height,
+                      &app.gridWidth, &app.gridHeight);
     if (!gridFitsDevice(device)) return D3DERR_INVALIDCALL;
 
-    hr = app.scene.buildSimulation(device, app.gridWidth, app.gridHeight, app.velocity);
+    hr = app.scene.buildSimulation(device, app.gridWidth, app.gridHeight, app.velocity,
+                                     app.damping);
     if (FAILED(hr)) return hr;
     app.backBufferWidth = (int)backBuffer->Width;
     app.backBufferHeight = (int)backBuffer->Height;
@@ -80,17 +84,20 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
     app.builtGridWidth = app.gridWidth;
     app.builtGridHeight = app.gridHeight;
     app.framesSinceReset = 0;
-    trace("reset %dx%d grid %dx%d velocity %.2f", app.backBufferWidth, app.backBufferHeight,
-          app.gridWidth, app.gridHeight, app.velocity);
+    trace("reset %dx%d grid %dx%d velocity %.2f damping %.3f", app.backBufferWidth,
+          app.backBufferHeight, app.gridWidth, app.gridHeight, app.velocity, app.damping);
     return S_OK;
 }
 
 void onFrameMove(IDirect3DDevice9* device, double, float, void*) {
     if (!app.scene.ready()) return;
     FrameInput input;
-    input.mouseDrop = app.mouseButtonDown && !app.inputTakenByControls;
-    input.mouseX = app.mouseX;
-    input.mouseY = app.mouseY;
+    // A held button drops where the mouse is; a click already released
+    // drops where it was pressed.
+    input.mouseDrop = (app.mouseButtonDown || app.pressPending) && !app.inputTakenByControls;
+    input.mouseX = app.mouseButtonDown ? app.mouseX : app.pressX;
+    input.mouseY = app.mouseButtonDown ? app.mouseY : app.pressY;
+    app.pressPending = false;
     if (input.mouseDrop) trace("drop %.3f %.3f", input.mouseX, input.mouseY);
     app.scene.frameMove(device, input, app.rain);
 }

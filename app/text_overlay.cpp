@@ -2,8 +2,10 @@
 
 #include "app/app_state.h"
 #include "app/trace.h"
+#include "platform/d3d9/rasterizer_threads.h"
 #include "platform/dxut/dxut.h"
 #include "platform/dxut/text_helper.h"
+#include "platform/win32/text_encoding.h"
 
 namespace {
 
@@ -12,6 +14,23 @@ constexpr int kLineHeight = 15;
 double now() { return DXUTGetGlobalTimer()->GetAbsoluteTime(); }
 
 bool noticeShown() { return !app.notice.empty() && now() < app.noticeUntil; }
+
+// The framework's device line, with the rasteriser's thread note (which ends
+// it) on a line of its own, so that neither runs under the panels.
+void drawDeviceStats(CDXUTTextHelper& text) {
+    const std::wstring line = DXUTGetDeviceStats();
+    IDirect3DDevice9* device = DXUTGetD3DDevice();
+    const std::wstring note =
+        device ? wideFromUtf8(rasterizerThreadsNote(device->rendererName())) : std::wstring();
+    const std::wstring ending = L", " + note;
+    if (note.empty() || line.size() < ending.size() ||
+        line.compare(line.size() - ending.size(), ending.size(), ending) != 0) {
+        text.DrawTextLine(line.c_str());
+        return;
+    }
+    text.DrawTextLine(line.substr(0, line.size() - ending.size()).c_str());
+    text.DrawTextLine(note.c_str());
+}
 
 }  // namespace
 
@@ -30,7 +49,7 @@ void renderText() {
     if (app.showText) {
         text.SetForegroundColor(D3DXCOLOR(1.0f, 1.0f, 0.0f, 1.0f));
         text.DrawTextLine(DXUTGetFrameStats());
-        text.DrawTextLine(DXUTGetDeviceStats());
+        drawDeviceStats(text);
         text.SetForegroundColor(D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
         text.DrawFormattedTextLine(L"Gridsize %i x %i", app.gridWidth, app.gridHeight);
     }

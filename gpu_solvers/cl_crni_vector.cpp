@@ -24,6 +24,7 @@ void clCrNiVector::loadEffect() {
         Effect& e = rhsEffect;
         e.effect = clLoadEffect(L"clCrNiVector.fx");
         clLookUpParameters(e.effect, {{&e.f4Shift, "f4Shift"}, {&e.fPreFac, "fPreFac"},
+                                      {&e.f4Damping, "f4Damping"},
                                       {&e.tLast, "tLast"}, {&e.tCurrent, "tCurrent"}});
         clLookUpTechniques(e.effect, {{&e.tCompRHS, "tCompRHS"}});
     }
@@ -44,6 +45,8 @@ void clCrNiVector::setVelocity(float v) {
     preFactor = crankNicolsonCoupling(timeStep, velocity, spacingX, spacingY);
 }
 
+void clCrNiVector::setDamping(float d) { damping = d > 0.0f ? d : 0.0f; }
+
 HRESULT clCrNiVector::computeRHS(const clVector* last, const clVector* current) {
     if (!texture || !sameShape(last) || !sameShape(current) || last == this || current == this)
         return D3DERR_INVALIDCALL;
@@ -52,6 +55,8 @@ HRESULT clCrNiVector::computeRHS(const clVector* last, const clVector* current) 
     ID3DXEffect* e = rhsEffect.effect;
     e->SetVector(rhsEffect.f4Shift, reinterpret_cast<const D3DXVECTOR4*>(sizeInfo));
     e->SetFloat(rhsEffect.fPreFac, preFactor);
+    const D3DXVECTOR4 dampingTerms = {damping, damping * kViscousDamping, 0.0f, 0.0f};
+    e->SetVector(rhsEffect.f4Damping, &dampingTerms);
     e->SetTexture(rhsEffect.tLast, last->texture);
     e->SetTexture(rhsEffect.tCurrent, current->texture);
     e->SetTechnique(rhsEffect.tCompRHS);

@@ -78,7 +78,7 @@ HRESULT createSurfaceTarget(ID3DXRenderToSurface** renderer, IDirect3DTexture9**
 }
 
 HRESULT WaterScene::buildSimulation(IDirect3DDevice9* device, int width, int height,
-                                    float velocity) {
+                                    float velocity, float damping) {
     width_ = width;
     height_ = height;
     timeStep = 1.0f;
@@ -91,6 +91,7 @@ HRESULT WaterScene::buildSimulation(IDirect3DDevice9* device, int width, int hei
     parameters.velocity = velocity;
     parameters.spacingX = spacingX;
     parameters.spacingY = spacingY;
+    parameters.damping = damping;
     hr = water.build(device, width, height, parameters);
     simulationReady_ = SUCCEEDED(hr);
     return hr;

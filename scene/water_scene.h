@@ -27,10 +27,11 @@ public:
     WaterScene& operator=(const WaterScene&) = delete;
     ~WaterScene() { release(); }
 
-    // The physical parameters (time step and spacings 1, the given velocity),
-    // the library, its pool and the objects of the implicit step at
-    // width x height, with flat water.
-    HRESULT buildSimulation(IDirect3DDevice9* device, int width, int height, float velocity);
+    // The physical parameters (time step and spacings 1, the given velocity
+    // and damping), the library, its pool and the objects of the implicit
+    // step at width x height, with flat water.
+    HRESULT buildSimulation(IDirect3DDevice9* device, int width, int height, float velocity,
+                            float damping = kDefaultDamping);
     // The pool cube map: "pool.png" from "textures" on all six faces, edge
     // 512, in the back buffer's format. On failure it has shown "Unable to
     // load pool cubemap" (after the file's own message when it is missing)
@@ -62,6 +63,7 @@ public:
     // All three height levels to zero (previous, next, current).
     void flatten();
     void setVelocity(float velocity) { water.setVelocity(velocity); }
+    void setDamping(float damping) { water.setDamping(damping); }
 
     int width() const { return width_; }
     int height() const { return height_; }

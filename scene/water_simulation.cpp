@@ -18,6 +18,7 @@ HRESULT WaterSimulation::build(IDirect3DDevice9* device, int w, int h, const Wat
     rightHandSide = new clCrNiVector(device, w, h, false);
     first(rightHandSide->texture ? S_OK : clPool->lastFailure());
     rightHandSide->setParameters(p.timeStep, p.velocity, p.spacingX, p.spacingY);
+    rightHandSide->setDamping(p.damping);
     auto* matrix = new clStencilMatrix(device, w, h, p.timeStep, p.velocity, p.spacingX, p.spacingY);
     first(matrix->diagonals ? S_OK : clPool->lastFailure());
     nextHeights = new clVector1(device, w, h, false);
@@ -41,6 +42,10 @@ void WaterSimulation::setVelocity(float velocity) {
     if (!solver) return;
     static_cast<clStencilMatrix*>(solver->matrix)->setVelocity(velocity);
     rightHandSide->setVelocity(velocity);
+}
+
+void WaterSimulation::setDamping(float damping) {
+    if (rightHandSide) rightHandSide->setDamping(damping);
 }
 
 void WaterSimulation::release() {

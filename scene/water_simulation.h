@@ -8,11 +8,20 @@
 #include "gpu_solvers/cl_crni_vector.h"
 #include "gpu_solvers/cl_stencil_matrix.h"
 
+// The damping the program and the simulator start with: at 30 steps a second
+// a click's rings stay clear for seconds and the pool is calm again within
+// half a minute.
+constexpr float kDefaultDamping = 0.008f;
+// Above it the damping of grid-scale ripples overshoots and the step is no
+// longer stable at the lowest velocity.
+constexpr float kMaxDamping = 0.05f;
+
 struct WaterParameters {
     float timeStep = 1.0f;
     float velocity = 0.3f;
     float spacingX = 1.0f;
     float spacingY = 1.0f;
+    float damping = kDefaultDamping;
 };
 
 class WaterSimulation {
@@ -31,6 +40,7 @@ public:
     // solution, then previous <- current and current <- next.
     void step(int iterations);
     void setVelocity(float velocity);
+    void setDamping(float damping);
     // Deletes the objects (the solver with its matrix, next level and
     // right-hand side); the library's pool stays.
     void release();

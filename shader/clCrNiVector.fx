@@ -2,13 +2,17 @@
 // stencil (the four neighbours minus four times the cell), heights outside the
 // grid zero:
 //   tCompRHS         the right-hand side of one implicit step,
-//                    rhs = 2 * current - A * last;
+//                    rhs = 2 * current - A * last - g * v + n * L * v, with
+//                    v = current - last the vertical velocity, damped by a
+//                    friction g and a viscous term n that grows with the
+//                    squared wavenumber (both 0: no damping);
 //   tStencilProduct  the matrix's product in one pass, with its stored
 //                    coefficients: pass 0 A * x; pass 1 s * A * x + t * addend;
 //                    pass 2 s * (accumulated + A * x) + t * addend.
 
 uniform vec4 f4Shift;        // (W, H, 1/W, 1/H) of the grid
 uniform float fPreFac;       // the coupling e
+uniform vec4 f4Damping;      // right-hand side: friction g, viscosity n
 uniform vec4 f4Coefficients; // product: main diagonal, off-diagonal, s, t
 uniform sampler2D tLast;
 uniform sampler2D tCurrent;
@@ -19,7 +23,7 @@ uniform sampler2D tAccumulated;
 // The neighbours beyond the grid read 0.
 sampler_state tLast { Filter = Point; Address = Border; }
 sampler_state tOperand { Filter = Point; Address = Border; }
-sampler_state tCurrent { Filter = Point; Address = Wrap; }
+sampler_state tCurrent { Filter = Point; Address = Border; }
 sampler_state tAddend { Filter = Point; Address = Wrap; }
 sampler_state tAccumulated { Filter = Point; Address = Wrap; }
 
@@ -37,9 +41,17 @@ float stencil(sampler2D x, vec2 uv, float main, float off) {
     return sum + off * texture(x, uv + vec2(0.0, texel.y)).r;
 }
 
+// g * v - n * L * v at the texel of uv, v = current - last.
+float velocityDamping(vec2 uv) {
+    float cell = texture(tCurrent, uv).r - texture(tLast, uv).r;
+    float neighbours = stencil(tCurrent, uv, 0.0, 1.0) - stencil(tLast, uv, 0.0, 1.0);
+    return f4Damping.x * cell - f4Damping.y * (neighbours - 4.0 * cell);
+}
+
 #ifdef FRAGMENT_SHADER
 vec4 psCompRHS(vec2 uv) {
-    return vec4(2.0 * texture(tCurrent, uv).r - stencil(tLast, uv, 1.0 + 4.0 * fPreFac, -fPreFac));
+    float rhs = 2.0 * texture(tCurrent, uv).r - stencil(tLast, uv, 1.0 + 4.0 * fPreFac, -fPreFac);
+    return vec4(rhs - velocityDamping(uv));
 }
 
 float product(vec2 uv) { return stencil(tOperand, uv, f4Coefficients.x, f4Coefficients.y); }

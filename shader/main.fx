@@ -12,18 +12,22 @@ uniform samplerCube tRefractMap;
 sampler_state tHeightMap { Filter = Point; Address = Clamp; }
 sampler_state tRefractMap { Filter = Linear; Address = Clamp; }
 
-// A drop: a dent with a raised rim, cos(kDropWaves * pi * r) under a cosine
-// window, whose volume is zero, so drops start rings without lowering the
-// pool. Its radius in grid cells is a share of the grid's longer side, but
-// never fewer than a few cells, so a click leaves a clear ring on small and
-// large grids alike.
-const float kDropDepth = 1.5;
-const float kDropWaves = 1.144;
-const float kDropRadiusShare = 0.018;
-const float kDropRadiusMin = 3.0;
+// A drop: a round dent with a raised rim, the profile (1 - r²/2)·exp(-r²/2)
+// with r in units of its width. Its volume is zero, so drops start rings
+// without lowering the pool, and its spectrum falls off like exp(-(k·width)²/2),
+// so a drop puts almost nothing at grid scale. The width is a share of the
+// grid's longer side, but never below a few cells. Added to the current level
+// only, the dent is an impulse: the water keeps sinking for a few steps, to a
+// depth of about width / velocity times kDropDepth, so the splash's slopes are
+// alike on every grid.
+const float kDropWidthShare = 0.014;
+const float kDropWidthMin = 2.5;
+const float kDropDepth = 0.5;
+const float kDropReach = 4.5;       // beyond this many widths the profile is below 1e-3
 
-// The pool: its floor lies this deep below the surface (in pool widths); the
-// water refracts like water, tints the floor a little and reflects a pale sky.
+// The pool: its floor lies this deep below the surface (in pool widths, the
+// grid's longer side); the water refracts like water, tints the floor a
+// little and reflects a pale sky.
 const float kFloorDepth = 0.2;
 const float kRefractionRatio = 1.0 / 1.33;
 const float kNormalReflectance = 0.02;   // Fresnel reflectance looking straight down
@@ -33,6 +37,15 @@ const vec3 kSkyZenith = vec3(0.45, 0.62, 0.85);
 const vec3 kLight = vec3(-0.45, -0.55, 0.70);   // towards the sun: up and to the top-left
 const float kShininess = 180.0;
 const float kSpecular = 0.75;
+// The floor's light: a share that comes from all around (unchanged by the
+// waves) and the sunlight the surface focuses or spreads (the caustics),
+// which at rest adds up to the floor's own colour.
+const float kSkyLight = 0.55;
+const float kSunLight = 0.45;
+const float kCausticMax = 2.6;          // focus brighter than this is cut
+const float kCausticMinSpread = 0.2;    // a fold's spread, so its light stays finite
+// Slopes that face the sun are a little brighter, those facing away darker.
+const float kSlopeShading = 0.35;
 const float kPi = 3.14159265;
 const float kDisplaceScale = 0.02;              // height to depth, for the displaced mesh
 
@@ -45,24 +58,54 @@ float heightAt(vec2 uv) { return texture(tHeightMap, uv).r; }
 #ifdef FRAGMENT_SHADER
 vec4 psInsertDrop(vec2 uv) {
     vec2 cells = vec2(textureSize(tHeightMap, 0));
-    float radius = max(kDropRadiusShare * max(cells.x, cells.y), kDropRadiusMin);
+    float width = max(kDropWidthShare * max(cells.x, cells.y), kDropWidthMin);
     // Distance from the drop's centre in grid cells; f4Position counts up from the bottom.
     vec2 offset = (vec2(uv.x, 1.0 - uv.y) - f4Position.xy) * cells;
-    float r = length(offset) / radius;
-    float dent = r < 1.0 ? cos(kDropWaves * kPi * r) * (0.5 + 0.5 * cos(kPi * r)) : 0.0;
+    float r2 = dot(offset, offset) / (width * width);
+    float dent = r2 < kDropReach * kDropReach ? (1.0 - 0.5 * r2) * exp(-0.5 * r2) : 0.0;
     return vec4(heightAt(uv) - kDropDepth * dent);
 }
 #endif
 
-// ---- tMainPass: refraction into the pool, a little reflection and a highlight
+// ---- tMainPass: refraction into the pool lit by caustics, a little
+// reflection and a highlight
 
-// The surface normal from the four neighbours' heights; x to the right, y
-// down the picture, z up out of the water.
-vec3 surfaceNormal(vec2 uv) {
+// The heights of the 3 x 3 cells around uv, row by row from the top-left.
+struct Neighbourhood {
+    float nw, n, ne, w, c, e, sw, s, se;
+};
+
+Neighbourhood neighbourhoodAt(vec2 uv) {
     vec2 dx = vec2(f4StepSize.x, 0.0), dy = vec2(0.0, f4StepSize.y);
-    float slopeX = 0.5 * (heightAt(uv + dx) - heightAt(uv - dx));
-    float slopeY = 0.5 * (heightAt(uv + dy) - heightAt(uv - dy));
+    Neighbourhood h;
+    h.nw = heightAt(uv - dx - dy); h.n = heightAt(uv - dy); h.ne = heightAt(uv + dx - dy);
+    h.w = heightAt(uv - dx);       h.c = heightAt(uv);      h.e = heightAt(uv + dx);
+    h.sw = heightAt(uv - dx + dy); h.s = heightAt(uv + dy); h.se = heightAt(uv + dx + dy);
+    return h;
+}
+
+// The surface normal from the smoothed (Sobel) slopes of the 3 x 3 cells, so
+// that single-cell noise does not tilt it; x to the right, y down the
+// picture, z up out of the water.
+vec3 surfaceNormal(Neighbourhood h) {
+    float slopeX = ((h.ne + 2.0 * h.e + h.se) - (h.nw + 2.0 * h.w + h.sw)) / 8.0;
+    float slopeY = ((h.sw + 2.0 * h.s + h.se) - (h.nw + 2.0 * h.n + h.ne)) / 8.0;
     return normalize(vec3(-slopeX, -slopeY, 1.0));
+}
+
+// The sunlight reaching the floor under this cell, relative to still water.
+// A ray refracted at the cell lands `depth` cells below, shifted by about
+// (1 - 1/n)·depth times the slope; neighbouring rays spread or converge as the
+// slope changes, so the cell's light lands on an area of det(I + k·Hessian)
+// times its own. Looking straight down, the floor seen through the cell is
+// the one its light reaches.
+float causticLight(Neighbourhood h, float depth) {
+    float k = (1.0 - kRefractionRatio) * depth;
+    float hxx = h.e - 2.0 * h.c + h.w;
+    float hyy = h.s - 2.0 * h.c + h.n;
+    float hxy = 0.25 * ((h.se - h.ne) - (h.sw - h.nw));
+    float spread = (1.0 + k * hxx) * (1.0 + k * hyy) - k * k * hxy * hxy;
+    return min(1.0 / max(abs(spread), kCausticMinSpread), kCausticMax);
 }
 
 // The pool as the cube map shows it: a point of the floor (0 to 1 across the
@@ -72,21 +115,36 @@ vec3 poolAt(vec2 floorPoint) {
     return texture(tRefractMap, vec3(2.0 * floorPoint.x - 1.0, 1.0 - 2.0 * floorPoint.y, 1.0)).rgb;
 }
 
+// The floor averaged over the cell's footprint (four bilinear taps a quarter
+// cell from its centre), so thin grout lines do not flicker as they move.
+vec3 poolOverCell(vec2 floorPoint) {
+    vec2 q = 0.25 * f4StepSize.xy;
+    return 0.25 * (poolAt(floorPoint + vec2(-q.x, -q.y)) + poolAt(floorPoint + vec2(q.x, -q.y)) +
+                   poolAt(floorPoint + vec2(-q.x, q.y)) + poolAt(floorPoint + vec2(q.x, q.y)));
+}
+
 vec3 skyAlong(vec3 direction) { return mix(kSkyHorizon, kSkyZenith, clamp(direction.z, 0.0, 1.0)); }
 
 #ifdef FRAGMENT_SHADER
 vec4 psMainPass(vec2 uv) {
-    vec3 normal = surfaceNormal(uv);
+    Neighbourhood h = neighbourhoodAt(uv);
+    vec3 normal = surfaceNormal(h);
     vec3 view = vec3(0.0, 0.0, -1.0);   // looking straight down
     vec3 refracted = refract(view, normal, kRefractionRatio);
-    vec2 floorPoint = uv + refracted.xy * (kFloorDepth / -refracted.z);
-    vec3 seen = poolAt(floorPoint) * kWaterTint;
+    // The floor's depth in cells, along the grid's longer side, so cells stay square.
+    float depth = kFloorDepth / min(f4StepSize.x, f4StepSize.y);
+    vec2 floorPoint = uv + refracted.xy * (depth / -refracted.z) * f4StepSize.xy;
 
-    float facing = clamp(normal.z, 0.0, 1.0);
-    float fresnel = kNormalReflectance + (1.0 - kNormalReflectance) * pow(1.0 - facing, 5.0);
+    vec3 sun = normalize(kLight);
+    float facing = dot(normal, sun) / sun.z;   // 1 for still water
+    float light = kSkyLight + kSunLight * causticLight(h, depth);
+    light *= 1.0 + kSlopeShading * (facing - 1.0);
+    vec3 seen = poolOverCell(floorPoint) * kWaterTint * light;
+
+    float fresnel = kNormalReflectance + (1.0 - kNormalReflectance) * pow(1.0 - clamp(normal.z, 0.0, 1.0), 5.0);
     vec3 colour = mix(seen, skyAlong(reflect(view, normal)), fresnel);
 
-    vec3 halfway = normalize(normalize(kLight) - view);
+    vec3 halfway = normalize(sun - view);
     colour += kSpecular * pow(max(dot(normal, halfway), 0.0), kShininess);
     return vec4(colour, 1.0);
 }

@@ -2,9 +2,10 @@
 // (in double precision) and the CPU side of the benchmarks (in float).
 //
 // The operator is I − e·L on a W x H grid, L the five-point stencil, heights
-// beyond the grid zero; the step forms rhs = 2·current − A·previous and runs
-// conjugate-gradient iterations from the last solution, with the solver's rule
-// that a zero divisor gives a zero quotient.
+// beyond the grid zero; the step forms rhs = 2·current − A·previous − g·v +
+// n·L·v with v = current − previous (g, n: friction and viscosity, zero by
+// default) and runs conjugate-gradient iterations from the last solution,
+// with the solver's rule that a zero divisor gives a zero quotient.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@ template <typename T>
 struct CpuWater {
     int w, h;
     T e;
+    T friction = 0, viscosity = 0;
     std::vector<T> previous, current, next;
     std::vector<T> rhs, r, p, q;  // work vectors, kept between steps
 
@@ -21,14 +23,18 @@ struct CpuWater {
         : w(width), h(height), e(coupling), previous((size_t)width * height),
           current(previous), next(previous) {}
 
+    T neighbours(const std::vector<T>& v, int x, int y) const {
+        size_t i = (size_t)y * w + x;
+        return (x > 0 ? v[i - 1] : 0) + (x < w - 1 ? v[i + 1] : 0) + (y > 0 ? v[i - w] : 0) +
+               (y < h - 1 ? v[i + w] : 0);
+    }
+
     void apply(const std::vector<T>& v, std::vector<T>& out) const {
         out.resize(v.size());
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 size_t i = (size_t)y * w + x;
-                T neighbours = (x > 0 ? v[i - 1] : 0) + (x < w - 1 ? v[i + 1] : 0) +
-                               (y > 0 ? v[i - w] : 0) + (y < h - 1 ? v[i + w] : 0);
-                out[i] = (1 + 4 * e) * v[i] - e * neighbours;
+                out[i] = (1 + 4 * e) * v[i] - e * neighbours(v, x, y);
             }
     }
 
@@ -65,6 +71,16 @@ struct CpuWater {
         apply(previous, q);
         rhs.resize(q.size());
         for (size_t i = 0; i < rhs.size(); ++i) rhs[i] = 2 * current[i] - q[i];
+        if (friction != 0 || viscosity != 0) {
+            std::vector<T> v(current.size());
+            for (size_t i = 0; i < v.size(); ++i) v[i] = current[i] - previous[i];
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    size_t i = (size_t)y * w + x;
+                    T laplacian = neighbours(v, x, y) - 4 * v[i];
+                    rhs[i] -= friction * v[i] - viscosity * laplacian;
+                }
+        }
         solve(rhs, next, iterations);
         previous = current;
         current = next;

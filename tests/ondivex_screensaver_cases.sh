@@ -47,7 +47,8 @@ case_root_window() {
     launch_program 64 -root
     expect_line "^window root$"
     expect_line "^start grid 64x64 screensaver$"
-    expect_line "^reset 1024x768 grid 64x64 "
+    # The grid follows the window's shape: 64 cells across, square cells.
+    expect_line "^reset 1024x768 grid 64x48 "
     shot water
     [ "$(changed_count before water)" -gt $((1024 * 768 / 2)) ] || fail "the root window hardly changed"
     expect_water_everywhere water 1024 768
@@ -71,22 +72,23 @@ case_existing_window() {
     expect_line "^window $plain_window$"
     expect_line "^start grid 128x128 screensaver$"
     first_seed=$(last_line "^rain seed ")
-    expect_line "^reset 320x240 grid 128x128 "
+    expect_line "^reset 320x240 grid 128x96 "
     shot water
     expect_water_everywhere water 320 240
     [ "$(cursor_at 200 160)" = 0 ] || fail "the cursor shows over the window"
     # Its properties (title, icon, drop target, ...) stay the owner's.
     xprop -id "$plain_window" | diff "$work/properties-before" - >"$work/properties-diff" ||
         fail "the program changed the window's properties: $(cat "$work/properties-diff")"
-    # A new size is a device reset at that size, and the picture fills it.
-    xdotool windowsize "$plain_window" 400 160
-    wait_for_line "^reset 400x160 grid 128x128 "
+    # A new size is a device reset at that size, with a grid of the window's
+    # shape, and the picture fills it.
+    xdotool windowsize "$plain_window" 400 200
+    wait_for_line "^reset 400x200 grid 128x64 "
     wait_for_line "^shown$" 2
     [ "$(grep -E '^(lost|reset)' "$log" | tail -2 | cut -d' ' -f1 | paste -sd' ')" = "lost reset" ] ||
         fail "the new size did not go through a device loss"
     sleep 0.5
     shot resized
-    expect_water_everywhere resized 400 160
+    expect_water_everywhere resized 400 200
     kill -TERM "$app_pid"
     expect_clean_end
     # The window is the owner's: it stays, mapped.
@@ -99,7 +101,7 @@ case_existing_window() {
     second_seed=$(last_line "^rain seed ")
     [ -n "$first_seed" ] && [ "$first_seed" != "$second_seed" ] && [ "$first_seed" != "rain seed 1" ] ||
         fail "the rain starts alike: '$first_seed', then '$second_seed'"
-    expect_line "^reset 400x160 grid 64x64 "
+    expect_line "^reset 400x200 grid 64x32 "
     kill -INT "$app_pid"
     expect_clean_end
     kill "$plain_pid"
@@ -118,14 +120,14 @@ case_argb_window() {
     expect_line "^window $plain_window$"
     expect_line "^start grid 128x128 screensaver$"
     expect_line "^rain seed 7$"
-    expect_line "^reset 320x240 grid 128x128 "
+    expect_line "^reset 320x240 grid 128x96 "
     shot water
     expect_water_everywhere water 320 240
-    xdotool windowsize "$plain_window" 400 160
-    wait_for_line "^reset 400x160 grid 128x128 "
+    xdotool windowsize "$plain_window" 400 200
+    wait_for_line "^reset 400x200 grid 128x64 "
     wait_for_line "^shown$" 2
     shot resized
-    expect_water_everywhere resized 400 160
+    expect_water_everywhere resized 400 200
     kill -TERM "$app_pid"
     expect_clean_end
     # The child went with the program; the window is the owner's and stays.
@@ -216,7 +218,8 @@ case_screensaver_options() {
             case "$name" in
                 -root) expect_line "^window root$" ;;
                 -grid) expect_line "^start grid ${value}x$value screensaver$" ;;
-                -velocity) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity $(printf '%.2f' "$value")$" ;;
+                -velocity) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity $(printf '%.2f' "$value") " ;;
+                -damping) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity [0-9.]+ damping $(printf '%.3f' "$value")$" ;;
                 -rain-interval) expect_line "^rain on interval $value slider $((100 / value))$" ;;
                 -fps) expect_line "^showText 1$" ;;
                 *) fail "the description offers '$option', which this test does not know" ;;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cpu_water.h"
+#include "gpu_solvers/cl_crni_vector.h"
 #include "npy_bytes.h"
 #include "program_run.h"
 #include "scratch_folder.h"
@@ -62,6 +63,8 @@ TEST(OndivexSim, BadInputGetsOneLineAndExitStatus2) {
         {"--grid 8xz", "--grid height"},
         {"--velocity fast", "--velocity"},
         {"--velocity 1.5", "--velocity"},
+        {"--damping some", "--damping"},
+        {"--damping -0.1", "--damping"},
         {"--steps", "--steps needs a value"},
         {"--iterations -2", "--iterations"},
         {"--wave", "--wave"},
@@ -105,6 +108,7 @@ TEST(OndivexSim, AnswersHelpVersionAndUnknownOptionsAndTakesNameEqualsValue) {
         {"--stats=yes", 2, "", "--stats takes no value, but was given 'yes'"},
         {"--grid=", 2, "", "--grid expects WxH"},
         {"--steps=", 2, "", "--steps expects a whole number, not ''"},
+        {"--damping=0.5", 2, "", "--damping must lie between 0 and 0.05, not 0.5"},
     };
     for (const Case& c : cases) {
         SimRun r = run(folder, c.arguments);
@@ -117,10 +121,10 @@ TEST(OndivexSim, AnswersHelpVersionAndUnknownOptionsAndTakesNameEqualsValue) {
         }
     }
     // --name=VALUE runs what --name VALUE runs.
-    SimRun spaced = run(folder, "--grid 12x8 --steps 3 --velocity 0.5 --drop 0.5,0.5 --output " +
-                                    folder.file("spaced.npy"));
-    SimRun joined = run(folder, "--grid=12x8 --steps=3 --velocity=0.5 --drop=0.5,0.5 --output=" +
-                                    folder.file("joined.npy"));
+    SimRun spaced = run(folder, "--grid 12x8 --steps 3 --velocity 0.5 --damping 0.01 --drop 0.5,0.5 "
+                                "--output " + folder.file("spaced.npy"));
+    SimRun joined = run(folder, "--grid=12x8 --steps=3 --velocity=0.5 --damping=0.01 --drop=0.5,0.5 "
+                                "--output=" + folder.file("joined.npy"));
     ASSERT_EQ(spaced.status, 0) << spaced.err;
     ASSERT_EQ(joined.status, 0) << joined.err;
     HeightField heights;
@@ -138,36 +142,49 @@ TEST(OndivexSim, HeightsMatchADoublePrecisionSimulationOfTheSameSteps) {
     HeightField current{w, h, bump(w, h)};
     std::string error;
     ASSERT_TRUE(writeHeightField(folder.file("current.npy"), current, &error)) << error;
-    SimRun r = run(folder, "--grid 20x12 --velocity 0.5 --steps 25 --iterations 2 --current " +
-                            folder.file("current.npy") + " --output " + folder.file("out.npy"));
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"current.npy", "out.npy", "stderr.txt", "stdout.txt"}))
-        << "no temporary file is left behind";
-    HeightField out;
-    ASSERT_TRUE(readHeightField(folder.file("out.npy"), &out, &error)) << error;
-    ASSERT_EQ(out.width, w);
-    ASSERT_EQ(out.height, h);
+    // Damping 0 is the undamped scheme; 0.03 damps strongly enough that a
+    // missing friction or viscous term moves heights by far more than the
+    // tolerance.
+    for (const char* damping : {"0", "0.03"}) {
+        SCOPED_TRACE(std::string("damping ") + damping);
+        const std::string out = folder.file("out.npy");
+        SimRun r = run(folder, "--grid 20x12 --velocity 0.5 --steps 25 --iterations 2 --damping " +
+                                   std::string(damping) + " --current " +
+                                   folder.file("current.npy") + " --output " + out);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"current.npy", "out.npy", "stderr.txt", "stdout.txt"}))
+            << "no temporary file is left behind";
+        HeightField result;
+        ASSERT_TRUE(readHeightField(out, &result, &error)) << error;
+        ASSERT_EQ(result.width, w);
+        ASSERT_EQ(result.height, h);
 
-    std::vector<double> start(current.values.begin(), current.values.end());
-    CpuWater<double> cpu(w, h, 0.5 * 0.5 / 2);
-    cpu.previous = cpu.current = start;
-    for (int s = 0; s < steps; ++s) cpu.step(2);
-    // 25 steps of float passes against double: each step adds a few rounding
-    // errors of 2^-24 relative per pass, and the implicit scheme damps them
-    // rather than amplifying them; 1e-5 of the field's amplitude leaves room
-    // without hiding a wrong pass, which moves heights by 1e-2 of it.
-    double amplitude = 0;
-    for (double v : start) amplitude = std::max(amplitude, std::fabs(v));
-    double moved = 0;
-    for (size_t i = 0; i < out.values.size(); ++i) {
-        ASSERT_NEAR(out.values[i], cpu.current[i], 1e-5 * amplitude) << "height " << i;
-        moved = std::max(moved, std::fabs(cpu.current[i] - start[i]));
+        std::vector<double> start(current.values.begin(), current.values.end());
+        CpuWater<double> cpu(w, h, 0.5 * 0.5 / 2);
+        const float g = std::strtof(damping, nullptr);
+        cpu.friction = g;
+        cpu.viscosity = g * clCrNiVector::kViscousDamping;  // as the float the effect gets
+        cpu.previous = cpu.current = start;
+        for (int s = 0; s < steps; ++s) cpu.step(2);
+        // 25 steps of float passes against double: each step adds a few
+        // rounding errors of 2^-24 relative per pass, and the implicit scheme
+        // damps them rather than amplifying them; 1e-5 of the field's
+        // amplitude leaves room without hiding a wrong pass, which moves
+        // heights by 1e-2 of it.
+        double amplitude = 0;
+        for (double v : start) amplitude = std::max(amplitude, std::fabs(v));
+        double moved = 0;
+        for (size_t i = 0; i < result.values.size(); ++i) {
+            ASSERT_NEAR(result.values[i], cpu.current[i], 1e-5 * amplitude) << "height " << i;
+            moved = std::max(moved, std::fabs(cpu.current[i] - start[i]));
+        }
+        EXPECT_GT(moved, 1e-2) << "the water moved";
+        std::filesystem::remove(out);
     }
-    EXPECT_GT(moved, 1e-2) << "the water moved";
 }
 
 TEST(OndivexSim, ReadsNumpysFloat64AndWritesThroughLinksButNotOverOthersFiles) {
@@ -287,7 +304,8 @@ TEST(OndivexSim, RainFallsTheSameInEveryRunAndDropsLandWhereTheyAreAsked) {
     EXPECT_NE(runs[0].values, std::vector<float>(32 * 24, 0.0f)) << "rain fell";
 
     // One drop at a quarter of the width and three quarters of the height,
-    // after no step: only the heights around cell (8, 18) move.
+    // after no step: only the heights around cell (8, 18) move, within the
+    // drop's reach (4.5 widths of 2.5 cells on a small grid).
     SimRun r = run(folder, "--grid 32x24 --steps 0 --drop 0.25,0.75 --output " + folder.file("drop.npy"));
     ASSERT_EQ(r.status, 0) << r.err;
     HeightField drop;
@@ -297,7 +315,7 @@ TEST(OndivexSim, RainFallsTheSameInEveryRunAndDropsLandWhereTheyAreAsked) {
         for (int x = 0; x < 32; ++x) {
             if (drop.values[(size_t)y * 32 + x] == 0.0f) continue;
             ++moved;
-            EXPECT_LE(std::hypot(x + 0.5 - 8, y + 0.5 - 18), 3.0) << "cell " << x << ", " << y;
+            EXPECT_LE(std::hypot(x + 0.5 - 8, y + 0.5 - 18), 11.25) << "cell " << x << ", " << y;
         }
     EXPECT_GT(moved, 8);
 }

@@ -145,7 +145,7 @@ case_start_and_escape() {
     [ "$(xdotool getwindowname "$window")" = "$title" ] || fail "title '$(xdotool getwindowname "$window")'"
     [ "$(client_size)" = "600x600" ] || fail "client size $(client_size), expected 600x600"
     expect_line "^start grid 512x512 demo$"
-    expect_line "^reset 600x600 grid 512x512 velocity 0.30$"
+    expect_line "^reset 600x600 grid 512x512 velocity 0.30 damping 0.008$"
     shot start
     # The overlay is hidden: no yellow statistics at the top-left.
     [ "$(colour_pixels start 0 0 400 60 255 255 0 40)" = 0 ] || fail "text shown at start"
@@ -213,17 +213,44 @@ case_overlay_and_help() {
     expect_clean_escape
 }
 
-case_hidden_panel_still_clicks() {
+# The statistics keep left of the panels (170 pixels wide at the right edge)
+# in a 600-pixel window, the rasteriser's thread note on a line of its own.
+case_overlay_beside_panels() {
+    start_display
+    start_program 300
+    after_key "^showText 1$" t
+    after_key "^showControls 0$" u
+    sleep 1.5
+    shot text
+    [ "$(colour_pixels text 0 0 430 80 255 255 0 40)" -gt 30 ] || fail "no yellow statistics"
+    [ "$(colour_pixels text 430 0 600 80 255 255 0 40)" = 0 ] ||
+        fail "the statistics run into the panels' place: $(colour_pixels text 430 0 600 80 255 255 0 40) pixels"
+    expect_clean_escape
+}
+
+case_hidden_panels_take_no_clicks() {
     start_display
     start_program 128
     after_key "^showControls 0$" u
-    # Button 1 ("Toggle full screen") sits at (35, 10) in the panel at
-    # (256 - 170, 0): a click there goes full screen and drops no water.
-    xdotool mousemove --window "$window" $((86 + 60)) 20 mousedown 1
-    sleep 0.3
-    xdotool mouseup 1
+    # Where the hidden controls lie, quick clicks drop water and do nothing
+    # else: button 1 ("Toggle full screen") at (35, 10) in the panel at
+    # (256 - 170, 0); the velocity slider at (50, 50) and the rain check box
+    # at (50, 100) in the panel at (86, 106).
+    xdotool mousemove --window "$window" 146 20 click 1
+    wait_for_line "^drop 0.570 0.078$"
+    xdotool mousemove --window "$window" 150 167 click 1
+    wait_for_line "^drop 0.586 0.652$"
+    xdotool mousemove --window "$window" 145 211 click 1
+    wait_for_line "^drop 0.566 0.824$"
+    # T's line comes after every effect of the clicks.
+    after_key "^showText 1$" t
+    [ "$(count_lines '^reset')" = 1 ] || fail "a click rebuilt the scene: $(grep '^reset' "$log")"
+    expect_no_line "^(velocity|rain) "
+    # Shown again, the panels take their clicks: button 1 goes full screen.
+    after_key "^showControls 1$" u
+    xdotool mousemove --window "$window" 146 20 click 1
     wait_for_line "^reset 1024x768 grid 128x128 "
-    expect_no_line "^drop "
+    [ "$(count_lines '^drop 0.570 0.078$')" = 1 ] || fail "the shown button's click dropped water too"
     expect_clean_escape
 }
 
@@ -334,12 +361,13 @@ case_bad_grid() {
 
 case_click_makes_rings() {
     start_display
-    start_program 128
+    # Undamped, so that the rings are still there however many frames the
+    # seconds below hold.
+    start_program 128 -damping 0
     shot flat
-    # Hold the button at (100, 160) for a few frames.
-    xdotool mousemove --window "$window" 100 160 mousedown 1
-    wait_for_line "^drop 0.391 0.625$" 2
-    xdotool mouseup 1
+    # A quick click at (100, 160): pressed and released within a frame or two.
+    xdotool mousemove --window "$window" 100 160 click 1
+    wait_for_line "^drop 0.391 0.625$"
     sleep 0.3
     shot early
     sleep 2.5
@@ -347,9 +375,10 @@ case_click_makes_rings() {
     local count left top right bottom early_size late_size
     read -r _ count _ left top right bottom <<<"$(changes flat early)"
     [ "$count" -gt 10 ] || fail "the click changed only $count pixels"
-    # At first the change lies around the click (a drop's radius is 3 cells,
-    # 6 pixels, and the waves move a cell in about 3 frames).
-    [ "$left" -ge 60 ] && [ "$right" -le 140 ] && [ "$top" -ge 120 ] && [ "$bottom" -le 200 ] ||
+    # At first the change lies around the click (a drop is 2.5 cells, 5
+    # pixels, wide and reaches 11 cells; the waves move a cell in about 3
+    # frames).
+    [ "$left" -ge 50 ] && [ "$right" -le 150 ] && [ "$top" -ge 110 ] && [ "$bottom" -le 210 ] ||
         fail "early change in the box $left $top $right $bottom, not around (100, 160)"
     early_size=$(( (right - left) * (bottom - top) ))
     read -r _ count _ left top right bottom <<<"$(changes flat late)"

@@ -1,8 +1,9 @@
 // The program's own options: where it draws (-root, -window-id and
 // XSCREENSAVER_WINDOW, and which wins), the values the screensaver
-// description passes, the sentence for each malformed value, the double-dash
-// forms and unknown options, the rain's seed, and the program's answers to
-// --help, --version and a bad option without a display.
+// description passes, the sentence for each malformed value, the grid a
+// daemon's window gets, the double-dash forms and unknown options, the
+// rain's seed, and the program's answers to --help, --version and a bad
+// option without a display.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -64,12 +65,13 @@ TEST(ProgramOptions, ValuesAndTheirLimits) {
     ProgramOptions options;
     std::string error;
     ASSERT_TRUE(parseProgramOptions(
-        words("64 -grid 256 -velocity 0.1 -rain-interval 100 -fps -trace -windowed /s"), nullptr,
+        words("64 -grid 256 -velocity 0.1 -rain-interval 100 -damping 0.02 -fps -trace -windowed /s"), nullptr,
         &options, &error))
         << error;
     EXPECT_EQ(options.gridSize, 256);
     EXPECT_EQ(options.velocityHundredths, 10);
     EXPECT_EQ(options.rainInterval, 100);
+    EXPECT_EQ(options.damping, 0.02f);
     EXPECT_TRUE(options.showFrameStats);
     EXPECT_EQ(options.target, DrawTarget::ownWindow);
 
@@ -83,7 +85,8 @@ TEST(ProgramOptions, ValuesAndTheirLimits) {
     }
     ProgramOptions none;
     ASSERT_TRUE(parseProgramOptions({}, nullptr, &none, &error));
-    EXPECT_FALSE(none.gridSize || none.velocityHundredths || none.rainInterval || none.showFrameStats);
+    EXPECT_FALSE(none.gridSize || none.velocityHundredths || none.rainInterval || none.damping ||
+                 none.showFrameStats);
 }
 
 TEST(ProgramOptions, MalformedValuesAreNamed) {
@@ -112,6 +115,10 @@ TEST(ProgramOptions, MalformedValuesAreNamed) {
          "The option -rain-interval needs a whole number of frames from 1 to 100, as in "
          "-rain-interval 10, not '0'."},
         {"-rain-interval 101", nullptr, "not '101'."},
+        {"-damping 0.06", nullptr,
+         "The option -damping needs a number from 0 to 0.05, as in -damping 0.008, not '0.06'."},
+        {"-damping -0.01", nullptr, "not '-0.01'."},
+        {"-damping calm", nullptr, "not 'calm'."},
         {"", "0x12z", "XSCREENSAVER_WINDOW holds '0x12z', which is no X window id (decimal, or hexadecimal after 0x)."},
         {"-root", "root", "XSCREENSAVER_WINDOW holds 'root'"},
     };
@@ -123,31 +130,54 @@ TEST(ProgramOptions, MalformedValuesAreNamed) {
     }
 }
 
+TEST(GridForWindow, TheLongerSideHasTheGivenCellsAndCellsStaySquare) {
+    struct Case {
+        int side, windowWidth, windowHeight, width, height;
+    } cases[] = {
+        {128, 400, 200, 128, 64},     // 2 : 1
+        {128, 200, 400, 64, 128},     // 1 : 2
+        {64, 1024, 768, 64, 48},
+        {512, 1280, 1024, 512, 410},  // 409.6 rounds up
+        {512, 1920, 1080, 512, 288},
+        {128, 400, 160, 128, 51},     // 51.2 rounds down
+        {300, 300, 300, 300, 300},
+        {4, 1000, 10, 4, 1},          // never a side without cells
+        {128, 0, 0, 128, 128},        // no size yet: square
+    };
+    for (const Case& c : cases) {
+        int width = 0, height = 0;
+        gridForWindow(c.side, c.windowWidth, c.windowHeight, &width, &height);
+        EXPECT_EQ(width, c.width) << c.side << " in " << c.windowWidth << " x " << c.windowHeight;
+        EXPECT_EQ(height, c.height) << c.side << " in " << c.windowWidth << " x " << c.windowHeight;
+    }
+}
+
 TEST(ProgramOptions, DoubleDashFormsAndWhatIsLeftToOthers) {
     struct Case {
         const char* arguments;
         DrawTarget target;
         int grid, velocity, rainInterval;  // 0: not given
+        float damping;                     // -1: not given
         long long seed;                    // -1: not given
         bool fps, trace, help, version;
     };
     const DrawTarget own = DrawTarget::ownWindow;
     const Case cases[] = {
-        {"--root", DrawTarget::rootWindow, 0, 0, 0, -1, false, false, false, false},
-        {"--window-id 0x2a", DrawTarget::existingWindow, 0, 0, 0, -1, false, false, false, false},
-        {"--window-id=42", DrawTarget::existingWindow, 0, 0, 0, -1, false, false, false, false},
-        {"--grid 64 --velocity 0.5 --rain-interval 5 --seed 9 --fps --trace", own, 64, 50, 5, 9, true,
-         true, false, false},
-        {"--grid=64 --velocity=0.5 --rain-interval=5 --seed=9", own, 64, 50, 5, 9, false, false, false,
-         false},
-        {"-seed 0 -seed 4294967295", own, 0, 0, 0, 4294967295LL, false, false, false, false},
-        {"-h", own, 0, 0, 0, -1, false, false, true, false},
-        {"--help", own, 0, 0, 0, -1, false, false, true, false},
-        {"--version", own, 0, 0, 0, -1, false, false, false, true},
+        {"--root", DrawTarget::rootWindow, 0, 0, 0, -1, -1, false, false, false, false},
+        {"--window-id 0x2a", DrawTarget::existingWindow, 0, 0, 0, -1, -1, false, false, false, false},
+        {"--window-id=42", DrawTarget::existingWindow, 0, 0, 0, -1, -1, false, false, false, false},
+        {"--grid 64 --velocity 0.5 --rain-interval 5 --damping 0.02 --seed 9 --fps --trace", own, 64,
+         50, 5, 0.02f, 9, true, true, false, false},
+        {"--grid=64 --velocity=0.5 --rain-interval=5 --damping=0 --seed=9", own, 64, 50, 5, 0.0f, 9,
+         false, false, false, false},
+        {"-seed 0 -seed 4294967295", own, 0, 0, 0, -1, 4294967295LL, false, false, false, false},
+        {"-h", own, 0, 0, 0, -1, -1, false, false, true, false},
+        {"--help", own, 0, 0, 0, -1, -1, false, false, true, false},
+        {"--version", own, 0, 0, 0, -1, -1, false, false, false, true},
         // The run-mode words, grid numbers and framework switches are the others'.
         {"256 /s /c:123 /S -5 +7 -windowed -WIDTH:300 -quitafterframe:2 -constantframetime "
          "-noerrormsgboxes",
-         own, 0, 0, 0, -1, false, false, false, false},
+         own, 0, 0, 0, -1, -1, false, false, false, false},
     };
     for (const Case& c : cases) {
         ProgramOptions o;
@@ -160,6 +190,7 @@ TEST(ProgramOptions, DoubleDashFormsAndWhatIsLeftToOthers) {
         EXPECT_EQ(o.gridSize.value_or(0), c.grid) << c.arguments;
         EXPECT_EQ(o.velocityHundredths.value_or(0), c.velocity) << c.arguments;
         EXPECT_EQ(o.rainInterval.value_or(0), c.rainInterval) << c.arguments;
+        EXPECT_EQ(o.damping.value_or(-1.0f), c.damping) << c.arguments;
         EXPECT_EQ(o.rainSeed ? (long long)*o.rainSeed : -1, c.seed) << c.arguments;
         EXPECT_EQ(o.showFrameStats, c.fps) << c.arguments;
         EXPECT_EQ(o.trace, c.trace) << c.arguments;
@@ -182,6 +213,7 @@ TEST(ProgramOptions, UnknownOptionsAndValuesWhereNoneBelongAreRefused) {
         {"-seed -1", "The option -seed needs a whole number from 0 to 4294967295, as in -seed 42, not '-1'."},
         {"--seed 4294967296", "not '4294967296'."},
         {"--seed=1.5", "not '1.5'."},
+        {"--damping=0.06", "The option --damping needs a number from 0 to 0.05, as in --damping 0.008, not '0.06'."},
     };
     for (const auto& [arguments, message] : cases) {
         ProgramOptions o;
@@ -218,7 +250,7 @@ TEST(ProgramCommandLine, HelpVersionAndBadOptionsNeedNoDisplay) {
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("usage: ondivex ", 0), 0u) << help.out;
     // Its own options, the run modes and the framework's switches.
-    for (const char* part : {"-window-id ID", "-rain-interval N", "-seed N", "--version", "/s ", "/c ",
+    for (const char* part : {"-window-id ID", "-rain-interval N", "-damping D", "-seed N", "--version", "/s ", "/c ",
                              "-windowed", "-noerrormsgboxes", "-quitafterframe:N", "XSCREENSAVER_WINDOW"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     EXPECT_EQ(shortHelp.status, 0);

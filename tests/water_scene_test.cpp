@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -127,8 +128,9 @@ struct Rgb {
     double r, g, b;
 };
 
-// "textures/pool.png" as the cube map's faces hold it (512 x 512), sampled
-// bilinearly at the centres of a width x height picture's pixels.
+// "textures/pool.png" as the cube map's faces hold it (512 x 512), as a
+// width x height picture of still water shows it: the mean of four bilinear
+// samples a quarter pixel diagonally from each pixel's centre.
 std::vector<Rgb> poolFloorAt(int width, int height) {
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -148,15 +150,20 @@ std::vector<Rgb> poolFloorAt(int width, int height) {
         x = std::min(std::max(x, 0), side - 1), y = std::min(std::max(y, 0), side - 1);
         return (double)rgba[((size_t)y * side + x) * 4 + c];
     };
+    auto bilinear = [&](double u, double v, int k) {
+        const double sx = u * side - 0.5, sy = v * side - 0.5;
+        const int x0 = (int)std::floor(sx), y0 = (int)std::floor(sy);
+        const double fx = sx - x0, fy = sy - y0;
+        return (1 - fy) * ((1 - fx) * texel(x0, y0, k) + fx * texel(x0 + 1, y0, k)) +
+               fy * ((1 - fx) * texel(x0, y0 + 1, k) + fx * texel(x0 + 1, y0 + 1, k));
+    };
     for (int j = 0; j < height; ++j)
         for (int i = 0; i < width; ++i) {
-            const double sx = (i + 0.5) / width * side - 0.5, sy = (j + 0.5) / height * side - 0.5;
-            const int x0 = (int)std::floor(sx), y0 = (int)std::floor(sy);
-            const double fx = sx - x0, fy = sy - y0;
-            double c[3];
-            for (int k = 0; k < 3; ++k)
-                c[k] = (1 - fy) * ((1 - fx) * texel(x0, y0, k) + fx * texel(x0 + 1, y0, k)) +
-                       fy * ((1 - fx) * texel(x0, y0 + 1, k) + fx * texel(x0 + 1, y0 + 1, k));
+            double c[3] = {};
+            for (double du : {-0.25, 0.25})
+                for (double dv : {-0.25, 0.25})
+                    for (int k = 0; k < 3; ++k)
+                        c[k] += 0.25 * bilinear((i + 0.5 + du) / width, (j + 0.5 + dv) / height, k);
             out[(size_t)j * width + i] = {c[0], c[1], c[2]};
         }
     return out;
@@ -229,7 +236,8 @@ Spread spreadAround(int width, int height, double centreX, double centreY, doubl
 
 TEST_F(WaterSceneTest, ADropChangesTheHeightsOnlyAroundItsPosition) {
     build(64, 64);
-    // On a 64 grid a drop's radius is 3 cells.
+    // On a 64 grid a drop is 2.5 cells wide and reaches 4.5 widths.
+    const double reach = 4.5 * 2.5;
     struct Case {
         float x, y;             // fractions of the picture from its top-left corner
         double cellX, cellY;    // the drop's centre in cells from the top-left corner
@@ -247,7 +255,7 @@ TEST_F(WaterSceneTest, ADropChangesTheHeightsOnlyAroundItsPosition) {
         const std::vector<float> h = heights();
         const Spread s = spreadAround(64, 64, c.cellX, c.cellY, 0.0,
                                       [&](int x, int y) { return std::fabs(h[y * 64 + x]); });
-        EXPECT_LE(s.farthest, 3.0);
+        EXPECT_LE(s.farthest, reach);
         if (c.x > 1) {
             EXPECT_EQ(s.count, 0);
             continue;
@@ -296,14 +304,126 @@ TEST_F(WaterSceneTest, AfterADropThePictureChangesInADiscThatGrows) {
             const Rgb &a = now[y * 128 + x], &b = flat[y * 128 + x];
             return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
         });
-        // Waves travel 0.3 cells a step from the drop's rim (3 cells); the
-        // shading reads one neighbour further. Allow 3 cells for the
-        // solver's small precursors.
+        // Waves travel 0.3 cells a step from the drop's reach (4.5 widths of
+        // 2.5 cells); the shading reads one neighbour further. Allow 3 cells
+        // for the solver's small precursors.
         EXPECT_GT(s.count, 10) << "after " << done << " steps";
-        EXPECT_LE(s.farthest, 3 + 0.3 * done + 1 + 3) << "after " << done << " steps";
+        EXPECT_LE(s.farthest, 11.25 + 0.3 * done + 1 + 3) << "after " << done << " steps";
         radius[i] = s.farthest;
     }
     EXPECT_GT(radius[1], radius[0] + 4);
+}
+
+TEST_F(WaterSceneTest, ADropsRingsShowInsideTheTilesNotOnlyOnTheGrout) {
+    build(128, 128);
+    const std::vector<Rgb> flat = picture();
+    auto difference = [](const Rgb& a, const Rgb& b) {
+        return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
+    };
+    // Inside a tile: "pool.png" has tiles of 32 texels with 2 texels of grout
+    // along their top and left edges; a pixel of the 128 picture covers 4
+    // texels. Inside means 6 texels or more from any grout.
+    std::vector<bool> insideTile(128 * 128, false);
+    int insideCount = 0;
+    auto awayFromGrout = [](int pixel) {
+        const int texel = pixel * 4 + 2, inTile = texel % 32;
+        return inTile >= 2 + 6 && inTile <= 32 - 6;
+    };
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            if (awayFromGrout(x) && awayFromGrout(y)) insideTile[y * 128 + x] = true, ++insideCount;
+    ASSERT_GT(insideCount, 128 * 128 / 4);
+    scene.insertDrop(device, 0.5f, 0.5f);
+    steps(40);
+    const std::vector<Rgb> now = picture();
+    int changed = 0, changedInside = 0;
+    for (int i = 0; i < 128 * 128; ++i) {
+        if (difference(now[i], flat[i]) <= 12) continue;
+        ++changed;
+        if (insideTile[i]) ++changedInside;
+    }
+    // The rings light and darken the floor (caustics and the slope's
+    // shading), so most of what changes lies on plain tile.
+    EXPECT_GT(changedInside, 150) << changed << " pixels changed";
+    EXPECT_GT(changedInside, changed / 3) << changed << " pixels changed";
+}
+
+double rms(const std::vector<float>& values) {
+    double sum = 0;
+    for (float v : values) sum += (double)v * v;
+    return std::sqrt(sum / values.size());
+}
+
+// The share of a W x H field's energy (squared amplitudes of its discrete
+// Fourier transform) at wavenumbers above `cycles` cycles per cell.
+double energyShareAbove(const std::vector<float>& field, int w, int h, double cycles) {
+    using Complex = std::complex<double>;
+    auto transform = [](std::vector<Complex>& v, size_t offset, size_t stride, int n) {
+        std::vector<Complex> out(n);
+        for (int k = 0; k < n; ++k)
+            for (int j = 0; j < n; ++j)
+                out[k] += v[offset + j * stride] * std::polar(1.0, -2 * M_PI * k * j / n);
+        for (int k = 0; k < n; ++k) v[offset + k * stride] = out[k];
+    };
+    std::vector<Complex> f(field.begin(), field.end());
+    for (int y = 0; y < h; ++y) transform(f, (size_t)y * w, 1, w);
+    for (int x = 0; x < w; ++x) transform(f, x, w, h);
+    double total = 0, above = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double fx = (double)std::min(x, w - x) / w, fy = (double)std::min(y, h - y) / h;
+            const double energy = std::norm(f[(size_t)y * w + x]);
+            total += energy;
+            if (std::hypot(fx, fy) > cycles) above += energy;
+        }
+    return total > 0 ? above / total : 0;
+}
+
+// At 30 steps a second: a drop's rings are still clear after 2 s and gone
+// after 30 s; without damping they never calm.
+TEST_F(WaterSceneTest, ADropCalmsWithinHalfAMinuteAndIsStillThereAfterTwoSeconds) {
+    struct Case {
+        float damping;
+        bool calms;
+    } cases[] = {{kDefaultDamping, true}, {0.0f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "damping " << c.damping);
+        scene.release();
+        ASSERT_EQ(scene.buildSimulation(device, 128, 96, 0.3f, c.damping), S_OK);
+        ASSERT_EQ(scene.buildRendering(device), S_OK);
+        scene.insertDrop(device, 0.4f, 0.6f);
+        steps(10);
+        const double start = rms(heights());
+        steps(50);
+        const double atTwoSeconds = rms(heights());
+        steps(840);
+        const double atHalfAMinute = rms(heights());
+        ASSERT_GT(start, 0.01);
+        EXPECT_GT(atTwoSeconds, 0.4 * start);
+        if (c.calms) {
+            EXPECT_LT(atHalfAMinute, 0.05 * start);
+        } else {
+            EXPECT_GT(atHalfAMinute, 0.5 * start);
+        }
+    }
+}
+
+// Rain every 11 steps on a 128 grid: the energy levels off instead of
+// growing, and little of it sits at grid scale (a ripple shorter than four
+// cells), where it would show as speckle.
+TEST_F(WaterSceneTest, UnderRainTheEnergyLevelsOffAndStaysInLongWaves) {
+    build(128, 128);
+    Rain rain;
+    rain.rainEnabled = true;
+    rain.rainInterval = 10;
+    for (int i = 0; i < 400; ++i) scene.frameMove(device, FrameInput{}, rain);
+    const double early = rms(heights());
+    for (int i = 400; i < 2000; ++i) scene.frameMove(device, FrameInput{}, rain);
+    const std::vector<float> late = heights();
+    ASSERT_GT(early, 0.01);
+    EXPECT_LT(rms(late), 1.25 * early) << "rms " << early << " after 400 steps";
+    EXPECT_GT(rms(late), 0.75 * early) << "rms " << early << " after 400 steps";
+    EXPECT_LT(energyShareAbove(late, 128, 128, 0.25), 0.15);
 }
 
 TEST_F(WaterSceneTest, WithoutDropsTheWaterStaysFlat) {

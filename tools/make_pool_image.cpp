@@ -2,8 +2,9 @@
 // with --icon, the program's icon made from the same floor.
 //
 // The picture is 512 × 512: light turquoise tiles with thin grout lines, a
-// band of darker tiles along the walls, and a little deterministic variation
-// per tile and per pixel so the floor does not look flat. It is opaque and has
+// band of darker tiles for the walls, shaded as walls and casting a soft
+// shadow on the floor, and a little deterministic variation per tile and per
+// pixel so the floor does not look flat. It is opaque and has
 // no pure-black pixel, since the image loader turns opaque black transparent.
 //
 // The icon is 128 × 128 (or SIZE × SIZE, the same drawing scaled): a part of
@@ -50,6 +51,26 @@ double hashNoise(uint32_t x, uint32_t y, uint32_t seed) {
 
 uint8_t channel(double value) { return (uint8_t)std::clamp(std::lround(value), 8L, 255L); }
 
+// Depth cues from the pool's shape, with the sun high at the top-left: the
+// band along the edges is the walls, seen from above, darker towards the
+// floor and lit on the right and bottom walls (which face the sun); the
+// floor is shadowed along the top and left walls and a little darker near
+// every wall, where less of the sky reaches it.
+double depthShade(int x, int y) {
+    const double wall = borderTiles * tileSize;
+    const double fromLeft = x + 0.5 - wall, fromTop = y + 0.5 - wall;
+    const double fromRight = imageSize - wall - (x + 0.5), fromBottom = imageSize - wall - (y + 0.5);
+    const double nearest = std::min({fromLeft, fromTop, fromRight, fromBottom});
+    if (nearest < 0) {
+        const bool facesSun = nearest == fromRight || nearest == fromBottom;
+        const double towardsFloor = 1.0 + nearest / wall;  // 0 at the top of the wall, 1 at its foot
+        return (facesSun ? 1.1 : 0.88) * (1.0 - 0.22 * towardsFloor);
+    }
+    const double shadow = 1.0 - 0.22 * std::exp(-fromLeft / 9.0) - 0.22 * std::exp(-fromTop / 9.0);
+    const double skyHidden = 1.0 - 0.12 * std::exp(-nearest / 16.0);
+    return shadow * skyHidden;
+}
+
 Colour pixelColour(int x, int y) {
     const int tileX = x / tileSize, tileY = y / tileSize;
     const int tilesPerSide = imageSize / tileSize;
@@ -69,7 +90,7 @@ Colour pixelColour(int x, int y) {
     const double grain = 3.0 * hashNoise(x, y, 2);
     // Light falls off a little towards the walls.
     const double dx = (x + 0.5) / imageSize - 0.5, dy = (y + 0.5) / imageSize - 0.5;
-    const double light = 1.0 - 0.18 * (dx * dx + dy * dy);
+    const double light = (1.0 - 0.18 * (dx * dx + dy * dy)) * depthShade(x, y);
     return {c.r * light + grain, c.g * light + grain, c.b * light + grain};
 }
 

@@ -28,6 +28,8 @@ const char kUsage[] =
     "usage: ondivex-sim [options]\n"
     "  --grid WxH         grid size (default 512x512)\n"
     "  --velocity V       wave velocity, 0 to 1 (default 0.3)\n"
+    "  --damping D        damping of the waves per step, 0 to 0.05 (default 0.008;\n"
+    "                     0 keeps every wave forever)\n"
     "  --steps N          implicit steps to run (default 100)\n"
     "  --iterations K     conjugate-gradient iterations per step (default 2)\n"
     "  --current FILE     heights of the current level (.npy, float32 or float64, shape (H, W))\n"
@@ -61,6 +63,7 @@ struct Drop {
 struct Options {
     int width = 512, height = 512;
     float velocity = 0.3f;
+    float damping = kDefaultDamping;
     int steps = 100, iterations = 2;
     std::string current, previous, output, render;
     std::vector<Drop> drops;
@@ -143,6 +146,14 @@ Options parseOptions(int argc, char** argv) {
             if (text.empty() || *end != '\0') usageError("--velocity expects a number, not '" + text + "'");
             if (!(v >= 0.0f && v <= 1.0f)) usageError("--velocity must lie between 0 and 1, not " + text);
             o.velocity = v;
+        } else if (arg == "--damping") {
+            std::string text = value();
+            char* end = nullptr;
+            float d = std::strtof(text.c_str(), &end);
+            if (text.empty() || *end != '\0') usageError("--damping expects a number, not '" + text + "'");
+            if (!(d >= 0.0f && d <= kMaxDamping))
+                usageError("--damping must lie between 0 and 0.05, not " + text);
+            o.damping = d;
         } else if (arg == "--steps") {
             o.steps = (int)parseInteger(arg, value(), 0, 100000000);
         } else if (arg == "--iterations") {
@@ -260,7 +271,7 @@ int main(int argc, char** argv) {
     }
     WaterScene scene;
     WaterSimulation& water = scene.water;
-    HRESULT hr = status ? E_FAIL : scene.buildSimulation(device, o.width, o.height, o.velocity);
+    HRESULT hr = status ? E_FAIL : scene.buildSimulation(device, o.width, o.height, o.velocity, o.damping);
     if (!status && FAILED(hr)) {
         D3DCAPS9 caps;
         device->GetDeviceCaps(&caps);
