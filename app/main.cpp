@@ -109,7 +109,7 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     }
     trace("start grid %dx%d %s", app.gridWidth, app.gridHeight,
           app.screensaverMode ? "screensaver" : "demo");
-    trace("rain seed %u", (unsigned)rainSeed);
+    trace("seed %u", (unsigned)rainSeed);
     // The software rasteriser's thread count follows the starting grid; it
     // must be set before the first window or device exists.
     chooseRasterizerThreads(app.gridWidth, app.gridHeight);

@@ -71,7 +71,7 @@ case_existing_window() {
     XSCREENSAVER_WINDOW=$plain_window launch_program 128 -root
     expect_line "^window $plain_window$"
     expect_line "^start grid 128x128 screensaver$"
-    first_seed=$(last_line "^rain seed ")
+    first_seed=$(last_line "^seed ")
     expect_line "^reset 320x240 grid 128x96 "
     shot water
     expect_water_everywhere water 320 240
@@ -98,8 +98,8 @@ case_existing_window() {
     XSCREENSAVER_WINDOW=0x1 launch_program 64 -window-id "$((plain_window))"
     expect_line "^window $plain_window$"
     # Each activation rains elsewhere: the seed comes from the clock.
-    second_seed=$(last_line "^rain seed ")
-    [ -n "$first_seed" ] && [ "$first_seed" != "$second_seed" ] && [ "$first_seed" != "rain seed 1" ] ||
+    second_seed=$(last_line "^seed ")
+    [ -n "$first_seed" ] && [ "$first_seed" != "$second_seed" ] && [ "$first_seed" != "seed 1" ] ||
         fail "the rain starts alike: '$first_seed', then '$second_seed'"
     expect_line "^reset 400x200 grid 64x32 "
     kill -INT "$app_pid"
@@ -119,7 +119,7 @@ case_argb_window() {
     XSCREENSAVER_WINDOW=$plain_window launch_program --root --grid=128 --seed 7
     expect_line "^window $plain_window$"
     expect_line "^start grid 128x128 screensaver$"
-    expect_line "^rain seed 7$"
+    expect_line "^seed 7$"
     expect_line "^reset 320x240 grid 128x96 "
     shot water
     expect_water_everywhere water 320 240

@@ -175,7 +175,7 @@ case_window_sizes() {
         [ "$exit_code" = 0 ] || fail "'$arguments': exit code $exit_code"
         expect_line "^start grid $grid $mode$"
         expect_line "^reset $size grid $grid "
-        expect_line "^rain seed 1$"  # the demo and /s rain alike in every run
+        expect_line "^seed 1$"  # the demo and /s rain alike in every run
     done
 }
 
