@@ -7,9 +7,13 @@
 // A leading number is the grid's side in cells (512 by default). -root,
 // -window-id and XSCREENSAVER_WINDOW draw into an existing X window as a
 // screensaver daemon asks; the program then behaves as with "/s" and ends on
-// SIGTERM. The other options are in app/program_options.h. -trace writes a
+// SIGTERM; the rain then starts from the clock unless -seed fixes it. The
+// options are in app/program_options.h (--help lists them). -trace writes a
 // line on standard output for every change of state a person can cause and
 // every device event.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,7 +29,6 @@
 #include "platform/win32/command_line.h"
 #include "platform/win32/messagebox.h"
 #include "platform/win32/termination_signals.h"
-#include "platform/win32/text_encoding.h"
 
 namespace {
 
@@ -41,16 +44,31 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     catchTerminationSignals();
     if (drawsIntoAnotherWindow(processArguments(), std::getenv("XSCREENSAVER_WINDOW")))
         setMessageBoxesShown(false);
+    // The command line is read before anything else, so that --help,
+    // --version and a bad option need no display.
+    ProgramOptions options;
+    std::string optionProblem;
+    const bool optionsRead = parseProgramOptions(
+        processArguments(), std::getenv("XSCREENSAVER_WINDOW"), &options, &optionProblem);
+    enableTrace(options.trace);
+    if (options.showHelp) {
+        std::fputs(programUsage().c_str(), stdout);
+        return 0;
+    }
+    if (options.showVersion) {
+        std::printf("%s\n", programVersionLine().c_str());
+        return 0;
+    }
+    if (!optionsRead) {
+        std::fprintf(stderr, "ondivex: %s\n", optionProblem.c_str());
+        return kExitBadStart;
+    }
     // The three switches in this order: "/p" wins over "/c", "/c" over "/s".
     if (std::strstr(argumentText, "/p")) std::exit(0);
     if (std::strstr(argumentText, "/c")) {
         showAboutBox();
         std::exit(0);
     }
-    ProgramOptions options;
-    std::string optionProblem;
-    const bool optionsRead = parseProgramOptions(
-        processArguments(), std::getenv("XSCREENSAVER_WINDOW"), &options, &optionProblem);
     // A window handed over by a screensaver daemon is a screensaver's.
     const bool existingWindow = options.target != DrawTarget::ownWindow;
     if (std::strstr(argumentText, "/s") || existingWindow) {
@@ -63,6 +81,11 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     } else {
         app.screensaverMode = false;
     }
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const std::uint32_t rainSeed = chooseRainSeed(
+        options.rainSeed, existingWindow,
+        (std::uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+    app.rain.positions.seed(rainSeed);
     app.startGridSize = options.gridSize ? *options.gridSize
                                          : gridSizeFromArguments(argumentText, app.startGridSize);
 
@@ -80,21 +103,19 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     DXUTSetCursorSettings(app.screensaverMode, true);
 
     initApplication();
-    if (optionsRead) applyProgramOptions(options);
+    applyProgramOptions(options);
     DXUTInit(true, true, true);
 
-    // A bad option and a grid without cells or beyond any device are refused
-    // before any window exists; the device's own limit is checked once it is
-    // made.
-    const std::wstring problem = optionsRead
-                                     ? gridSizeProblem(app.gridWidth, app.gridHeight, kMaxGridSide)
-                                     : wideFromUtf8(optionProblem);
+    // A grid without cells or beyond any device is refused before any window
+    // exists; the device's own, lower limit is checked once it is made.
+    const std::wstring problem = gridSizeProblem(app.gridWidth, app.gridHeight, kMaxGridSide);
     if (!problem.empty()) {
         MessageBoxW(nullptr, problem.c_str(), L"Ondivex", MB_ICONERROR);
         return kExitBadStart;
     }
     trace("start grid %dx%d %s", app.gridWidth, app.gridHeight,
           app.screensaverMode ? "screensaver" : "demo");
+    trace("seed %u", (unsigned)rainSeed);
     // The software rasteriser's thread count follows the starting grid; it
     // must be set before the first window or device exists.
     chooseRasterizerThreads(app.gridWidth, app.gridHeight);
@@ -117,8 +138,6 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
 
 int main(int argc, char** argv) {
     setProcessCommandLine(argc, argv);
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "-trace") == 0) enableTrace(true);
     const int code = WinMain(nullptr, nullptr, commandLineArgumentText(), 0);
     trace("exit %d", code);
     return code;

@@ -4,11 +4,19 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/dxut/framework_switches.h"
+
 namespace {
 
 constexpr int kLowestVelocity = 10, kHighestVelocity = 100;  // hundredths
 constexpr int kLowestRainInterval = 1, kHighestRainInterval = 100;
 constexpr float kHighestDamping = 0.05f;  // the water step's stability limit
+
+// A whole number with an optional sign, as the leading grid may be ("-5").
+bool isSignedNumber(const std::string& text) {
+    const size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    return text.size() > digits && text.find_first_not_of("0123456789", digits) == std::string::npos;
+}
 
 bool parseWhole(const std::string& text, long lowest, long highest, int* out) {
     if (text.empty()) return false;
@@ -58,81 +66,123 @@ bool parseWindowId(const std::string& text, unsigned long* id) {
     return true;
 }
 
+namespace {
+
+struct Flag {
+    const char* name;
+    void (*apply)(ProgramOptions* options);
+};
+const Flag kFlags[] = {
+    {"-root", [](ProgramOptions* o) { o->target = DrawTarget::rootWindow; }},
+    {"-fps", [](ProgramOptions* o) { o->showFrameStats = true; }},
+    {"-trace", [](ProgramOptions* o) { o->trace = true; }},
+    {"-help", [](ProgramOptions* o) { o->showHelp = true; }},
+    {"-h", [](ProgramOptions* o) { o->showHelp = true; }},
+    {"-version", [](ProgramOptions* o) { o->showVersion = true; }},
+};
+
+struct Valued {
+    const char* name;
+    const char* example;
+    const char* wanted;
+    bool (*apply)(const std::string& value, ProgramOptions* options);
+};
+const Valued kValued[] = {
+    {"-window-id", "0x2a00007", "an X window id, decimal or hexadecimal after 0x",
+     [](const std::string& v, ProgramOptions* o) {
+         if (!parseWindowId(v, &o->windowId)) return false;
+         o->target = DrawTarget::existingWindow;
+         return true;
+     }},
+    {"-grid", "256", "a whole number of cells",
+     [](const std::string& v, ProgramOptions* o) {
+         int cells = 0;
+         if (!parseWhole(v, -2147483647L - 1, 2147483647L, &cells)) return false;
+         o->gridSize = cells;
+         return true;
+     }},
+    {"-velocity", "0.3", "a number from 0.10 to 1.00",
+     [](const std::string& v, ProgramOptions* o) {
+         int hundredths = 0;
+         if (!parseVelocity(v, &hundredths)) return false;
+         o->velocityHundredths = hundredths;
+         return true;
+     }},
+    {"-rain-interval", "10", "a whole number of frames from 1 to 100",
+     [](const std::string& v, ProgramOptions* o) {
+         int frames = 0;
+         if (!parseWhole(v, kLowestRainInterval, kHighestRainInterval, &frames)) return false;
+         o->rainInterval = frames;
+         return true;
+     }},
+    {"-damping", "0.008", "a number from 0 to 0.05",
+     [](const std::string& v, ProgramOptions* o) {
+         float damping = 0;
+         if (!parseDamping(v, &damping)) return false;
+         o->damping = damping;
+         return true;
+     }},
+    {"-seed", "42", "a whole number from 0 to 4294967295",
+     [](const std::string& v, ProgramOptions* o) {
+         if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos) return false;
+         errno = 0;
+         const unsigned long long seed = std::strtoull(v.c_str(), nullptr, 10);
+         if (errno == ERANGE || seed > 0xFFFFFFFFull) return false;
+         o->rainSeed = (std::uint32_t)seed;
+         return true;
+     }},
+};
+
+}  // namespace
+
 bool parseProgramOptions(const std::vector<std::string>& arguments, const char* screensaverWindow,
                          ProgramOptions* options, std::string* error) {
-    struct Valued {
-        const char* name;
-        const char* example;
-        const char* wanted;
-        bool choosesTarget;
-        bool (*apply)(const std::string& value, ProgramOptions* options);
-    };
-    static const Valued valued[] = {
-        {"-window-id", "0x2a00007", "an X window id, decimal or hexadecimal after 0x", true,
-         [](const std::string& v, ProgramOptions* o) {
-             if (!parseWindowId(v, &o->windowId)) return false;
-             o->target = DrawTarget::existingWindow;
-             return true;
-         }},
-        {"-grid", "256", "a whole number of cells", false,
-         [](const std::string& v, ProgramOptions* o) {
-             int cells = 0;
-             if (!parseWhole(v, -2147483647L - 1, 2147483647L, &cells)) return false;
-             o->gridSize = cells;
-             return true;
-         }},
-        {"-velocity", "0.3", "a number from 0.10 to 1.00", false,
-         [](const std::string& v, ProgramOptions* o) {
-             int hundredths = 0;
-             if (!parseVelocity(v, &hundredths)) return false;
-             o->velocityHundredths = hundredths;
-             return true;
-         }},
-        {"-rain-interval", "10", "a whole number of frames from 1 to 100", false,
-         [](const std::string& v, ProgramOptions* o) {
-             int frames = 0;
-             if (!parseWhole(v, kLowestRainInterval, kHighestRainInterval, &frames)) return false;
-             o->rainInterval = frames;
-             return true;
-         }},
-        {"-damping", "0.008", "a number from 0 to 0.05", false,
-         [](const std::string& v, ProgramOptions* o) {
-             float damping = 0;
-             if (!parseDamping(v, &damping)) return false;
-             o->damping = damping;
-             return true;
-         }},
-    };
-
-    bool windowChosen = false;  // -window-id is the last of -root and -window-id
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& token = arguments[i];
-        if (token == "-root") {
-            options->target = DrawTarget::rootWindow;
-            windowChosen = false;
-            continue;
-        }
-        if (token == "-fps") {
-            options->showFrameStats = true;
-            continue;
-        }
-        for (const Valued& option : valued) {
-            if (token != option.name) continue;
-            const std::string usage = std::string(", as in ") + option.name + " " + option.example;
-            if (i + 1 == arguments.size()) {
-                *error = std::string("The option ") + option.name + " needs " + option.wanted + usage + ".";
+        // Not an option: a run-mode word, the grid number ("-5" too).
+        if (token.size() < 2 || token[0] != '-' || isSignedNumber(token)) continue;
+        // "--name" is "-name"; only the double-dash form carries "=VALUE".
+        const bool doubleDash = token[1] == '-';
+        const size_t equals = doubleDash ? token.find('=') : std::string::npos;
+        const std::string spelled = token.substr(0, equals);
+        const std::string name = doubleDash ? spelled.substr(1) : spelled;
+        const bool inlineValue = equals != std::string::npos;
+
+        const Flag* flag = nullptr;
+        for (const Flag& f : kFlags)
+            if (name == f.name) flag = &f;
+        if (flag) {
+            if (inlineValue) {
+                *error = "The option " + spelled + " takes no value, but was given '" +
+                         token.substr(equals + 1) + "'.";
                 return false;
             }
-            const std::string& value = arguments[++i];
-            if (!option.apply(value, options)) {
-                *error = std::string("The option ") + option.name + " needs " + option.wanted + usage +
-                         ", not '" + value + "'.";
+            flag->apply(options);
+            continue;
+        }
+        const Valued* valued = nullptr;
+        for (const Valued& v : kValued)
+            if (name == v.name) valued = &v;
+        if (valued) {
+            const std::string usage = ", as in " + spelled + " " + valued->example;
+            if (!inlineValue && i + 1 == arguments.size()) {
+                *error = "The option " + spelled + " needs " + valued->wanted + usage + ".";
                 return false;
             }
-            if (option.choosesTarget) windowChosen = true;
+            const std::string value = inlineValue ? token.substr(equals + 1) : arguments[++i];
+            if (!valued->apply(value, options)) {
+                *error = "The option " + spelled + " needs " + valued->wanted + usage + ", not '" +
+                         value + "'.";
+                return false;
+            }
+            continue;
         }
+        if (isFrameworkSwitch(token)) continue;
+        *error = "Unknown option '" + token + "' (ondivex --help lists the options).";
+        return false;
     }
-    if (!windowChosen && screensaverWindow && *screensaverWindow) {
+    // The variable names the window unless -window-id came after any -root.
+    if (options->target != DrawTarget::existingWindow && screensaverWindow && *screensaverWindow) {
         if (!parseWindowId(screensaverWindow, &options->windowId)) {
             *error = std::string("XSCREENSAVER_WINDOW holds '") + screensaverWindow +
                      "', which is no X window id (decimal, or hexadecimal after 0x).";
@@ -142,3 +192,42 @@ bool parseProgramOptions(const std::vector<std::string>& arguments, const char* 
     }
     return true;
 }
+
+std::string programUsage() {
+    return std::string(
+               "usage: ondivex [GRID] [/s | /p | /c] [options] [framework switches]\n"
+               "The water surface as an interactive demo and as a screensaver.\n"
+               "\n"
+               "run modes:\n"
+               "  GRID                     a leading number: the grid's side in cells (512)\n"
+               "  /s                       screensaver: full screen, rain on, no panels\n"
+               "  /p                       end at once\n"
+               "  /c                       show the about box, then end\n"
+               "\n"
+               "options (each also with two dashes, valued ones also as --name=VALUE):\n"
+               "  -root                    draw into the root window, or the window named by\n"
+               "                           XSCREENSAVER_WINDOW, as a screensaver\n"
+               "  -window-id ID            draw into the X window ID (decimal, or hex after 0x)\n"
+               "  -grid N                  a grid of N x N cells\n"
+               "  -velocity V              wave velocity, 0.10 to 1.00 (0.30)\n"
+               "  -rain-interval N         frames between rain drops, 1 to 100 (10)\n"
+               "  -damping D               how fast the waves calm, 0 to 0.05 per frame (0.008)\n"
+               "  -seed N                  the rain's first state, 0 to 4294967295; drawing\n"
+               "                           into a given window, the rain starts from the\n"
+               "                           time unless this is given\n"
+               "  -fps                     show the frame statistics from the start\n"
+               "  -trace                   a line on standard output for every change of state\n"
+               "  -h, --help               show this text\n"
+               "  --version                show the program's version\n"
+               "\n"
+               "framework switches (one dash only):\n") +
+           frameworkSwitchesUsage() +
+           "\n"
+           "environment:\n"
+           "  XSCREENSAVER_WINDOW      the window a screensaver daemon hands over\n"
+           "  ONDIVEX_DATA_DIR         a folder with shader/ and textures/, searched before\n"
+           "                           the installed one\n"
+           "  LP_NUM_THREADS           the software rasteriser's thread count\n";
+}
+
+std::string programVersionLine() { return std::string("ondivex ") + ONDIVEX_VERSION; }

@@ -11,16 +11,27 @@
 //   -velocity V         wave velocity, 0.10 to 1.00 (whole hundredths)
 //   -rain-interval N    frames between rain drops, 1 to 100
 //   -damping D          how fast the waves calm, 0 (never) to 0.05 per step
+//   -seed N             the rain's first state, 0 to 4294967295
 //   -fps                start with the text overlay (frame statistics) shown
+//   -trace              a line on standard output for every change of state
+//   -help, -h           the usage text on standard output
+//   -version            the program's name and version on standard output
+//
+// Every option is also taken with two dashes (--root, --grid 256), and a
+// valued one in the double-dash form as --name=VALUE too (--grid=256), as
+// the daemons and their users write them. A token starting with '-' that is
+// neither one of these, a framework switch nor a number is an unknown
+// option; tokens not starting with '-' (the run-mode words, the grid
+// number) are the argument text's and left to it.
 //
 // A daemon starts its screensaver with -root (the command its users list) and
 // names its own window in the environment variable XSCREENSAVER_WINDOW; with
 // neither -root nor -window-id that variable, when it is set and not empty,
 // names the window too. -window-id always wins over the variable; when both
-// -root and -window-id are given, the later wins. These are the options the
-// screensaver description offers.
+// -root and -window-id are given, the later wins.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,16 +45,28 @@ struct ProgramOptions {
     std::optional<int> velocityHundredths;
     std::optional<int> rainInterval;
     std::optional<float> damping;
+    std::optional<std::uint32_t> rainSeed;
     bool showFrameStats = false;
+    bool trace = false;
+    bool showHelp = false;
+    bool showVersion = false;
 };
 
 // Reads the options from the arguments (without the program's name) and the
-// value of XSCREENSAVER_WINDOW (null when it is not set). Tokens that are not
-// these options are left to others. False, with a sentence naming the option
-// (or the variable) and the fault in *error, for a missing or malformed value.
+// value of XSCREENSAVER_WINDOW (null when it is not set). False, with a
+// sentence naming the option (or the variable) and the fault in *error, for
+// an unknown option and for a missing or malformed value; *options then
+// holds what was read before it.
 bool parseProgramOptions(const std::vector<std::string>& arguments, const char* screensaverWindow,
                          ProgramOptions* options, std::string* error);
 
 // An X window id: decimal digits, or 0x (0X) and hexadecimal digits, at most
 // 32 bits. False for anything else.
 bool parseWindowId(const std::string& text, unsigned long* id);
+
+// The text of --help: the command's form, the run modes, the program's
+// options, the framework's switches and the environment.
+std::string programUsage();
+
+// The line of --version: "ondivex" and the version, as "ondivex 1.2.0".
+std::string programVersionLine();

@@ -13,6 +13,7 @@
 #include "platform/dxut/dxut.h"
 #include "platform/win32/messagebox.h"
 #include "platform/win32/text_encoding.h"
+#include "scene/rain.h"
 
 void showAboutBox() {
     MessageBoxA(nullptr,
@@ -74,4 +75,11 @@ std::wstring gridSizeProblem(int width, int height, int maxSide) {
                                         : L"at least 1 cell";
     return L"The grid " + std::to_wstring(width) + L" x " + std::to_wstring(height) +
            L" cannot be used: each side must be " + range + L".";
+}
+
+std::uint32_t chooseRainSeed(const std::optional<std::uint32_t>& given, bool handedOverWindow,
+                             std::uint64_t clockNanoseconds) {
+    if (given) return *given;
+    if (!handedOverWindow) return RainPositions::kFirstState;
+    return (std::uint32_t)(clockNanoseconds ^ (clockNanoseconds >> 32));
 }

@@ -2,6 +2,8 @@
 // switches, the about box, the program's folder and the window's size.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,3 +52,10 @@ void gridForWindow(int longerSide, int windowWidth, int windowHeight, int* width
 // The reason a grid of width x height cannot be simulated when a side lies
 // outside 1 to maxSide (0: no upper limit), or "" when it can.
 std::wstring gridSizeProblem(int width, int height, int maxSide);
+
+// The rain's first state: the one given with -seed; else, drawing into a
+// window handed over (a daemon's), one made from the clock's nanoseconds, so
+// that each activation rains differently; else the generator's own start,
+// the fixed sequence of the demo and of "/s".
+std::uint32_t chooseRainSeed(const std::optional<std::uint32_t>& given, bool handedOverWindow,
+                             std::uint64_t clockNanoseconds);

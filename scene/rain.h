@@ -3,19 +3,25 @@
 // A drop falls in the first frame after rain is switched on while the
 // countdown is 0, and from then on every rainInterval + 1 frames. Switching
 // rain off and on keeps the countdown. Positions come from a generator of
-// our own, drawn only by the rain, so every run sees the same drops.
+// our own, drawn only by the rain, so every run from the same first state
+// sees the same drops.
 #pragma once
 
 #include <cstdint>
 
 // A 15-bit linear-congruential generator: state = state * 214013 + 2531011,
-// value = bits 16..30 of the state, 0 to 32767; the first state is 1.
+// value = bits 16..30 of the state, 0 to 32767; the first state is 1
+// unless seeded.
 class RainPositions {
 public:
+    static constexpr std::uint32_t kFirstState = 1;
+
+    // Starts the sequence again from `state`.
+    void seed(std::uint32_t state) { state_ = state; }
     int next();
 
 private:
-    std::uint32_t state_ = 1;
+    std::uint32_t state_ = kFirstState;
 };
 
 struct Rain {

@@ -25,9 +25,9 @@ cursor_at() {
     "$cursor_pixels"
 }
 
-# Starts plain_x_window WIDTH HEIGHT and sets plain_window to its id.
+# Starts plain_x_window WIDTH HEIGHT [argb] and sets plain_window to its id.
 open_plain_window() {
-    "$plain_x_window" "$1" "$2" >"$work/plain" 2>&1 &
+    "$plain_x_window" "$@" >"$work/plain" 2>&1 &
     plain_pid=$!
     for _ in $(seq 100); do
         [ -s "$work/plain" ] && break
@@ -59,6 +59,7 @@ case_root_window() {
 }
 
 case_existing_window() {
+    local first_seed second_seed
     start_display
     open_plain_window 320 240
     window=$plain_window
@@ -70,6 +71,7 @@ case_existing_window() {
     XSCREENSAVER_WINDOW=$plain_window launch_program 128 -root
     expect_line "^window $plain_window$"
     expect_line "^start grid 128x128 screensaver$"
+    first_seed=$(last_line "^seed ")
     expect_line "^reset 320x240 grid 128x96 "
     shot water
     expect_water_everywhere water 320 240
@@ -95,9 +97,43 @@ case_existing_window() {
     # -window-id, in decimal, wins over XSCREENSAVER_WINDOW; SIGINT ends as SIGTERM does.
     XSCREENSAVER_WINDOW=0x1 launch_program 64 -window-id "$((plain_window))"
     expect_line "^window $plain_window$"
+    # Each activation rains elsewhere: the seed comes from the clock.
+    second_seed=$(last_line "^seed ")
+    [ -n "$first_seed" ] && [ "$first_seed" != "$second_seed" ] && [ "$first_seed" != "seed 1" ] ||
+        fail "the rain starts alike: '$first_seed', then '$second_seed'"
     expect_line "^reset 400x200 grid 64x32 "
     kill -INT "$app_pid"
     expect_clean_end
+    kill "$plain_pid"
+}
+
+# A 32-bit (ARGB) window, as a daemon without its GL helper hands over: no
+# EGL configuration has its visual, so the program draws into a child window
+# that covers it and follows its size. The daemon writes its options with
+# two dashes.
+case_argb_window() {
+    start_display
+    open_plain_window 320 240 argb
+    window=$plain_window
+    xwininfo -id "$plain_window" | grep -q "Depth: 32" || fail "the plain window is not 32-bit"
+    XSCREENSAVER_WINDOW=$plain_window launch_program --root --grid=128 --seed 7
+    expect_line "^window $plain_window$"
+    expect_line "^start grid 128x128 screensaver$"
+    expect_line "^seed 7$"
+    expect_line "^reset 320x240 grid 128x96 "
+    shot water
+    expect_water_everywhere water 320 240
+    xdotool windowsize "$plain_window" 400 200
+    wait_for_line "^reset 400x200 grid 128x64 "
+    wait_for_line "^shown$" 2
+    shot resized
+    expect_water_everywhere resized 400 200
+    kill -TERM "$app_pid"
+    expect_clean_end
+    # The child went with the program; the window is the owner's and stays.
+    xwininfo -id "$plain_window" -children | grep -q "0 children" ||
+        fail "the program left a child window: $(xwininfo -id "$plain_window" -children)"
+    xwininfo -id "$plain_window" | grep -q "Map State: IsViewable" || fail "the window is gone or unmapped"
     kill "$plain_pid"
 }
 

@@ -17,38 +17,18 @@
 #include "cpu_water.h"
 #include "gpu_solvers/cl_crni_vector.h"
 #include "npy_bytes.h"
+#include "program_run.h"
 #include "scratch_folder.h"
 #include "tools/npy_file.h"
 
 namespace {
 
-struct SimRun {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A word for the shell: the build may lie in a folder whose name has blanks.
-std::string shellWord(const std::string& word) {
-    std::string out = "'";
-    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using SimRun = ProgramRun;
 
 // `environment`: a prefix for the command, such as "env -u LP_NUM_THREADS".
 SimRun run(const ScratchFolder& folder, const std::string& arguments,
            const std::string& environment = "", const std::string& program = ONDIVEX_SIM) {
-    std::string out = folder.file("stdout.txt"), err = folder.file("stderr.txt");
-    std::string command =
-        environment + " " + shellWord(program) + " " + arguments + " >" + shellWord(out) + " 2>" + shellWord(err);
-    int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+    return runCommand(folder, environment + " " + shellWord(program) + " " + arguments);
 }
 
 std::vector<float> bump(int w, int h) {
@@ -106,9 +86,11 @@ TEST(OndivexSim, BadInputGetsOneLineAndExitStatus2) {
         // A FIFO is refused without waiting for a writer.
         {"--grid 8x8 --current " + folder.file("fifo.npy"), "fifo.npy: is not a regular file"},
         {"--grid 8x8 --previous " + folder.file("fifo.npy"), "fifo.npy: is not a regular file"},
-        {"--grid 8x8 --output ''", "--output needs a value, not an empty one"},
-        {"--grid 8x8 --current ''", "--current needs a value, not an empty one"},
-        {"--grid 8x8 --previous ''", "--previous needs a value, not an empty one"},
+        {"--grid 8x8 --output ''", "--output needs a file name, not an empty one"},
+        {"--grid 8x8 --current ''", "--current needs a file name, not an empty one"},
+        {"--grid 8x8 --previous ''", "--previous needs a file name, not an empty one"},
+        {"--grid 8x8 --output=", "--output needs a file name, not an empty one"},
+        {"--grid 8x8 --render ''", "--render needs a file name, not an empty one"},
         {"--grid 8x8 --output " + longName, "the name is too long"},
     };
     for (const Case& c : cases) {
@@ -121,6 +103,50 @@ TEST(OndivexSim, BadInputGetsOneLineAndExitStatus2) {
     SimRun tooLarge = run(folder, "--grid 20000x2 --steps 1");
     EXPECT_EQ(tooLarge.status, 1);
     EXPECT_NE(tooLarge.err.find("cannot hold a 20000x2 grid"), std::string::npos) << tooLarge.err;
+}
+
+TEST(OndivexSim, AnswersHelpVersionAndUnknownOptionsAndTakesNameEqualsValue) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string out, err;  // the start of standard output; a part of standard error
+    } cases[] = {
+        {"--help", 0, "usage: ondivex-sim [options]\n", ""},
+        {"-h", 0, "usage: ondivex-sim [options]\n", ""},
+        {"--version", 0, std::string("ondivex-sim ") + ONDIVEX_VERSION + "\n", ""},
+        {"--bogus", 2, "", "unknown option '--bogus'"},
+        {"--bogus=3", 2, "", "unknown option '--bogus'"},
+        {"-grid 8x8", 2, "", "unknown option '-grid'"},
+        {"--stats=yes", 2, "", "--stats takes no value, but was given 'yes'"},
+        {"--grid=", 2, "", "--grid expects WxH"},
+        {"--steps=", 2, "", "--steps expects a whole number, not ''"},
+        {"--damping=0.5", 2, "", "--damping must lie between 0 and 0.05, not 0.5"},
+    };
+    for (const Case& c : cases) {
+        SimRun r = run(folder, c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.arguments << ": " << r.err;
+        EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << c.arguments << ": " << r.out;
+        if (c.err.empty()) {
+            EXPECT_EQ(r.err, "") << c.arguments;
+        } else {
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << c.arguments << ": " << r.err;
+        }
+    }
+    // --name=VALUE runs what --name VALUE runs.
+    SimRun spaced = run(folder, "--grid 12x8 --steps 3 --velocity 0.5 --damping 0.01 --drop 0.5,0.5 "
+                                "--output " + folder.file("spaced.npy"));
+    SimRun joined = run(folder, "--grid=12x8 --steps=3 --velocity=0.5 --damping=0.01 --drop=0.5,0.5 "
+                                "--output=" + folder.file("joined.npy"));
+    ASSERT_EQ(spaced.status, 0) << spaced.err;
+    ASSERT_EQ(joined.status, 0) << joined.err;
+    HeightField heights;
+    std::string error;
+    ASSERT_TRUE(readHeightField(folder.file("joined.npy"), 12, 8, &heights, &error)) << error;
+    EXPECT_TRUE(std::any_of(heights.values.begin(), heights.values.end(), [](float h) { return h != 0.0f; }))
+        << "the drop fell";
+    EXPECT_EQ(slurp(folder.file("joined.npy")), slurp(folder.file("spaced.npy")));
 }
 
 TEST(OndivexSim, HeightsMatchADoublePrecisionSimulationOfTheSameSteps) {

@@ -184,6 +184,7 @@ case_window_sizes() {
         [ "$exit_code" = 0 ] || fail "'$arguments': exit code $exit_code"
         expect_line "^start grid $grid $mode$"
         expect_line "^reset $size grid $grid "
+        expect_line "^seed 1$"  # the demo and /s rain alike in every run
     done
 }
 

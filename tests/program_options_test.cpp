@@ -1,7 +1,9 @@
 // The program's own options: where it draws (-root, -window-id and
 // XSCREENSAVER_WINDOW, and which wins), the values the screensaver
-// description passes, the sentence for each malformed value, and the grid a
-// daemon's window gets.
+// description passes, the sentence for each malformed value, the grid a
+// daemon's window gets, the double-dash forms and unknown options, the
+// rain's seed, and the program's answers to --help, --version and a bad
+// option without a display.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,6 +12,8 @@
 
 #include "app/program_options.h"
 #include "app/run_modes.h"
+#include "program_run.h"
+#include "scene/rain.h"
 
 namespace {
 
@@ -145,6 +149,126 @@ TEST(GridForWindow, TheLongerSideHasTheGivenCellsAndCellsStaySquare) {
         gridForWindow(c.side, c.windowWidth, c.windowHeight, &width, &height);
         EXPECT_EQ(width, c.width) << c.side << " in " << c.windowWidth << " x " << c.windowHeight;
         EXPECT_EQ(height, c.height) << c.side << " in " << c.windowWidth << " x " << c.windowHeight;
+    }
+}
+
+TEST(ProgramOptions, DoubleDashFormsAndWhatIsLeftToOthers) {
+    struct Case {
+        const char* arguments;
+        DrawTarget target;
+        int grid, velocity, rainInterval;  // 0: not given
+        float damping;                     // -1: not given
+        long long seed;                    // -1: not given
+        bool fps, trace, help, version;
+    };
+    const DrawTarget own = DrawTarget::ownWindow;
+    const Case cases[] = {
+        {"--root", DrawTarget::rootWindow, 0, 0, 0, -1, -1, false, false, false, false},
+        {"--window-id 0x2a", DrawTarget::existingWindow, 0, 0, 0, -1, -1, false, false, false, false},
+        {"--window-id=42", DrawTarget::existingWindow, 0, 0, 0, -1, -1, false, false, false, false},
+        {"--grid 64 --velocity 0.5 --rain-interval 5 --damping 0.02 --seed 9 --fps --trace", own, 64,
+         50, 5, 0.02f, 9, true, true, false, false},
+        {"--grid=64 --velocity=0.5 --rain-interval=5 --damping=0 --seed=9", own, 64, 50, 5, 0.0f, 9,
+         false, false, false, false},
+        {"-seed 0 -seed 4294967295", own, 0, 0, 0, -1, 4294967295LL, false, false, false, false},
+        {"-h", own, 0, 0, 0, -1, -1, false, false, true, false},
+        {"--help", own, 0, 0, 0, -1, -1, false, false, true, false},
+        {"--version", own, 0, 0, 0, -1, -1, false, false, false, true},
+        // The run-mode words, grid numbers and framework switches are the others'.
+        {"256 /s /c:123 /S -5 +7 -windowed -WIDTH:300 -quitafterframe:2 -constantframetime "
+         "-noerrormsgboxes",
+         own, 0, 0, 0, -1, -1, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        ProgramOptions o;
+        std::string error;
+        ASSERT_TRUE(parseProgramOptions(words(c.arguments), nullptr, &o, &error)) << c.arguments << ": " << error;
+        EXPECT_EQ(o.target, c.target) << c.arguments;
+        if (c.target == DrawTarget::existingWindow) {
+            EXPECT_EQ(o.windowId, 42ul) << c.arguments;
+        }
+        EXPECT_EQ(o.gridSize.value_or(0), c.grid) << c.arguments;
+        EXPECT_EQ(o.velocityHundredths.value_or(0), c.velocity) << c.arguments;
+        EXPECT_EQ(o.rainInterval.value_or(0), c.rainInterval) << c.arguments;
+        EXPECT_EQ(o.damping.value_or(-1.0f), c.damping) << c.arguments;
+        EXPECT_EQ(o.rainSeed ? (long long)*o.rainSeed : -1, c.seed) << c.arguments;
+        EXPECT_EQ(o.showFrameStats, c.fps) << c.arguments;
+        EXPECT_EQ(o.trace, c.trace) << c.arguments;
+        EXPECT_EQ(o.showHelp, c.help) << c.arguments;
+        EXPECT_EQ(o.showVersion, c.version) << c.arguments;
+    }
+}
+
+TEST(ProgramOptions, UnknownOptionsAndValuesWhereNoneBelongAreRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"--bogus", "Unknown option '--bogus' (ondivex --help lists the options)."},
+        {"/s -bogus 256", "Unknown option '-bogus'"},
+        {"--windowed", "Unknown option '--windowed'"},  // framework switches have one dash
+        {"-grid=64", "Unknown option '-grid=64'"},      // '=' belongs to the double-dash form
+        {"--", "Unknown option '--'"},
+        {"--fps=1", "The option --fps takes no value, but was given '1'."},
+        {"--root=0x2a", "The option --root takes no value"},
+        {"--grid=", "The option --grid needs a whole number of cells, as in --grid 256, not ''."},
+        {"--rain-interval", "The option --rain-interval needs a whole number of frames from 1 to 100"},
+        {"-seed -1", "The option -seed needs a whole number from 0 to 4294967295, as in -seed 42, not '-1'."},
+        {"--seed 4294967296", "not '4294967296'."},
+        {"--seed=1.5", "not '1.5'."},
+        {"--damping=0.06", "The option --damping needs a number from 0 to 0.05, as in --damping 0.008, not '0.06'."},
+    };
+    for (const auto& [arguments, message] : cases) {
+        ProgramOptions o;
+        std::string error;
+        EXPECT_FALSE(parseProgramOptions(words(arguments), nullptr, &o, &error)) << arguments;
+        EXPECT_NE(error.find(message), std::string::npos) << arguments << ": " << error;
+    }
+}
+
+TEST(ProgramOptions, RainStartsFromTheClockOnlyInAWindowHandedOver) {
+    const std::uint64_t clock = 0x1234567890abcdefull;
+    // The demo and "/s" keep the generator's own sequence; -seed wins everywhere.
+    EXPECT_EQ(chooseRainSeed(std::nullopt, false, clock), RainPositions::kFirstState);
+    EXPECT_EQ(chooseRainSeed(7u, false, clock), 7u);
+    EXPECT_EQ(chooseRainSeed(7u, true, clock), 7u);
+    EXPECT_EQ(chooseRainSeed(0u, true, clock), 0u);
+    // Handed over, each activation (another nanosecond, another second) differs.
+    const std::uint32_t now = chooseRainSeed(std::nullopt, true, clock);
+    EXPECT_NE(now, chooseRainSeed(std::nullopt, true, clock + 1));
+    EXPECT_NE(now, chooseRainSeed(std::nullopt, true, clock + 1000000000ull));
+    EXPECT_NE(now, chooseRainSeed(std::nullopt, true, clock + (1ull << 32)));
+}
+
+// The program itself, as a user starts it without any display.
+TEST(ProgramCommandLine, HelpVersionAndBadOptionsNeedNoDisplay) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    auto run = [&](const std::string& arguments) {
+        return runCommand(folder, std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u XSCREENSAVER_WINDOW ") +
+                                      shellWord(ONDIVEX) + " " + arguments);
+    };
+    const ProgramRun help = run("--help"), shortHelp = run("-h");
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("usage: ondivex ", 0), 0u) << help.out;
+    // Its own options, the run modes and the framework's switches.
+    for (const char* part : {"-window-id ID", "-rain-interval N", "-damping D", "-seed N", "--version", "/s ", "/c ",
+                             "-windowed", "-noerrormsgboxes", "-quitafterframe:N", "XSCREENSAVER_WINDOW"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    EXPECT_EQ(shortHelp.status, 0);
+    EXPECT_EQ(shortHelp.out, help.out);
+
+    const ProgramRun version = run("--version");
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, std::string("ondivex ") + ONDIVEX_VERSION + "\n");
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"--bogus", "ondivex: Unknown option '--bogus' (ondivex --help lists the options).\n"},
+        {"/s --grid=many", "ondivex: The option --grid needs a whole number of cells, as in --grid 256, not 'many'.\n"},
+    };
+    for (const auto& [arguments, message] : refused) {
+        const ProgramRun r = run(arguments);
+        EXPECT_EQ(r.status, 2) << arguments;
+        EXPECT_EQ(r.err, message) << arguments;
+        EXPECT_EQ(r.out, "") << arguments;
     }
 }
 

@@ -74,6 +74,30 @@ TEST(RainTest, PositionsComeFromTheGeneratorInsideThePoolAndRepeat) {
     }
 }
 
+TEST(RainTest, ASeedStartsTheSequenceFromThatState) {
+    // State 1 is the generator's own start; 2745024 = 1 * 214013 + 2531011 is
+    // the state after the first value, so the published sequence goes on.
+    struct Case {
+        std::uint32_t seed;
+        const int* values;
+    };
+    const Case cases[] = {{1, kFirstRandomValues}, {2745024, kFirstRandomValues + 1}};
+    for (const Case& c : cases) {
+        RainPositions positions;
+        positions.next();  // a seed replaces whatever was drawn before
+        positions.seed(c.seed);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(positions.next(), c.values[i]) << "seed " << c.seed << ", value " << i;
+    }
+    // Another seed, other drops.
+    Rain fixed, seeded;
+    fixed.rainEnabled = seeded.rainEnabled = true;
+    seeded.positions.seed(123456789);
+    float x1, y1, x2, y2;
+    ASSERT_TRUE(fixed.dropThisFrame(&x1, &y1));
+    ASSERT_TRUE(seeded.dropThisFrame(&x2, &y2));
+    EXPECT_TRUE(x1 != x2 || y1 != y2);
+}
+
 TEST(RainTest, SwitchingOffAndOnKeepsTheCountdown) {
     Rain rain;
     rain.rainEnabled = true;

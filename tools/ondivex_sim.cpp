@@ -43,8 +43,12 @@ const char kUsage[] =
     "  --stats            print the renderer, steps per second and the device's work\n"
     "                     per step\n"
     "  --benchmark        time 10000 reductions and 10000 additions at the grid size\n"
-    "  --help             show this text\n"
+    "  -h, --help         show this text\n"
+    "  --version          show the program's version\n"
+    "A valued option is also written --name=VALUE, as in --grid=64x64.\n"
     "environment:\n"
+    "  ONDIVEX_DATA_DIR   a folder with shader/ and textures/, searched before the\n"
+    "                     installed one\n"
     "  LP_NUM_THREADS     the software rasteriser's thread count; unset, it is\n"
     "                     chosen from the grid (one for small grids, all processors\n"
     "                     for large ones)\n";
@@ -111,14 +115,30 @@ bool endsWith(const std::string& text, const char* ending) {
 Options parseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
+        // "--name=VALUE" is "--name VALUE".
         std::string arg = argv[i];
+        const size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+        const bool inlineValue = equals != std::string::npos;
+        const std::string given = inlineValue ? arg.substr(equals + 1) : "";
+        if (inlineValue) arg.resize(equals);
+        bool valueTaken = false;
         auto value = [&]() -> std::string {
+            valueTaken = true;
+            if (inlineValue) return given;
             if (i + 1 >= argc) usageError(arg + " needs a value");
-            if (!*argv[i + 1]) usageError(arg + " needs a value, not an empty one");
             return argv[++i];
+        };
+        // An empty file name would otherwise read as no file at all.
+        auto fileName = [&]() -> std::string {
+            const std::string name = value();
+            if (name.empty()) usageError(arg + " needs a file name, not an empty one");
+            return name;
         };
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "--version") {
+            std::printf("ondivex-sim %s\n", ONDIVEX_VERSION);
             std::exit(0);
         } else if (arg == "--grid") {
             std::string text = value();
@@ -146,17 +166,17 @@ Options parseOptions(int argc, char** argv) {
         } else if (arg == "--iterations") {
             o.iterations = (int)parseInteger(arg, value(), 0, 10000);
         } else if (arg == "--current") {
-            o.current = value();
+            o.current = fileName();
         } else if (arg == "--previous") {
-            o.previous = value();
+            o.previous = fileName();
         } else if (arg == "--output") {
-            o.output = value();
+            o.output = fileName();
         } else if (arg == "--drop") {
             o.drops.push_back(parseDrop(value()));
         } else if (arg == "--rain") {
             o.rainInterval = (int)parseInteger(arg, value(), 1, 100);
         } else if (arg == "--render") {
-            o.render = value();
+            o.render = fileName();
             if (!endsWith(o.render, ".png")) usageError("'" + o.render + "' is not a .png file name");
         } else if (arg == "--stats") {
             o.stats = true;
@@ -165,6 +185,7 @@ Options parseOptions(int argc, char** argv) {
         } else {
             usageError("unknown option '" + arg + "' (see --help)");
         }
+        if (inlineValue && !valueTaken) usageError(arg + " takes no value, but was given '" + given + "'");
     }
     for (const std::string* path : {&o.current, &o.previous, &o.output})
         if (!path->empty() && !endsWith(*path, ".npy"))

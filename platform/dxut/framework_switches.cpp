@@ -49,6 +49,51 @@ bool parseSeconds(const std::string& name, const std::string& value, double* out
     return true;
 }
 
+// The switches without a value, and those with a whole number.
+struct Flag {
+    const char* name;
+    void (*apply)(FrameworkSwitches*);
+};
+const Flag flags[] = {
+    {"windowed", [](FrameworkSwitches* f) { f->windowed = true; }},
+    {"fullscreen", [](FrameworkSwitches* f) { f->windowed = false; }},
+    {"forcehal", [](FrameworkSwitches* f) { f->deviceType = DeviceTypeSwitch::ForceHal; }},
+    {"forceref", [](FrameworkSwitches* f) { f->deviceType = DeviceTypeSwitch::ForceRef; }},
+    {"forcepurehwvp",
+     [](FrameworkSwitches* f) { f->vertexProcessing = VertexProcessingSwitch::PureHardware; }},
+    {"forcehwvp",
+     [](FrameworkSwitches* f) { f->vertexProcessing = VertexProcessingSwitch::Hardware; }},
+    {"forceswvp",
+     [](FrameworkSwitches* f) { f->vertexProcessing = VertexProcessingSwitch::Software; }},
+    {"noerrormsgboxes", [](FrameworkSwitches* f) { f->noErrorMessageBoxes = true; }},
+    {"automation", [](FrameworkSwitches* f) { f->automation = true; }},
+};
+
+struct Whole {
+    const char* name;
+    int lowest;
+    std::optional<int> FrameworkSwitches::*field;
+};
+const Whole wholes[] = {
+    {"adapter", 0, &FrameworkSwitches::adapter},
+    {"width", 1, &FrameworkSwitches::width},
+    {"height", 1, &FrameworkSwitches::height},
+    {"startx", -1000000, &FrameworkSwitches::startX},
+    {"starty", -1000000, &FrameworkSwitches::startY},
+    {"quitafterframe", 1, &FrameworkSwitches::quitAfterFrame},
+};
+
+// The one switch whose value may be left out.
+const char kConstantFrameTime[] = "constantframetime";
+
+// The name of a -name or -name:value token, in lower case; "" for a token
+// that is no switch.
+std::string switchName(const std::string& token) {
+    if (token.size() < 2 || token[0] != '-') return "";
+    const size_t colon = token.find(':');
+    return lowerCase(token.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
+}
+
 }  // namespace
 
 bool parseFrameworkSwitches(const std::vector<std::string>& arguments, FrameworkSwitches* s,
@@ -63,30 +108,12 @@ bool parseFrameworkSwitches(const std::vector<std::string>& arguments, Framework
         if (firstError->empty()) *firstError = tokenError;
     };
     for (const std::string& token : arguments) {
-        if (token.size() < 2 || token[0] != '-') continue;
+        const std::string name = switchName(token);
+        if (name.empty()) continue;
         const size_t colon = token.find(':');
-        const std::string name = lowerCase(token.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
         const bool hasValue = colon != std::string::npos;
         const std::string value = hasValue ? token.substr(colon + 1) : std::string();
 
-        struct Flag {
-            const char* name;
-            void (*apply)(FrameworkSwitches*);
-        };
-        static const Flag flags[] = {
-            {"windowed", [](FrameworkSwitches* f) { f->windowed = true; }},
-            {"fullscreen", [](FrameworkSwitches* f) { f->windowed = false; }},
-            {"forcehal", [](FrameworkSwitches* f) { f->deviceType = DeviceTypeSwitch::ForceHal; }},
-            {"forceref", [](FrameworkSwitches* f) { f->deviceType = DeviceTypeSwitch::ForceRef; }},
-            {"forcepurehwvp",
-             [](FrameworkSwitches* f) { f->vertexProcessing = VertexProcessingSwitch::PureHardware; }},
-            {"forcehwvp",
-             [](FrameworkSwitches* f) { f->vertexProcessing = VertexProcessingSwitch::Hardware; }},
-            {"forceswvp",
-             [](FrameworkSwitches* f) { f->vertexProcessing = VertexProcessingSwitch::Software; }},
-            {"noerrormsgboxes", [](FrameworkSwitches* f) { f->noErrorMessageBoxes = true; }},
-            {"automation", [](FrameworkSwitches* f) { f->automation = true; }},
-        };
         bool known = false;
         for (const Flag& flag : flags) {
             if (name != flag.name) continue;
@@ -100,19 +127,6 @@ bool parseFrameworkSwitches(const std::vector<std::string>& arguments, Framework
         }
         if (known) continue;
 
-        struct Whole {
-            const char* name;
-            int lowest;
-            std::optional<int> FrameworkSwitches::*field;
-        };
-        static const Whole wholes[] = {
-            {"adapter", 0, &FrameworkSwitches::adapter},
-            {"width", 1, &FrameworkSwitches::width},
-            {"height", 1, &FrameworkSwitches::height},
-            {"startx", -1000000, &FrameworkSwitches::startX},
-            {"starty", -1000000, &FrameworkSwitches::startY},
-            {"quitafterframe", 1, &FrameworkSwitches::quitAfterFrame},
-        };
         for (const Whole& whole : wholes) {
             if (name != whole.name) continue;
             known = true;
@@ -122,11 +136,35 @@ bool parseFrameworkSwitches(const std::vector<std::string>& arguments, Framework
         }
         if (known) continue;
 
-        if (name == "constantframetime") {
+        if (name == kConstantFrameTime) {
             double seconds = 0.0333;
             if (hasValue && !parseSeconds(name, value, &seconds, error)) fault();
             else s->constantFrameTime = seconds;
         }
     }
     return firstError->empty();
+}
+
+bool isFrameworkSwitch(const std::string& token) {
+    const std::string name = switchName(token);
+    if (name.empty()) return false;
+    for (const Flag& flag : flags)
+        if (name == flag.name) return true;
+    for (const Whole& whole : wholes)
+        if (name == whole.name) return true;
+    return name == kConstantFrameTime;
+}
+
+const char* frameworkSwitchesUsage() {
+    return "  -adapter:N               adapter ordinal (only 0 exists)\n"
+           "  -windowed, -fullscreen   start in a window or full screen\n"
+           "  -forcehal, -forceref     offer only the driver's or the software device\n"
+           "  -forcepurehwvp, -forcehwvp, -forceswvp\n"
+           "                           the vertex processing reported\n"
+           "  -width:N, -height:N      back-buffer size\n"
+           "  -startx:N, -starty:N     window position on the screen\n"
+           "  -constantframetime[:S]   every frame advances time by S seconds (0.0333)\n"
+           "  -quitafterframe:N        close the window after N frames\n"
+           "  -noerrormsgboxes         messages on standard error instead of dialogs\n"
+           "  -automation              for scripted runs: as -noerrormsgboxes\n";
 }

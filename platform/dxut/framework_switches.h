@@ -50,3 +50,11 @@ struct FrameworkSwitches {
 // those after it, so -noerrormsgboxes counts wherever it stands.
 bool parseFrameworkSwitches(const std::vector<std::string>& arguments, FrameworkSwitches* switches,
                             std::string* error);
+
+// True when the token is one of these switches, whatever its value: the
+// program's own parser leaves it to the framework.
+bool isFrameworkSwitch(const std::string& token);
+
+// The switches as usage lines ("  -windowed, -fullscreen   ..."), one per
+// line, for a program's --help.
+const char* frameworkSwitchesUsage();

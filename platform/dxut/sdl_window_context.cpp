@@ -76,6 +76,7 @@ void SdlWindowContext::makeCurrent() {
 void SdlWindowContext::setDrawableSize(int width, int height) {
     drawableWidth_ = width;
     drawableHeight_ = height;
+    if (foreign_) foreign_->resize(width, height);
 }
 
 bool SdlWindowContext::setSwapInterval(int interval) {

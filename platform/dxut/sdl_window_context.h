@@ -32,7 +32,8 @@ public:
     void swapBuffers() override;
 
     // The window's drawable size in pixels; the framework tells it on every
-    // change, so presenting asks nothing of SDL or GL.
+    // change, so presenting asks nothing of SDL or GL. A foreign window's
+    // surface follows it (x11_egl_surface.h).
     void setDrawableSize(int width, int height);
     // 1 waits for vertical sync when presenting, 0 does not. False when the
     // driver cannot do what is asked (presenting still works).

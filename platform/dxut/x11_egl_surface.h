@@ -4,7 +4,10 @@
 // (DXUTUseExistingWindow). Internal to platform/dxut.
 //
 // The surface's configuration is the one whose native visual is the
-// window's, so any window that can show colour can be drawn into.
+// window's. A window whose visual no configuration has (a 32-bit ARGB window,
+// as a screensaver daemon may hand over) is drawn through a child window of
+// an opaque visual that covers it: resize() keeps it at the window's size,
+// and X destroys it with the window.
 #pragma once
 
 #include <memory>
@@ -21,6 +24,9 @@ public:
     ~X11EglSurface();
 
     bool makeCurrent();
+    // The window's new size in pixels: the child window, when there is one,
+    // takes it.
+    void resize(int width, int height);
     void swapBuffers();
     bool setSwapInterval(int interval);
 
@@ -30,4 +36,7 @@ private:
     void* display_;  // EGLDisplay
     void* surface_;  // EGLSurface
     void* context_;  // EGLContext
+    void* x11_ = nullptr;        // Display*, for the child window
+    unsigned long child_ = 0;    // Window drawn into instead of the window, or 0
+    unsigned long colormap_ = 0; // the child's Colormap
 };
