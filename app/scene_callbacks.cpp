@@ -1,6 +1,7 @@
 #include "app/scene_callbacks.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "app/app_state.h"
 #include "app/device_callbacks.h"
@@ -30,6 +31,15 @@ bool gridFitsDevice(IDirect3DDevice9* device) {
     device->GetDeviceCaps(&caps);
     app.gridProblem = gridSizeProblem(app.gridWidth, app.gridHeight, (int)caps.MaxTextureWidth);
     return app.gridProblem.empty();
+}
+
+// The framework's frame statistics whenever their line changes (about once a
+// second), so that a trace shows the rate the program runs at.
+void traceFrameStats() {
+    static std::wstring last;
+    if (!traceEnabled() || last == DXUTGetFrameStats()) return;
+    last = DXUTGetFrameStats();
+    trace("stats %s", oneLine(last).c_str());
 }
 
 // The benchmark frame: both timing loops, their message, then flat water.
@@ -113,4 +123,5 @@ void onFrameRender(IDirect3DDevice9* device, double, float elapsedTime, void*) {
     renderPanels(elapsedTime);
     device->EndScene();
     if (++app.framesSinceReset == kFramesUntilShown) trace("shown");
+    traceFrameStats();
 }
