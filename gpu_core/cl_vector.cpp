@@ -2,10 +2,12 @@
 // protocol, clearing, copying and moving values to and from the processor.
 #include "cl_vector.h"
 
+#include <cstdio>
 #include <cstring>
 
 clVector::Effect clVector::effect;
 int clVector::instanceCount = 0;
+int clVector::foldLevelsPerPass = 2;
 
 clVector::~clVector() {
     // A vector that outlives the pool it took its entry from gives nothing back.
@@ -75,6 +77,20 @@ void clVector::loadEffect() {
          {&e.tReduceAddFirstX, "tReduceAddFirstX"}, {&e.tReduceAddFirstY, "tReduceAddFirstY"},
          {&e.tReduceAddRestOdd, "tReduceAddRestOdd"}, {&e.tReduceAddRestXOdd, "tReduceAddRestXOdd"},
          {&e.tReduceAddRestYOdd, "tReduceAddRestYOdd"}});
+    clLookUpParameters(e.effect, {{&e.f4FoldLevel[0], "f4FoldLevel1"},
+                                  {&e.f4FoldLevel[1], "f4FoldLevel2"},
+                                  {&e.f4FoldLevel[2], "f4FoldLevel3"}});
+    // tReduceAdd{First,Rest}{2,3}{,X,Y}{,Odd}
+    const char* kinds[3] = {"", "X", "Y"};
+    for (int levels = 2; levels <= kMaxFoldLevels; ++levels)
+        for (int kind = 0; kind < 3; ++kind)
+            for (int first = 0; first < 2; ++first)
+                for (int odd = 0; odd < 2; ++odd) {
+                    char name[40];
+                    std::snprintf(name, sizeof name, "tReduceAdd%s%d%s%s", first ? "First" : "Rest",
+                                  levels, kinds[kind], odd ? "Odd" : "");
+                    e.tReduceFold[levels - 2][kind][first][odd] = e.effect->GetTechniqueByName(name);
+                }
 }
 
 HRESULT clVector::poolFailure() {
