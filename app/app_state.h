@@ -24,6 +24,7 @@ struct AppState {
     bool showHelp = false;
     bool wireframe = false;
     bool benchmarkRequested = false;
+    bool benchmarkAnnounced = false;  // the frame that says it runs has been drawn
 
     // the simulation's settings; they survive every device reset
     int gridWidth = 0, gridHeight = 0;

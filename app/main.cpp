@@ -24,6 +24,7 @@
 #include "platform/d3d9/rasterizer_threads.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/messagebox.h"
+#include "platform/win32/termination_signals.h"
 #include "platform/win32/text_encoding.h"
 
 namespace {
@@ -35,6 +36,11 @@ constexpr int kExitBadStart = 2;
 }  // namespace
 
 int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
+    // SIGTERM and SIGINT end the program from the first moment, while a
+    // message box is up too.
+    catchTerminationSignals();
+    if (drawsIntoAnotherWindow(processArguments(), std::getenv("XSCREENSAVER_WINDOW")))
+        setMessageBoxesShown(false);
     // The three switches in this order: "/p" wins over "/c", "/c" over "/s".
     if (std::strstr(argumentText, "/p")) std::exit(0);
     if (std::strstr(argumentText, "/c")) {
@@ -76,11 +82,12 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     if (optionsRead) applyProgramOptions(options);
     DXUTInit(true, true, true);
 
-    // A bad option and a grid without cells are refused before any window
-    // exists; the grid's upper limit is the device's and is checked once it
-    // is made.
-    const std::wstring problem = optionsRead ? gridSizeProblem(app.gridWidth, app.gridHeight, 0)
-                                             : wideFromUtf8(optionProblem);
+    // A bad option and a grid without cells or beyond any device are refused
+    // before any window exists; the device's own limit is checked once it is
+    // made.
+    const std::wstring problem = optionsRead
+                                     ? gridSizeProblem(app.gridWidth, app.gridHeight, kMaxGridSide)
+                                     : wideFromUtf8(optionProblem);
     if (!problem.empty()) {
         MessageBoxW(nullptr, problem.c_str(), L"Ondivex", MB_ICONERROR);
         return kExitBadStart;

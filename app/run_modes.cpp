@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,21 +35,33 @@ HICON loadProgramIcon() { return DXUTLoadIconFromFile(findMediaPath(L"textures/i
 
 int gridSizeFromArguments(const char* argumentText, int fallback) {
     if (!argumentText || !*argumentText) return fallback;
-    const int number = std::atoi(argumentText);
-    return number != 0 ? number : fallback;
+    const long long number = std::strtoll(argumentText, nullptr, 10);
+    if (number == 0) return fallback;
+    return (int)std::clamp<long long>(number, INT_MIN, INT_MAX);
 }
 
 int windowSideForGrid(int gridSide) {
     if (gridSide <= 64) return 128;
-    return 2 * gridSide > 600 ? 600 : 2 * gridSide;
+    return gridSide > 300 ? 600 : 2 * gridSide;
+}
+
+bool drawsIntoAnotherWindow(const std::vector<std::string>& arguments,
+                            const char* screensaverWindow) {
+    if (screensaverWindow && *screensaverWindow) return true;
+    for (const std::string& a : arguments) {
+        const std::string name = a.substr(0, a.find('='));
+        if (name == "-root" || name == "--root" || name == "-window-id" || name == "--window-id")
+            return true;
+    }
+    return false;
 }
 
 std::wstring gridSizeProblem(int width, int height, int maxSide) {
     const bool tooSmall = width < 1 || height < 1;
     const bool tooLarge = maxSide > 0 && (width > maxSide || height > maxSide);
     if (!tooSmall && !tooLarge) return L"";
-    const std::wstring range = maxSide > 0 ? L"1 to " + std::to_wstring(maxSide) + L" cells"
-                                           : L"at least 1 cell";
+    const std::wstring range = tooLarge ? L"1 to " + std::to_wstring(maxSide) + L" cells"
+                                        : L"at least 1 cell";
     return L"The grid " + std::to_wstring(width) + L" x " + std::to_wstring(height) +
            L" cannot be used: each side must be " + range + L".";
 }

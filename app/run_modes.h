@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/win32codes.h"
 
@@ -19,14 +20,27 @@ void changeToProgramFolder(const char* argumentText);
 // DXUTDestroyIcon.
 HICON loadProgramIcon();
 
-// The leading integer of the argument text as atoi reads it, or `fallback`
-// when the text is empty or the number is 0.
+// The leading integer of the argument text as atoi reads it (a number beyond
+// an int's range reads as the nearest int), or `fallback` when the text is
+// empty or the number is 0.
 int gridSizeFromArguments(const char* argumentText, int fallback);
+
+// The largest grid side the program accepts before it asks the device; the
+// device's own, usually lower, limit is checked once it exists. Every size
+// computed from a side up to this one fits an int.
+constexpr int kMaxGridSide = 1 << 15;
 
 // The window's side for a grid side: 128 up to 64 cells, else twice the
 // cells, at most 600.
 int windowSideForGrid(int gridSide);
 
+// True when the program draws into a window that a screensaver daemon or
+// another program owns (-root, -window-id, or XSCREENSAVER_WINDOW set), read
+// from the raw arguments so that it holds even when an option is malformed.
+// Nobody can answer a dialog there: messages go to standard error.
+bool drawsIntoAnotherWindow(const std::vector<std::string>& arguments,
+                            const char* screensaverWindow);
+
 // The reason a grid of width x height cannot be simulated when a side lies
-// outside 1 to maxSide (0: no upper limit known yet), or "" when it can.
+// outside 1 to maxSide (0: no upper limit), or "" when it can.
 std::wstring gridSizeProblem(int width, int height, int maxSide);

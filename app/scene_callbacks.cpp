@@ -10,6 +10,7 @@
 #include "app/run_modes.h"
 #include "app/text_overlay.h"
 #include "app/trace.h"
+#include "platform/dxut/dxut.h"
 #include "platform/win32/messagebox.h"
 #include "scene/timing_benchmark.h"
 
@@ -18,6 +19,8 @@ namespace {
 // Frames after a reset until the picture is on the screen (the framework
 // presents after each frame render).
 constexpr int kFramesUntilShown = 3;
+// Frames between two "frames" trace lines.
+constexpr int kFramesPerTick = 10;
 
 void placePanels() {
     displayPanel.SetLocation(app.backBufferWidth - 170, 0);
@@ -58,17 +61,26 @@ void traceFrameStats() {
           percentile(0.95), percentile(0.99), sorted.size());
 }
 
-// The benchmark frame: both timing loops, their message, then flat water.
+// The benchmark frame: both timing loops, their message, then flat water. A
+// signal, ESC or the window's end stops the loops, and the program then ends
+// without the message.
 void runBenchmarkFrame(IDirect3DDevice9* device) {
+    trace("benchmark running");
     device->BeginScene();
-    const BenchmarkTimes times = timeLibraryOperations(device, app.scene.water);
-    const std::wstring text = benchmarkText(app.gridWidth, app.gridHeight, times);
-    trace("benchmark %s", oneLine(text).c_str());
-    MessageBoxW(nullptr, text.c_str(), L"Timings", MB_OK);
+    const BenchmarkTimes times = timeLibraryOperations(device, app.scene.water, DXUTInterruptRequested);
     app.benchmarkRequested = false;
+    app.benchmarkAnnounced = false;
+    app.noticeUntil = 0;
+    if (times.interrupted) {
+        trace("benchmark interrupted");
+    } else {
+        const std::wstring text = benchmarkText(app.gridWidth, app.gridHeight, times);
+        trace("benchmark %s", oneLine(text).c_str());
+        MessageBoxW(nullptr, text.c_str(), L"Timings", MB_OK);
+    }
     app.scene.flatten();
     device->EndScene();
-    trace("benchmark closed");
+    if (!times.interrupted) trace("benchmark closed");
 }
 
 }  // namespace
@@ -127,9 +139,16 @@ void onFrameRender(IDirect3DDevice9* device, double, float elapsedTime, void*) {
         return;
     }
     if (!app.scene.ready()) return;
-    if (app.benchmarkRequested) {
+    // The frame before the benchmark shows that it runs: the window keeps
+    // that picture while the loops take the thread.
+    if (app.benchmarkRequested && app.benchmarkAnnounced) {
         runBenchmarkFrame(device);
         return;
+    }
+    if (app.benchmarkRequested) {
+        showNotice(L"Benchmark running: 10000 reductions and 10000 additions\n(ESC ends the program)",
+                   3600.0);
+        app.benchmarkAnnounced = true;
     }
     app.scene.renderSurface(device);
     if (FAILED(device->BeginScene())) return;
@@ -140,4 +159,7 @@ void onFrameRender(IDirect3DDevice9* device, double, float elapsedTime, void*) {
     device->EndScene();
     if (++app.framesSinceReset == kFramesUntilShown) trace("shown");
     traceFrameStats();
+    // A clock for tests that watch the water change: it counts frames, not
+    // seconds, so it holds on a loaded machine.
+    if (app.framesSinceReset % kFramesPerTick == 0) trace("frames %d", app.framesSinceReset);
 }

@@ -22,11 +22,12 @@ HRESULT poolFailure() {
 clFloat::clFloat(IDirect3DDevice9* device) { create(device); }
 
 clFloat::~clFloat() {
-    if (counted_ && --instanceCount == 0) {
-        if (effect.effect) effect.effect->Release();
-        if (pointBuffer) pointBuffer->Release();
-        effect.effect = nullptr;
-        pointBuffer = nullptr;
+    if (counted_) {
+        clReleaseEffect(&effect.effect, &instanceCount);
+        if (instanceCount == 0 && pointBuffer) {
+            pointBuffer->Release();
+            pointBuffer = nullptr;
+        }
     }
     // A scalar that outlives the pool it took its entry from gives nothing back.
     if (clTexturePool* pool = poolIndex >= 0 ? clPoolWithSerial(poolSerial_) : nullptr)
@@ -43,7 +44,7 @@ HRESULT clFloat::create(IDirect3DDevice9* device) {
         device->GetRenderTarget(0, &savedTarget);
         pendingIndex = -1;
         loadEffect();
-        if (instanceCount < 1) {
+        if (!pointBuffer) {
             const float origin[3] = {0.0f, 0.0f, 0.0f};
             void* data = nullptr;
             made = device->CreateVertexBuffer(sizeof origin, D3DUSAGE_WRITEONLY, D3DFVF_XYZ,
@@ -54,7 +55,6 @@ HRESULT clFloat::create(IDirect3DDevice9* device) {
                 pointBuffer->Unlock();
             }
         }
-        ++instanceCount;
         counted_ = true;
     }
     // A scalar whose texture the device refused tries again on the next create.
@@ -64,84 +64,36 @@ HRESULT clFloat::create(IDirect3DDevice9* device) {
 }
 
 void clFloat::loadEffect() {
-    if (instanceCount >= 1) return;
     Effect& e = effect;
-    e.effect = clLoadEffect(L"clFloat.fx");
-    clLookUpParameters(e.effect, {{&e.fScalar, "fScalar"}, {&e.tFloatA, "tFloatA"},
-                                  {&e.tFloatB, "tFloatB"}});
-    clLookUpTechniques(e.effect, {{&e.tMulClFloat, "tMulClFloat"}, {&e.tAddClFloat, "tAddClFloat"},
-                                  {&e.tDivClFloat, "tDivClFloat"}, {&e.tDivZClFloat, "tDivZClFloat"},
-                                  {&e.tInvert, "tInvert"}, {&e.tAddScalar, "tAddScalar"},
-                                  {&e.tMultilyScalar, "tMultilyScalar"}});
+    clAcquireEffect(&e.effect, &instanceCount, L"clFloat.fx",
+                    {{&e.tMulClFloat, "tMulClFloat"}, {&e.tAddClFloat, "tAddClFloat"},
+                     {&e.tDivClFloat, "tDivClFloat"}, {&e.tDivZClFloat, "tDivZClFloat"},
+                     {&e.tInvert, "tInvert"}, {&e.tAddScalar, "tAddScalar"},
+                     {&e.tMultilyScalar, "tMultilyScalar"}},
+                    {{&e.fScalar, "fScalar"}, {&e.tFloatA, "tFloatA"}, {&e.tFloatB, "tFloatB"}});
 }
 
 // ============================================================ the operation pass
 
-HRESULT clFloat::beginTarget() {
-    pendingIndex = clPool->get(kScalarKey, &pendingTexture, &pendingSurface);
-    HRESULT hr = pendingIndex >= 0 ? clDevice->SetRenderTarget(0, pendingSurface) : poolFailure();
-    if (FAILED(hr)) abandonTarget();
-    return hr;
+clWriteTarget clFloat::writeTarget() {
+    return {poolIndex, texture, surface, savedTarget, pendingIndex, pendingTexture, pendingSurface};
 }
 
-void clFloat::abandonTarget() {
-    if (pendingIndex >= 0) clPool->release(pendingIndex);
-    pendingIndex = -1;
-    pendingTexture = nullptr;
-    pendingSurface = nullptr;
-}
+HRESULT clFloat::beginTarget() { return writeTarget().begin(kScalarKey); }
 
-void clFloat::commitTarget() {
-    // The scalar's entry takes the fresh texture; the other entry, free
-    // again, keeps the old one.
-    if (clPool->adopt(poolIndex, pendingIndex)) {
-        texture = pendingTexture;
-        surface = pendingSurface;
-    } else {
-        clPool->release(pendingIndex);
-    }
-    pendingIndex = -1;
-    pendingTexture = nullptr;
-    pendingSurface = nullptr;
-}
-
-HRESULT clFloat::drawPoint() {
-    ID3DXEffect* e = effect.effect;
-    HRESULT hr = e->Begin(&clPassCount, 0);
-    if (FAILED(hr)) return hr;
-    hr = e->BeginPass(0);
-    if (SUCCEEDED(hr)) {
-        hr = clDevice->SetStreamSource(0, pointBuffer, 0, 12);
-        if (SUCCEEDED(hr)) hr = clDevice->SetFVF(D3DFVF_XYZ);
-        if (SUCCEEDED(hr)) hr = clDevice->DrawPrimitive(D3DPT_POINTLIST, 0, 1);
-        HRESULT ended = e->EndPass();
-        if (SUCCEEDED(hr)) hr = ended;
-    }
-    HRESULT ended = e->End();  // a Begin that succeeded is always closed
-    return SUCCEEDED(hr) ? ended : hr;
-}
+HRESULT clFloat::endTarget(HRESULT drawn) { return writeTarget().end(drawn); }
 
 HRESULT clFloat::runPass(D3DXHANDLE technique, float x, float y, const clFloat* other,
                          clFloat* dst) {
     if (!texture || !dst || !dst->texture || (other && !other->texture) || !pointBuffer)
         return D3DERR_INVALIDCALL;
-    HRESULT hr = dst->beginTarget();
-    if (FAILED(hr)) return hr;  // nothing is bound, nothing is drawn
     ID3DXEffect* e = effect.effect;
     D3DXVECTOR4 weights{x, y, 0.0f, 0.0f};
     e->SetVector(effect.fScalar, &weights);
     e->SetTexture(effect.tFloatA, texture);
     if (other) e->SetTexture(effect.tFloatB, other->texture);
-    hr = e->SetTechnique(technique);
-    if (SUCCEEDED(hr)) hr = drawPoint();
-    HRESULT restored = clDevice->SetRenderTarget(0, dst->savedTarget);
-    if (SUCCEEDED(hr)) hr = restored;
-    if (FAILED(hr)) {
-        dst->abandonTarget();  // the destination keeps its value
-        return hr;
-    }
-    dst->commitTarget();
-    return S_OK;
+    const clGeometry point{D3DPT_POINTLIST, 1, pointBuffer, nullptr, 12, D3DFVF_XYZ};
+    return dst->writeTarget().write(kScalarKey, e, technique, 0, point);
 }
 
 // ============================================================ values

@@ -56,17 +56,17 @@ public:
     // The value as "%g" in a new 20-character buffer; free it with delete[].
     virtual char* toString();
 
-    // Loads the shared effect and looks its handles up, once for all scalars.
-    // Ends the process with exit code -1 when the effect cannot be loaded
-    // (the loader has shown why).
+    // Adds one user of the shared effect; the first loads it and looks its
+    // handles up. Ends the process when the effect cannot be loaded or lacks
+    // a name (the loader has shown why).
     static void loadEffect();
-    // Pass 0 of the effect's current technique as one point.
-    HRESULT drawPoint();
     // Takes a fresh target from the pool and binds it as render target 0. On
     // failure nothing is held and nothing is bound.
     HRESULT beginTarget();
-    // Adopts the fresh target; the old texture stays in the other, now free, entry.
-    void commitTarget();
+    // Binds savedTarget again and, when `drawn` and that succeeded, adopts the
+    // fresh target (the old texture stays in the other, now free, entry);
+    // otherwise the scalar keeps its value.
+    HRESULT endTarget(HRESULT drawn);
 
     IDirect3DSurface9* savedTarget = nullptr;  // render target 0 at create; one reference
     IDirect3DTexture9* texture = nullptr;      // the value, in its red channel; pool-owned
@@ -90,8 +90,8 @@ private:
     // One operation: `technique` with fScalar = (x, y, 0, 0), A = this and B =
     // other (when not null), into dst.
     HRESULT runPass(D3DXHANDLE technique, float x, float y, const clFloat* other, clFloat* dst);
-    // Gives the fresh target back unused.
-    void abandonTarget();
+    // The write protocol over this scalar and its pending target.
+    clWriteTarget writeTarget();
 
     bool counted_ = false;  // create succeeded far enough to count in instanceCount
     uint64_t poolSerial_ = 0;  // the pool that poolIndex belongs to

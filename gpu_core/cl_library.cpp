@@ -1,9 +1,7 @@
 #include "cl_library.h"
 
 #include <cstdio>
-#include <cstdlib>
 
-#include "media/effect_loading.h"
 #include "media/vertex_buffers.h"
 
 const clQuadVertex clScreenQuad[4] = {
@@ -47,40 +45,14 @@ clTexturePool* clPoolWithSerial(uint64_t serial) {
     return clPool && clPool->serial() == serial ? clPool : nullptr;
 }
 
-HRESULT clDrawQuad() {
-    // Stream and format are bound every time: draws from user memory and the
-    // scene's own quads change them in between.
-    HRESULT hr = clDevice->SetStreamSource(0, clQuadBuffer, 0, sizeof(clQuadVertex));
-    if (SUCCEEDED(hr)) hr = clDevice->SetFVF(clQuadFvf);
-    if (SUCCEEDED(hr)) hr = clDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
-    return hr;
+clGeometry clQuadGeometry() {
+    return {D3DPT_TRIANGLESTRIP, 2, clQuadBuffer, nullptr, sizeof(clQuadVertex), clQuadFvf};
 }
+
+// Stream and format are bound every time: draws from user memory and the
+// scene's own quads change them in between.
+HRESULT clDrawQuad() { return clDrawGeometry(clDevice, clQuadGeometry()); }
 
 HRESULT clDrawQuadPass(ID3DXEffect* effect, UINT pass) {
-    HRESULT hr = effect->Begin(&clPassCount, 0);
-    if (FAILED(hr)) return hr;
-    hr = effect->BeginPass(pass);
-    if (SUCCEEDED(hr)) {
-        hr = clDrawQuad();
-        HRESULT ended = effect->EndPass();
-        if (SUCCEEDED(hr)) hr = ended;
-    }
-    // A Begin that succeeded is always closed, so the device state comes back.
-    HRESULT ended = effect->End();
-    return SUCCEEDED(hr) ? ended : hr;
-}
-
-ID3DXEffect* clLoadEffect(const wchar_t* fileName) {
-    ID3DXEffect* effect = nullptr;
-    if (FAILED(loadEffectFile(fileName, &effect, clDevice, L"shader/", 0, effectMacros)))
-        std::exit(-1);
-    return effect;
-}
-
-void clLookUpParameters(ID3DXEffect* effect, std::initializer_list<clNamedHandle> names) {
-    for (const clNamedHandle& n : names) *n.handle = effect->GetParameterByName(nullptr, n.name);
-}
-
-void clLookUpTechniques(ID3DXEffect* effect, std::initializer_list<clNamedHandle> names) {
-    for (const clNamedHandle& n : names) *n.handle = effect->GetTechniqueByName(n.name);
+    return clRunCurrentPass(effect, pass, clQuadGeometry());
 }

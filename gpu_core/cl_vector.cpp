@@ -2,7 +2,6 @@
 // protocol, clearing, copying and moving values to and from the processor.
 #include "cl_vector.h"
 
-#include <cstdio>
 #include <cstring>
 
 clVector::Effect clVector::effect;
@@ -17,10 +16,7 @@ clVector::~clVector() {
         savedTarget->Release();
         savedTarget = nullptr;
     }
-    if (counted_ && --instanceCount == 0 && effect.effect) {
-        effect.effect->Release();
-        effect.effect = nullptr;
-    }
+    if (counted_) clReleaseEffect(&effect.effect, &instanceCount);
 }
 
 HRESULT clVector::create(IDirect3DDevice9* device, int w, int h, bool staticData, D3DFORMAT fmt) {
@@ -42,7 +38,6 @@ HRESULT clVector::create(IDirect3DDevice9* device, int w, int h, bool staticData
     scratchTexture[0] = scratchTexture[1] = nullptr;
     scratchSurface[0] = scratchSurface[1] = nullptr;
     loadEffect();
-    ++instanceCount;
     counted_ = true;
     // A texture the device refused leaves a vector that every operation refuses.
     if (poolIndex < 0 || !texture) return poolFailure();
@@ -57,16 +52,9 @@ HRESULT clVector::createForCount(IDirect3DDevice9* device, int count, bool stati
 }
 
 void clVector::loadEffect() {
-    if (instanceCount >= 1) return;
     Effect& e = effect;
-    e.effect = clLoadEffect(L"clVector.fx");
-    clLookUpParameters(e.effect, {{&e.fMultiply, "fMultiply"}, {&e.fMultiply2, "fMultiply2"},
-                                  {&e.f4TexShift, "f4TexShift"}, {&e.fShift, "fShift"},
-                                  {&e.fSize, "fSize"}, {&e.tVector, "tVector"},
-                                  {&e.tVector2, "tVector2"}, {&e.tLastPass, "tLastPass"},
-                                  {&e.tMultiply, "tMultiply"}, {&e.f4ReduceFold, "f4ReduceFold"}});
-    clLookUpTechniques(
-        e.effect,
+    clAcquireEffect(
+        &e.effect, &instanceCount, L"clVector.fx",
         {{&e.tMultiplyScal, "tMultiplyScal"}, {&e.tVectorAdd, "tVectorAdd"},
          {&e.tVectorMultiply, "tVectorMultiply"}, {&e.tReduceAddFirst, "tReduceAddFirst"},
          {&e.tReduceAddRest, "tReduceAddRest"}, {&e.tReduceAddRestX, "tReduceAddRestX"},
@@ -76,21 +64,37 @@ void clVector::loadEffect() {
          {&e.tUnpackVector, "tUnpackVector"}, {&e.tPackVector, "tPackVector"},
          {&e.tReduceAddFirstX, "tReduceAddFirstX"}, {&e.tReduceAddFirstY, "tReduceAddFirstY"},
          {&e.tReduceAddRestOdd, "tReduceAddRestOdd"}, {&e.tReduceAddRestXOdd, "tReduceAddRestXOdd"},
-         {&e.tReduceAddRestYOdd, "tReduceAddRestYOdd"}});
-    clLookUpParameters(e.effect, {{&e.f4FoldLevel[0], "f4FoldLevel1"},
-                                  {&e.f4FoldLevel[1], "f4FoldLevel2"},
-                                  {&e.f4FoldLevel[2], "f4FoldLevel3"}});
-    // tReduceAdd{First,Rest}{2,3}{,X,Y}{,Odd}
-    const char* kinds[3] = {"", "X", "Y"};
-    for (int levels = 2; levels <= kMaxFoldLevels; ++levels)
-        for (int kind = 0; kind < 3; ++kind)
-            for (int first = 0; first < 2; ++first)
-                for (int odd = 0; odd < 2; ++odd) {
-                    char name[40];
-                    std::snprintf(name, sizeof name, "tReduceAdd%s%d%s%s", first ? "First" : "Rest",
-                                  levels, kinds[kind], odd ? "Odd" : "");
-                    e.tReduceFold[levels - 2][kind][first][odd] = e.effect->GetTechniqueByName(name);
-                }
+         {&e.tReduceAddRestYOdd, "tReduceAddRestYOdd"},
+         // several halvings a pass: [levels - 2][both, x, y][rest, first][plain, odd]
+         {&e.tReduceFold[0][0][1][0], "tReduceAddFirst2"},
+         {&e.tReduceFold[0][0][1][1], "tReduceAddFirst2Odd"},
+         {&e.tReduceFold[0][0][0][0], "tReduceAddRest2"},
+         {&e.tReduceFold[0][0][0][1], "tReduceAddRest2Odd"},
+         {&e.tReduceFold[0][1][1][0], "tReduceAddFirst2X"},
+         {&e.tReduceFold[0][1][1][1], "tReduceAddFirst2XOdd"},
+         {&e.tReduceFold[0][1][0][0], "tReduceAddRest2X"},
+         {&e.tReduceFold[0][1][0][1], "tReduceAddRest2XOdd"},
+         {&e.tReduceFold[0][2][1][0], "tReduceAddFirst2Y"},
+         {&e.tReduceFold[0][2][1][1], "tReduceAddFirst2YOdd"},
+         {&e.tReduceFold[0][2][0][0], "tReduceAddRest2Y"},
+         {&e.tReduceFold[0][2][0][1], "tReduceAddRest2YOdd"},
+         {&e.tReduceFold[1][0][1][0], "tReduceAddFirst3"},
+         {&e.tReduceFold[1][0][1][1], "tReduceAddFirst3Odd"},
+         {&e.tReduceFold[1][0][0][0], "tReduceAddRest3"},
+         {&e.tReduceFold[1][0][0][1], "tReduceAddRest3Odd"},
+         {&e.tReduceFold[1][1][1][0], "tReduceAddFirst3X"},
+         {&e.tReduceFold[1][1][1][1], "tReduceAddFirst3XOdd"},
+         {&e.tReduceFold[1][1][0][0], "tReduceAddRest3X"},
+         {&e.tReduceFold[1][1][0][1], "tReduceAddRest3XOdd"},
+         {&e.tReduceFold[1][2][1][0], "tReduceAddFirst3Y"},
+         {&e.tReduceFold[1][2][1][1], "tReduceAddFirst3YOdd"},
+         {&e.tReduceFold[1][2][0][0], "tReduceAddRest3Y"},
+         {&e.tReduceFold[1][2][0][1], "tReduceAddRest3YOdd"}},
+        {{&e.fMultiply, "fMultiply"}, {&e.fMultiply2, "fMultiply2"}, {&e.f4TexShift, "f4TexShift"},
+         {&e.fShift, "fShift"}, {&e.fSize, "fSize"}, {&e.tVector, "tVector"},
+         {&e.tVector2, "tVector2"}, {&e.tLastPass, "tLastPass"}, {&e.tMultiply, "tMultiply"},
+         {&e.f4ReduceFold, "f4ReduceFold"}, {&e.f4FoldLevel[0], "f4FoldLevel1"},
+         {&e.f4FoldLevel[1], "f4FoldLevel2"}, {&e.f4FoldLevel[2], "f4FoldLevel3"}});
 }
 
 HRESULT clVector::poolFailure() {
@@ -108,60 +112,30 @@ bool clVector::sameShape(const clVector* other) const {
 
 // ============================================================ write protocol
 
-IDirect3DSurface9* clVector::acquireTarget() {
-    scratchIndex[0] = clPool->get(getKey(), &scratchTexture[0], &scratchSurface[0]);
-    return scratchSurface[0];
+clWriteTarget clVector::writeTarget() {
+    return {poolIndex,       texture,           surface,          savedTarget,
+            scratchIndex[0], scratchTexture[0], scratchSurface[0]};
 }
 
 HRESULT clVector::beginTarget() {
     if (!created()) return D3DERR_INVALIDCALL;
-    IDirect3DSurface9* target = acquireTarget();
-    HRESULT hr = target ? clDevice->SetRenderTarget(0, target) : poolFailure();
-    if (FAILED(hr)) abandonTarget();
-    return hr;
+    return writeTarget().begin(getKey());
 }
 
-void clVector::abandonTarget() {
-    if (scratchIndex[0] >= 0) clPool->release(scratchIndex[0]);
-    scratchIndex[0] = -1;
-    scratchTexture[0] = nullptr;
-    scratchSurface[0] = nullptr;
-}
-
-HRESULT clVector::endTarget() {
-    HRESULT hr = clDevice->SetRenderTarget(0, savedTarget);
-    if (FAILED(hr)) {
-        abandonTarget();  // the vector keeps its previous values
-        return hr;
-    }
-    commitTarget();
-    return S_OK;
-}
-
-void clVector::commitTarget() {
-    // The vector's entry takes the fresh texture; the scratch entry, free
-    // again, keeps the old one.
-    if (clPool->adopt(poolIndex, scratchIndex[0])) {
-        texture = scratchTexture[0];
-        surface = scratchSurface[0];
-    } else {
-        clPool->release(scratchIndex[0]);
-    }
-    scratchIndex[0] = -1;
-    scratchTexture[0] = nullptr;
-    scratchSurface[0] = nullptr;
-}
+HRESULT clVector::endTarget(HRESULT drawn) { return writeTarget().end(drawn); }
 
 HRESULT clVector::writePass(D3DXHANDLE technique, UINT pass) {
     return writePass(effect.effect, technique, pass);
 }
 
 HRESULT clVector::writePass(ID3DXEffect* passEffect, D3DXHANDLE technique, UINT pass) {
-    HRESULT hr = beginTarget();
-    if (FAILED(hr)) return hr;
-    passEffect->SetTechnique(technique);
-    clDrawQuadPass(passEffect, pass);
-    return endTarget();
+    return writePass(passEffect, technique, pass, clQuadGeometry());
+}
+
+HRESULT clVector::writePass(ID3DXEffect* passEffect, D3DXHANDLE technique, UINT pass,
+                            const clGeometry& geometry) {
+    if (!created()) return D3DERR_INVALIDCALL;
+    return writeTarget().write(getKey(), passEffect, technique, pass, geometry);
 }
 
 // ============================================================ whole-vector operations
@@ -180,9 +154,10 @@ HRESULT clVector::assign(const clVector* source) {
     if (FAILED(hr)) return hr;
     effect.effect->SetFloat(effect.fMultiply, 1.0f);
     effect.effect->SetTexture(effect.tVector, source->texture);
-    effect.effect->SetTechnique(effect.tMultiplyScal);
-    clDrawQuadPass(effect.effect, 0);
-    return clDevice->SetRenderTarget(0, savedTarget);
+    // Drawn straight into the vector: a pass that cannot run draws nothing.
+    hr = clRunPass(effect.effect, effect.tMultiplyScal, 0, clQuadGeometry());
+    const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
+    return FAILED(hr) ? hr : restored;
 }
 
 HRESULT clVector::writeFromSurface(IDirect3DSurface9* staging) {

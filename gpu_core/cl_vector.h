@@ -63,9 +63,8 @@ public:
     virtual HRESULT combine(int mode, const clVector* other, clVector* dst, float a, float b);
 
     // ---- the write protocol
-    virtual void commitTarget();
-    virtual IDirect3DSurface9* acquireTarget();
     virtual IDirect3DSurface9* getSurface();
+    // Adds this vector as a user of the shared effect (the first loads it).
     virtual void loadEffect();
 
     // ---- the halving machinery of the reductions
@@ -75,23 +74,29 @@ public:
     // Halving passes in both directions while both sides of the region exceed
     // 2, then in the one direction that still does. Each pass carries out up
     // to foldLevelsPerPass halvings, with the sums of as many single passes.
-    virtual void reduceSquare();
-    virtual void reduceX(clQuadVertex quad[4]);
-    virtual void reduceY(clQuadVertex quad[4]);
+    // Each returns the first failing pass; the passes after it are not drawn.
+    virtual HRESULT reduceSquare();
+    virtual HRESULT reduceX(clQuadVertex quad[4]);
+    virtual HRESULT reduceY(clQuadVertex quad[4]);
     // The final pass into a 1 x 1 target: the at most 2 x 2 texels left.
-    virtual void reduceLast(IDirect3DSurface9* target, UINT pass);
-    virtual void reduceInto(IDirect3DSurface9* target) = 0;
+    virtual HRESULT reduceLast(IDirect3DSurface9* target, UINT pass);
+    virtual HRESULT reduceInto(IDirect3DSurface9* target) = 0;
     virtual float readScalar(IDirect3DSurface9* target) = 0;
 
     // Binds scratch target 0 as render target 0. On failure nothing is bound
     // and the scratch target is given back: the caller must not draw.
     HRESULT beginTarget();
     // Binds the saved target again and adopts the freshly written texture.
-    HRESULT endTarget();
-    // beginTarget, `pass` of `technique` over the screen quad, endTarget; by
-    // default with the vectors' own effect.
+    // A failed `drawn` (the result of the pass in between) gives the scratch
+    // target back instead, and the vector keeps its values.
+    HRESULT endTarget(HRESULT drawn = S_OK);
+    // beginTarget, `pass` of `technique` over the screen quad (or `geometry`),
+    // endTarget; by default with the vectors' own effect. Any failing step is
+    // returned and leaves the vector as it was.
     HRESULT writePass(D3DXHANDLE technique, UINT pass);
     HRESULT writePass(ID3DXEffect* effect, D3DXHANDLE technique, UINT pass);
+    HRESULT writePass(ID3DXEffect* effect, D3DXHANDLE technique, UINT pass,
+                      const clGeometry& geometry);
 
     // The shared effect and its handles, looked up once by the first vector.
     struct Effect {
@@ -134,8 +139,8 @@ protected:
     bool sameShape(const clVector* other) const;
     // Why the pool could not provide a texture.
     static HRESULT poolFailure();
-    // Gives scratch target 0 back unused.
-    void abandonTarget();
+    // The write protocol over this vector and its scratch target 0.
+    clWriteTarget writeTarget();
     // Runs a reduction into a 1 x 1 target: sum when other is null, else dot.
     HRESULT reduceTo(const clVector* other, IDirect3DSurface9* target, bool intoClFloat);
     float valueOf(const clVector* other);
@@ -145,12 +150,13 @@ protected:
         int fromWidth, fromHeight, offsetX, offsetY;
     };
     // One pass of `count` halvings whose new region the quad covers.
-    void foldPass(const clQuadVertex quad[4], const FoldLevel* levels, int count);
-    void halvingPass(const clQuadVertex quad[4], const FoldLevel& level);
-    void multiLevelPass(const clQuadVertex quad[4], const FoldLevel* levels, int count);
-    void reduceOneWay(clQuadVertex quad[4], bool alongX);
-    // `pass` of the current technique over `count` primitives from user memory.
-    void drawPrimitives(D3DPRIMITIVETYPE type, UINT count, const clQuadVertex* vertices, UINT pass);
+    HRESULT foldPass(const clQuadVertex quad[4], const FoldLevel* levels, int count);
+    HRESULT halvingPass(const clQuadVertex quad[4], const FoldLevel& level);
+    HRESULT multiLevelPass(const clQuadVertex quad[4], const FoldLevel* levels, int count);
+    HRESULT reduceOneWay(clQuadVertex quad[4], bool alongX);
+    // `pass` of `technique` over `count` primitives from user memory.
+    HRESULT drawPrimitives(D3DXHANDLE technique, D3DPRIMITIVETYPE type, UINT count,
+                           const clQuadVertex* vertices, UINT pass);
     // One diagonal pass: dst = [dst +] factor * this_i * x_(i + shift). Shift 0
     // with pass 0 is the unshifted pass 4; otherwise `pass` of the technique
     // with fSize set (pass 0: one component, drawn as the quads of the shift).
@@ -174,7 +180,7 @@ public:
     int getSize() override { return width * height; }
     int getWidth() override { return width; }
     int getHeight() override { return height; }
-    void reduceInto(IDirect3DSurface9* target) override;
+    HRESULT reduceInto(IDirect3DSurface9* target) override;
     float readScalar(IDirect3DSurface9* target) override;
 
     // this is a matrix diagonal d: dst_i = [dst_i +] factor * d_i * x_(i + shift)
@@ -190,7 +196,7 @@ public:
     int getSize() override { return 4 * width * height; }
     int getWidth() override { return 2 * width; }
     int getHeight() override { return 2 * height; }
-    void reduceInto(IDirect3DSurface9* target) override;
+    HRESULT reduceInto(IDirect3DSurface9* target) override;
     float readScalar(IDirect3DSurface9* target) override;
 
     // Shifted products take the caller's pass: pass 1 shifts in element order

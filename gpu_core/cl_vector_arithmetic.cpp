@@ -103,11 +103,9 @@ HRESULT clVector::diagonalProduct(const clVector* x, clVector* dst, float factor
     e->SetVector(effect.f4TexShift, &texel);
     clQuadVertex quads[12];
     const int vertices = shiftedProductQuads(shift, width, height, quads);
-    HRESULT hr = dst->beginTarget();
-    if (FAILED(hr)) return hr;
-    e->SetTechnique(technique);
-    drawPrimitives(D3DPT_TRIANGLELIST, (UINT)vertices / 3, quads, 0);
-    return dst->endTarget();
+    const clGeometry geometry{D3DPT_TRIANGLELIST, (UINT)vertices / 3, nullptr, quads,
+                              sizeof(clQuadVertex), clQuadFvf};
+    return dst->writePass(e, technique, 0, geometry);
 }
 
 // ============================================================ one component
@@ -159,7 +157,8 @@ HRESULT clVector4::packFrom(const clVector* src) {
     effect.effect->SetVector(effect.fSize, &size);
     effect.effect->SetFloat(effect.fShift, (float)width);
     effect.effect->SetTexture(effect.tVector, src->texture);
-    effect.effect->SetTechnique(effect.tPackVector);
-    clDrawQuadPass(effect.effect, 0);
-    return clDevice->SetRenderTarget(0, savedTarget);
+    // Drawn straight into the vector: a pass that cannot run draws nothing.
+    hr = clRunPass(effect.effect, effect.tPackVector, 0, clQuadGeometry());
+    const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
+    return FAILED(hr) ? hr : restored;
 }

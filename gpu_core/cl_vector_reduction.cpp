@@ -62,22 +62,17 @@ void clVector::halveQuad(clQuadVertex quad[4]) {
     halveQuadY(quad);
 }
 
-void clVector::drawPrimitives(D3DPRIMITIVETYPE type, UINT count, const clQuadVertex* vertices,
-                              UINT pass) {
-    ID3DXEffect* e = effect.effect;
-    clDevice->SetFVF(clQuadFvf);
-    e->Begin(&clPassCount, 0);
-    e->BeginPass(pass);
-    clDevice->DrawPrimitiveUP(type, count, vertices, sizeof(clQuadVertex));
-    e->EndPass();
-    e->End();
+HRESULT clVector::drawPrimitives(D3DXHANDLE technique, D3DPRIMITIVETYPE type, UINT count,
+                                 const clQuadVertex* vertices, UINT pass) {
+    const clGeometry geometry{type, count, nullptr, vertices, sizeof(clQuadVertex), clQuadFvf};
+    return clRunPass(effect.effect, technique, pass, geometry);
 }
 
 // The pass reads its source at its own texture coordinate plus the fold
 // offset, and tests its reads against the region only where a folded extent
 // is odd and the source is a scratch target, larger than the region (the
 // vectors themselves end where their region does, and read 0 beyond).
-void clVector::halvingPass(const clQuadVertex quad[4], const FoldLevel& level) {
+HRESULT clVector::halvingPass(const clQuadVertex quad[4], const FoldLevel& level) {
     ID3DXEffect* e = effect.effect;
     const bool foldsX = level.offsetX > 0, foldsY = level.offsetY > 0;
     const bool odd = !readingVectors_ &&
@@ -90,17 +85,16 @@ void clVector::halvingPass(const clQuadVertex quad[4], const FoldLevel& level) {
         technique = foldsX && foldsY ? h.tReduceAddRestOdd : foldsX ? h.tReduceAddRestXOdd : h.tReduceAddRestYOdd;
     else
         technique = foldsX && foldsY ? h.tReduceAddRest : foldsX ? h.tReduceAddRestX : h.tReduceAddRestY;
-    e->SetTechnique(technique);
     D3DXVECTOR4 fold{level.offsetX * sizeInfo[2], level.offsetY * sizeInfo[3],
                      level.fromWidth * sizeInfo[2], level.fromHeight * sizeInfo[3]};
     e->SetVector(effect.f4ReduceFold, &fold);
-    drawPrimitives(D3DPT_TRIANGLESTRIP, 2, quad, 0);
+    return drawPrimitives(technique, D3DPT_TRIANGLESTRIP, 2, quad, 0);
 }
 
 // The levels' offsets and extents go to f4FoldLevel1..3 in texels. Guards are
 // needed where any level folds an odd extent; a guard inside an even region
 // always passes, so one odd level guards the whole pass at no change of sums.
-void clVector::multiLevelPass(const clQuadVertex quad[4], const FoldLevel* levels, int count) {
+HRESULT clVector::multiLevelPass(const clQuadVertex quad[4], const FoldLevel* levels, int count) {
     ID3DXEffect* e = effect.effect;
     bool odd = false;
     for (int i = 0; i < count; ++i) {
@@ -111,17 +105,19 @@ void clVector::multiLevelPass(const clQuadVertex quad[4], const FoldLevel* level
     }
     const int kind = levels[0].offsetX > 0 && levels[0].offsetY > 0 ? 0 : levels[0].offsetX > 0 ? 1 : 2;
     const bool products = readingVectors_ && dotProduct_;
-    e->SetTechnique(effect.tReduceFold[count - 2][kind][products][odd]);
-    drawPrimitives(D3DPT_TRIANGLESTRIP, 2, quad, 0);
+    return drawPrimitives(effect.tReduceFold[count - 2][kind][products][odd], D3DPT_TRIANGLESTRIP, 2,
+                          quad, 0);
 }
 
-void clVector::foldPass(const clQuadVertex quad[4], const FoldLevel* levels, int count) {
-    clDevice->SetRenderTarget(0, scratchSurface[pingPong]);
-    if (count == 1) halvingPass(quad, levels[0]);
-    else multiLevelPass(quad, levels, count);
+HRESULT clVector::foldPass(const clQuadVertex quad[4], const FoldLevel* levels, int count) {
+    HRESULT hr = clDevice->SetRenderTarget(0, scratchSurface[pingPong]);
+    if (FAILED(hr)) return hr;
+    hr = count == 1 ? halvingPass(quad, levels[0]) : multiLevelPass(quad, levels, count);
+    if (FAILED(hr)) return hr;
     effect.effect->SetTexture(effect.tLastPass, scratchTexture[pingPong]);
     pingPong = 1 - pingPong;
     readingVectors_ = false;
+    return S_OK;
 }
 
 namespace {
@@ -130,12 +126,13 @@ int levelsPerPass() { return std::clamp(clVector::foldLevelsPerPass, 1, clVector
 
 }  // namespace
 
-void clVector::reduceSquare() {
+HRESULT clVector::reduceSquare() {
     clQuadVertex quad[4] = {clScreenQuad[0], clScreenQuad[1], clScreenQuad[2], clScreenQuad[3]};
     regionWidth_ = width;
     regionHeight_ = height;
     FoldLevel levels[kMaxFoldLevels];
-    while (regionWidth_ > 2 && regionHeight_ > 2) {
+    HRESULT hr = S_OK;
+    while (SUCCEEDED(hr) && regionWidth_ > 2 && regionHeight_ > 2) {
         int count = 0;
         while (count < levelsPerPass() && regionWidth_ > 2 && regionHeight_ > 2) {
             FoldLevel& l = levels[count++];
@@ -145,18 +142,20 @@ void clVector::reduceSquare() {
             l.offsetX = regionWidth_;
             l.offsetY = regionHeight_;
         }
-        foldPass(quad, levels, count);
+        hr = foldPass(quad, levels, count);
     }
-    reduceX(quad);
-    reduceY(quad);
-    clDevice->SetRenderTarget(0, savedTarget);
+    if (SUCCEEDED(hr)) hr = reduceX(quad);
+    if (SUCCEEDED(hr)) hr = reduceY(quad);
+    const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
+    return FAILED(hr) ? hr : restored;
 }
 
 // Halvings in one direction while that side of the region exceeds 2.
-void clVector::reduceOneWay(clQuadVertex quad[4], bool alongX) {
+HRESULT clVector::reduceOneWay(clQuadVertex quad[4], bool alongX) {
     int& side = alongX ? regionWidth_ : regionHeight_;
     FoldLevel levels[kMaxFoldLevels];
-    while (side > 2) {
+    HRESULT hr = S_OK;
+    while (SUCCEEDED(hr) && side > 2) {
         int count = 0;
         while (count < levelsPerPass() && side > 2) {
             FoldLevel& l = levels[count++];
@@ -166,22 +165,23 @@ void clVector::reduceOneWay(clQuadVertex quad[4], bool alongX) {
             l.offsetX = alongX ? regionWidth_ : 0;
             l.offsetY = alongX ? 0 : regionHeight_;
         }
-        foldPass(quad, levels, count);
+        hr = foldPass(quad, levels, count);
     }
+    return hr;
 }
 
-void clVector::reduceX(clQuadVertex quad[4]) { reduceOneWay(quad, true); }
+HRESULT clVector::reduceX(clQuadVertex quad[4]) { return reduceOneWay(quad, true); }
 
-void clVector::reduceY(clQuadVertex quad[4]) { reduceOneWay(quad, false); }
+HRESULT clVector::reduceY(clQuadVertex quad[4]) { return reduceOneWay(quad, false); }
 
-void clVector::reduceLast(IDirect3DSurface9* target, UINT pass) {
-    effect.effect->SetTechnique(effect.tReduceAddLast);
-    clDevice->SetRenderTarget(0, target);
+HRESULT clVector::reduceLast(IDirect3DSurface9* target, UINT pass) {
+    HRESULT hr = clDevice->SetRenderTarget(0, target);
     // A dot product none of whose halving passes ran forms its products here.
     UINT drawn = readingVectors_ && dotProduct_ ? pass + 2 : pass;
     readingVectors_ = false;
-    drawPrimitives(D3DPT_POINTLIST, 1, &kPoint, drawn);
-    clDevice->SetRenderTarget(0, savedTarget);
+    if (SUCCEEDED(hr)) hr = drawPrimitives(effect.tReduceAddLast, D3DPT_POINTLIST, 1, &kPoint, drawn);
+    const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
+    return FAILED(hr) ? hr : restored;
 }
 
 HRESULT clVector::reduceTo(const clVector* other, IDirect3DSurface9* target, bool intoClFloat) {
@@ -206,9 +206,9 @@ HRESULT clVector::reduceTo(const clVector* other, IDirect3DSurface9* target, boo
         }
         readingVectors_ = true;
         dotProduct_ = other != nullptr;
-        reduceSquare();
-        if (intoClFloat) reduceInto(target);
-        else reduceLast(target, 0);
+        // The 1 x 1 target is written only when every halving pass ran.
+        hr = reduceSquare();
+        if (SUCCEEDED(hr)) hr = intoClFloat ? reduceInto(target) : reduceLast(target, 0);
     }
     for (int i = 0; i < 2; ++i) {
         if (scratchIndex[i] >= 0) clPool->release(scratchIndex[i]);
@@ -251,9 +251,9 @@ float clVector::dotValue(const clVector* other) {
 
 // ============================================================ per layout
 
-void clVector1::reduceInto(IDirect3DSurface9* target) { reduceLast(target, 0); }
+HRESULT clVector1::reduceInto(IDirect3DSurface9* target) { return reduceLast(target, 0); }
 
-void clVector4::reduceInto(IDirect3DSurface9* target) { reduceLast(target, 1); }
+HRESULT clVector4::reduceInto(IDirect3DSurface9* target) { return reduceLast(target, 1); }
 
 namespace {
 

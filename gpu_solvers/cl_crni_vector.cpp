@@ -12,22 +12,16 @@ clCrNiVector::clCrNiVector(IDirect3DDevice9* device, int w, int h, bool staticDa
 }
 
 clCrNiVector::~clCrNiVector() {
-    if (countedRhs_ && --rhsInstanceCount == 0 && rhsEffect.effect) {
-        rhsEffect.effect->Release();
-        rhsEffect.effect = nullptr;
-    }
+    if (countedRhs_) clReleaseEffect(&rhsEffect.effect, &rhsInstanceCount);
 }
 
 void clCrNiVector::loadEffect() {
     clVector::loadEffect();
-    if (rhsInstanceCount < 1) {
-        Effect& e = rhsEffect;
-        e.effect = clLoadEffect(L"clCrNiVector.fx");
-        clLookUpParameters(e.effect, {{&e.f4Shift, "f4Shift"}, {&e.fPreFac, "fPreFac"},
-                                      {&e.tLast, "tLast"}, {&e.tCurrent, "tCurrent"}});
-        clLookUpTechniques(e.effect, {{&e.tCompRHS, "tCompRHS"}});
-    }
-    ++rhsInstanceCount;
+    if (countedRhs_) return;
+    Effect& e = rhsEffect;
+    clAcquireEffect(&e.effect, &rhsInstanceCount, L"clCrNiVector.fx", {{&e.tCompRHS, "tCompRHS"}},
+                    {{&e.f4Shift, "f4Shift"}, {&e.fPreFac, "fPreFac"}, {&e.tLast, "tLast"},
+                     {&e.tCurrent, "tCurrent"}});
     countedRhs_ = true;
 }
 
@@ -54,7 +48,8 @@ HRESULT clCrNiVector::computeRHS(const clVector* last, const clVector* current) 
     e->SetFloat(rhsEffect.fPreFac, preFactor);
     e->SetTexture(rhsEffect.tLast, last->texture);
     e->SetTexture(rhsEffect.tCurrent, current->texture);
-    e->SetTechnique(rhsEffect.tCompRHS);
-    clDrawQuadPass(e, 0);
-    return clDevice->SetRenderTarget(0, savedTarget);
+    // Drawn straight into this vector: a pass that cannot run draws nothing.
+    hr = clRunPass(e, rhsEffect.tCompRHS, 0, clQuadGeometry());
+    const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
+    return FAILED(hr) ? hr : restored;
 }

@@ -17,23 +17,17 @@ clStencilMatrix::clStencilMatrix(IDirect3DDevice9* device, int w, int h, float s
     int d = w * h;
     const int stored[5] = {d - w, d - 1, d, d + 1, d + w};
     if (SUCCEEDED(setDiagonals(stored, 5))) fillCoefficients();
-    if (instanceCount < 1) {
-        Effect& e = productEffect;
-        e.effect = clLoadEffect(L"clCrNiVector.fx");
-        clLookUpParameters(e.effect, {{&e.f4Shift, "f4Shift"}, {&e.f4Coefficients, "f4Coefficients"},
-                                      {&e.tOperand, "tOperand"}, {&e.tAddend, "tAddend"},
-                                      {&e.tAccumulated, "tAccumulated"}});
-        clLookUpTechniques(e.effect, {{&e.tStencilProduct, "tStencilProduct"}});
-    }
-    ++instanceCount;
+    Effect& e = productEffect;
+    clAcquireEffect(&e.effect, &instanceCount, L"clCrNiVector.fx",
+                    {{&e.tStencilProduct, "tStencilProduct"}},
+                    {{&e.f4Shift, "f4Shift"}, {&e.f4Coefficients, "f4Coefficients"},
+                     {&e.tOperand, "tOperand"}, {&e.tAddend, "tAddend"},
+                     {&e.tAccumulated, "tAccumulated"}});
     counted_ = true;
 }
 
 clStencilMatrix::~clStencilMatrix() {
-    if (counted_ && --instanceCount == 0 && productEffect.effect) {
-        productEffect.effect->Release();
-        productEffect.effect = nullptr;
-    }
+    if (counted_) clReleaseEffect(&productEffect.effect, &instanceCount);
 }
 
 bool clStencilMatrix::onGrid(const clVector* v) const {

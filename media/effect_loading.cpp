@@ -44,3 +44,24 @@ HRESULT loadEffectFile(const wchar_t* name, ID3DXEffect** effect, IDirect3DDevic
     }
     return FAILED(created) ? created : S_OK;
 }
+
+HRESULT lookUpEffectNames(ID3DXEffect* effect, const wchar_t* fileName, const wchar_t* folder,
+                          std::initializer_list<EffectName> techniques,
+                          std::initializer_list<EffectName> parameters) {
+    std::wstring missing;
+    auto note = [&](const wchar_t* kind, const char* name) {
+        missing += (missing.empty() ? L"" : L", ") + std::wstring(kind) + L" '" +
+                   wideFromUtf8(name) + L"'";
+    };
+    for (const EffectName& t : techniques)
+        if (!(*t.handle = effect->GetTechniqueByName(t.name))) note(L"technique", t.name);
+    for (const EffectName& p : parameters)
+        if (!(*p.handle = effect->GetParameterByName(nullptr, p.name))) note(L"parameter", p.name);
+    if (missing.empty()) return S_OK;
+    wchar_t* path = findMediaFile(fileName, folder);
+    const std::wstring shown = *path ? path : fileName;
+    delete[] path;
+    const std::wstring text = L"Critical Error: File '" + shown + L"' has no " + missing + L".";
+    MessageBoxW(nullptr, text.c_str(), L"Critical Error", MB_ICONERROR);
+    return E_FAIL;
+}

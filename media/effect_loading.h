@@ -1,6 +1,8 @@
 // Loading effect files, with the compiler's messages shown to the user.
 #pragma once
 
+#include <initializer_list>
+
 #include "platform/d3dx9/effect.h"
 
 // The macro table every effect is compiled with: PS_PROFILE = ps_2_a.
@@ -13,3 +15,17 @@ extern const D3DXMACRO effectMacros[];
 // Returns S_OK or the creation's failure.
 HRESULT loadEffectFile(const wchar_t* name, ID3DXEffect** effect, IDirect3DDevice9* device,
                        const wchar_t* folder, DWORD flags, const D3DXMACRO* macros);
+
+// A technique or parameter an effect's user needs, and where its handle goes.
+struct EffectName {
+    D3DXHANDLE* handle;
+    const char* name;
+};
+
+// Looks every technique and parameter up once. When any is missing, shows
+// "Critical Error: File '<path>' has no technique 'tX'." (caption "Critical
+// Error"; every missing name is listed, <path> is the file that was loaded,
+// found in `folder` as loadEffectFile finds it) and returns E_FAIL.
+HRESULT lookUpEffectNames(ID3DXEffect* effect, const wchar_t* fileName, const wchar_t* folder,
+                          std::initializer_list<EffectName> techniques,
+                          std::initializer_list<EffectName> parameters);

@@ -6,19 +6,29 @@
 
 namespace {
 constexpr int kRepetitions = 10000;
-}
+// Operations between two questions whether to stop: a few milliseconds on
+// the largest grids, nothing measurable against the operations themselves.
+constexpr int kOperationsPerCheck = 8;
+}  // namespace
 
-BenchmarkTimes timeLibraryOperations(IDirect3DDevice9* device, WaterSimulation& water) {
+BenchmarkTimes timeLibraryOperations(IDirect3DDevice9* device, WaterSimulation& water,
+                                     bool (*interrupted)()) {
     CDXUTTimer* timer = DXUTGetGlobalTimer();
     BenchmarkTimes times;
+    auto stop = [&](int i) {
+        if (interrupted && i % kOperationsPerCheck == 0 && interrupted()) times.interrupted = true;
+        return times.interrupted;
+    };
     clFloat reduced(device);
     double t0 = timer->GetAbsoluteTime();
-    for (int i = 0; i < kRepetitions; ++i) water.rightHandSide->sum(&reduced);
+    for (int i = 0; i < kRepetitions && !stop(i); ++i) water.rightHandSide->sum(&reduced);
+    if (times.interrupted) return times;
     device->waitIdle();
     times.reduceSeconds = timer->GetAbsoluteTime() - t0;
     t0 = timer->GetAbsoluteTime();
-    for (int i = 0; i < kRepetitions; ++i)
+    for (int i = 0; i < kRepetitions && !stop(i); ++i)
         water.rightHandSide->addScaled(water.nextHeights, water.nextHeights, 1.0f, 1.0f);
+    if (times.interrupted) return times;
     device->waitIdle();
     times.addSeconds = timer->GetAbsoluteTime() - t0;
     return times;

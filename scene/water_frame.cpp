@@ -1,6 +1,7 @@
 // The water scene's frame: drops, the implicit step and the two drawing
-// stages. Per-frame work examines almost no results: a failing pass leaves the
-// remaining passes to run.
+// stages. A pass that cannot run is returned and changes nothing; the frame
+// goes on with the remaining passes.
+#include "gpu_core/cl_pass.h"
 #include "scene/water_scene.h"
 
 void WaterScene::bindSceneQuad(IDirect3DDevice9* device) {
@@ -8,14 +9,8 @@ void WaterScene::bindSceneQuad(IDirect3DDevice9* device) {
     device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
 }
 
-void WaterScene::drawEffectPass0(IDirect3DDevice9* device) {
-    UINT passes = 0;
-    if (FAILED(mainEffect->Begin(&passes, 0))) return;
-    if (SUCCEEDED(mainEffect->BeginPass(0))) {
-        device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
-        mainEffect->EndPass();
-    }
-    mainEffect->End();
+clGeometry WaterScene::sceneQuadGeometry() const {
+    return {D3DPT_TRIANGLESTRIP, 2, sceneQuad, nullptr, 20, D3DFVF_XYZ | D3DFVF_TEX1};
 }
 
 void WaterScene::frameMove(IDirect3DDevice9* device, const FrameInput& input, Rain& rain,
@@ -29,31 +24,28 @@ void WaterScene::frameMove(IDirect3DDevice9* device, const FrameInput& input, Ra
     device->EndScene();
 }
 
-void WaterScene::insertDrop(IDirect3DDevice9* device, float x, float y) {
+HRESULT WaterScene::insertDrop(IDirect3DDevice9*, float x, float y) {
+    if (!mainEffect || !water.currentHeights) return D3DERR_INVALIDCALL;
     clVector1* heights = water.currentHeights;
-    IDirect3DTexture9* oldHeights = heights->texture;
-    if (FAILED(heights->beginTarget())) return;
     // In "f4Position" the bottom edge of the window is 0 and the top edge 1.
     const D3DXVECTOR4 position = {x, 1.0f - y, 0.0f, 0.0f};
-    mainEffect->SetTechnique(insertDropTechnique_);
     mainEffect->SetVector(position_, &position);
-    mainEffect->SetTexture(heightMap_, oldHeights);
-    bindSceneQuad(device);
-    drawEffectPass0(device);
-    heights->endTarget();
+    mainEffect->SetTexture(heightMap_, heights->texture);
+    return heights->writePass(mainEffect, insertDropTechnique_, 0, sceneQuadGeometry());
 }
 
-void WaterScene::renderSurface(IDirect3DDevice9* device) {
-    surfaceRenderer->BeginScene(surfaceTarget, nullptr);
+HRESULT WaterScene::renderSurface(IDirect3DDevice9* device) {
+    if (!mainEffect || !surfaceRenderer) return D3DERR_INVALIDCALL;
+    HRESULT hr = surfaceRenderer->BeginScene(surfaceTarget, nullptr);
+    if (FAILED(hr)) return hr;
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
     const D3DXVECTOR4 stepSize = {1.0f / (float)width_, 1.0f / (float)height_, 0.0f, 0.0f};
-    mainEffect->SetTechnique(mainPassTechnique_);
     mainEffect->SetTexture(heightMap_, water.currentHeights->texture);
     mainEffect->SetTexture(refractMap_, poolCubeMap);
     mainEffect->SetVector(stepSize_, &stepSize);
-    bindSceneQuad(device);
-    drawEffectPass0(device);
-    surfaceRenderer->EndScene(0);
+    hr = clRunPass(mainEffect, mainPassTechnique_, 0, sceneQuadGeometry());
+    const HRESULT ended = surfaceRenderer->EndScene(0);
+    return FAILED(hr) ? hr : ended;
 }
 
 void WaterScene::drawStretched(IDirect3DDevice9* device, bool wireframe) {

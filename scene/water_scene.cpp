@@ -112,18 +112,17 @@ HRESULT WaterScene::buildRendering(IDirect3DDevice9* device) {
     if (FAILED(hr)) return hr;
     hr = loadEffectFile(L"main.fx", &mainEffect, device, L"shader/", 0, effectMacros);
     if (FAILED(hr)) return hr;
-    // Never drawn; the device must merely be able to run it.
-    hr = mainEffect->ValidateTechnique(mainEffect->GetTechniqueByName("tDisplacePass"));
+    D3DXHANDLE displacePass = nullptr;
+    hr = lookUpEffectNames(mainEffect, L"main.fx", L"shader/",
+                           {{&insertDropTechnique_, "tInsertDrop"},
+                            {&mainPassTechnique_, "tMainPass"},
+                            {&displacePass, "tDisplacePass"}},
+                           {{&position_, "f4Position"}, {&heightMap_, "tHeightMap"},
+                            {&refractMap_, "tRefractMap"}, {&stepSize_, "f4StepSize"}});
     if (FAILED(hr)) return hr;
-    insertDropTechnique_ = mainEffect->GetTechniqueByName("tInsertDrop");
-    mainPassTechnique_ = mainEffect->GetTechniqueByName("tMainPass");
-    position_ = mainEffect->GetParameterByName(nullptr, "f4Position");
-    heightMap_ = mainEffect->GetParameterByName(nullptr, "tHeightMap");
-    refractMap_ = mainEffect->GetParameterByName(nullptr, "tRefractMap");
-    stepSize_ = mainEffect->GetParameterByName(nullptr, "f4StepSize");
-    if (!insertDropTechnique_ || !mainPassTechnique_ || !position_ || !heightMap_ ||
-        !refractMap_ || !stepSize_)
-        return D3DERR_INVALIDCALL;
+    // Never drawn; the device must merely be able to run it.
+    hr = mainEffect->ValidateTechnique(displacePass);
+    if (FAILED(hr)) return hr;
     hr = createSurfaceTarget(&surfaceRenderer, &surfaceTexture, &surfaceTarget, device,
                              (UINT)width_, (UINT)height_, D3DFMT_A8R8G8B8);
     renderingReady_ = SUCCEEDED(hr) && poolCubeMap;

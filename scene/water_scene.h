@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/d3dx9/d3dx9rendertosurface.h"
+#include "gpu_core/cl_pass.h"
 #include "platform/d3dx9/effect.h"
 #include "scene/rain.h"
 #include "scene/water_simulation.h"
@@ -51,10 +52,12 @@ public:
     void frameMove(IDirect3DDevice9* device, const FrameInput& input, Rain& rain,
                    int iterations = 2);
     // Adds a drop to the current heights at (x, y), fractions of the window
-    // from its top-left corner; not clamped.
-    void insertDrop(IDirect3DDevice9* device, float x, float y);
-    // Shades the current heights into the off-screen image ("tMainPass").
-    void renderSurface(IDirect3DDevice9* device);
+    // from its top-left corner; not clamped. A pass that cannot run is
+    // returned and leaves the heights as they were.
+    HRESULT insertDrop(IDirect3DDevice9* device, float x, float y);
+    // Shades the current heights into the off-screen image ("tMainPass");
+    // returns the first failure.
+    HRESULT renderSurface(IDirect3DDevice9* device);
     // Draws the off-screen image over the whole back buffer with bilinear
     // filtering; only this quad is drawn as lines when `wireframe`. Runs
     // inside the caller's scene.
@@ -77,7 +80,7 @@ public:
 
 private:
     void bindSceneQuad(IDirect3DDevice9* device);
-    void drawEffectPass0(IDirect3DDevice9* device);
+    clGeometry sceneQuadGeometry() const;
 
     int width_ = 0, height_ = 0;
     bool simulationReady_ = false, renderingReady_ = false;

@@ -77,6 +77,17 @@ TEST(FrameworkSwitches, MalformedValuesAreClearErrors) {
     }
 }
 
+TEST(FrameworkSwitches, SwitchesAfterAMalformedOneStillCount) {
+    FrameworkSwitches s;
+    std::string error;
+    EXPECT_FALSE(parseFrameworkSwitches({"-width:wide", "-height:0", "-noerrormsgboxes", "-windowed"},
+                                        &s, &error));
+    EXPECT_NE(error.find("-width"), std::string::npos) << "the first fault is reported: " << error;
+    EXPECT_TRUE(s.noErrorMessageBoxes);
+    EXPECT_TRUE(s.windowed.value_or(false));
+    EXPECT_FALSE(s.width.has_value());
+}
+
 // ---- window messages
 
 SDL_Event keyEvent(Uint32 type, SDL_Keycode key, Uint16 mod, Uint8 repeat = 0) {

@@ -15,6 +15,7 @@ title="Framework test window"
 
 # Starts the program in the background with the given arguments.
 start_app() {
+    fresh_log
     LP_NUM_THREADS=2 "$app" -noerrormsgboxes "$@" >"$log" 2>"$errors" &
     app_pid=$!
     wait_for_line "^frame-after-reset" 1
@@ -60,6 +61,7 @@ case_start_and_escape() {
 
 case_quit_after_frame() {
     start_display
+    fresh_log
     LP_NUM_THREADS=2 timeout 30 "$app" -noerrormsgboxes -QuitAfterFrame:7 >"$log" 2>"$errors"
     exit_code=$?
     [ "$exit_code" = 0 ] || fail "exit code $exit_code, expected 0"
@@ -68,8 +70,10 @@ case_quit_after_frame() {
     # The device statistics say which rasteriser thread count the program
     # chose for its grid, or that LP_NUM_THREADS gave it; only llvmpipe has one.
     local chosen given
+    fresh_log
     env -u LP_NUM_THREADS timeout 30 "$app" -noerrormsgboxes -QuitAfterFrame:1 --grid:128x128 >"$log" 2>"$errors"
     chosen=$(grep '^stats ' "$log")
+    fresh_log
     LP_NUM_THREADS=3 timeout 30 "$app" -noerrormsgboxes -QuitAfterFrame:1 --grid:128x128 >"$log" 2>"$errors"
     given=$(grep '^stats ' "$log")
     if [[ "$chosen" == *llvmpipe* ]]; then
@@ -100,6 +104,7 @@ case_switches() {
     grep -q "switched off by the command line" "$errors" || fail "F3 under -forcehal: $(cat "$errors")"
     expect_lifecycle "created 320 240, reset 320 240, lost, destroyed"
     # A malformed value is an error that names the switch; no window opens.
+    fresh_log
     LP_NUM_THREADS=2 timeout 30 "$app" -noerrormsgboxes -width:wide >"$log" 2>"$errors"
     exit_code=$?
     [ "$exit_code" = 1 ] || fail "a malformed -width ends with $exit_code, expected 1"
@@ -259,6 +264,7 @@ case_failed_callbacks() {
     grep -q "could not set up its resources" "$errors" || fail "the failed reset was not reported"
     expect_line "^destroyed live=0 "
     # A created callback that fails: reported, destroyed runs, exit code 5.
+    fresh_log
     LP_NUM_THREADS=2 timeout 30 "$app" -noerrormsgboxes --fail-create >"$log" 2>"$errors"
     exit_code=$?
     [ "$exit_code" = 5 ] || fail "exit code $exit_code after a failed created callback, expected 5"
@@ -376,6 +382,7 @@ case_leak_report() {
 
 case_no_display() {
     # No display at all: a clear message and a non-zero exit, quickly.
+    fresh_log
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LP_NUM_THREADS=2 timeout 30 "$app" -noerrormsgboxes >"$log" 2>"$errors"
     exit_code=$?
     [ "$exit_code" = 2 ] || fail "exit code $exit_code without a display, expected 2"

@@ -216,3 +216,96 @@ case_window_icon() {
         fail "the window's icon differs from textures/icon.png: $(head -c 120 "$work/icon-window")"
     expect_clean_escape
 }
+
+# A dialog window of the program, by its caption: its X id, or nothing.
+dialog_window() { xwininfo -root -tree | grep -F "\"$1\": " | head -1 | awk '{print $1}'; }
+
+# How many windows the screen's root window has: a dialog adds one.
+top_level_windows() { xwininfo -root -children | grep -c '^ *0x'; }
+
+# A daemon's start that cannot work: nobody could answer a dialog over the
+# daemon's window, so the message goes to standard error, the exit code is
+# the usual one and no box ever appears. -noerrormsgboxes counts after a
+# malformed framework switch too.
+case_daemon_messages_without_dialog() {
+    start_display
+    open_plain_window 200 150
+    local arguments code windows
+    windows=$(top_level_windows)
+    while IFS='|' read -r arguments code environment; do
+        fresh_log
+        # shellcheck disable=SC2086
+        env $environment LP_NUM_THREADS=2 timeout 30 "$program" $arguments -trace >"$log" 2>"$errors" &
+        app_pid=$!
+        for _ in $(seq 20); do
+            [ "$(top_level_windows)" = "$windows" ] || fail "a dialog for '$arguments'"
+            kill -0 "$app_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        ended_within 30 || fail "'$arguments' did not end"
+        [ "$exit_code" = "$code" ] || fail "exit code $exit_code for '$arguments', expected $code"
+        [ -s "$errors" ] || fail "no message on standard error for '$arguments'"
+    done <<CASES
+-root -velocity 5|2|
+-velocity 5 -root|2|
+-window-id $plain_window -grid 0|2|
+-grid 1073741824|2|XSCREENSAVER_WINDOW=$plain_window
+16 -width:wide -noerrormsgboxes|1|
+CASES
+    grep -q "The switch -width needs a whole number" "$errors" || fail "no message for -width:wide: $(cat "$errors")"
+    kill "$plain_pid"
+}
+
+# The processes a process started, and theirs, one per line.
+descendants() {
+    local child
+    for child in $(pgrep -P "$1"); do
+        echo "$child"
+        descendants "$child"
+    done
+}
+
+# SIGTERM while the about box is up ends the program within a second, and
+# the box's processes with it: nothing is left behind.
+case_about_box_ends_on_signal() {
+    start_display
+    local signal box helpers
+    for signal in TERM INT; do
+        fresh_log
+        LP_NUM_THREADS=2 "$program" /c -trace >"$log" 2>"$errors" &
+        app_pid=$!
+        box=$(window_named "Implict Ondivex") || fail "no about box"
+        helpers=$(descendants "$app_pid")
+        kill -"$signal" "$app_pid"
+        ended_within 1 || fail "SIG$signal did not end the program within a second"
+        [ "$exit_code" = 0 ] || fail "exit code $exit_code after SIG$signal"
+        for pid in $helpers; do
+            [ -z "$(ps -o stat= -p "$pid")" ] || fail "dialog process $pid is left: $(ps -o pid,ppid,stat,cmd -p "$pid")"
+        done
+        [ -z "$(dialog_window "Implict Ondivex")" ] || fail "the about box is still open"
+    done
+}
+
+# The window that -window-id names is destroyed by its owner: the program
+# ends within a second, cleanly and with exit code 0.
+case_destroyed_window_ends() {
+    start_display
+    open_plain_window 200 150
+    launch_program 64 -window-id "$plain_window"
+    xdotool windowkill "$plain_window"
+    ended_within 1 || fail "the program still runs a second after its window was destroyed"
+    [ "$exit_code" = 0 ] || fail "exit code $exit_code after the window was destroyed"
+    expect_line "^destroyed live=0$"
+}
+
+# The X server ends under the program: it ends within a second, with a
+# message and a code that is not 0.
+case_display_lost_ends() {
+    start_display
+    launch_program 64
+    kill "$xvfb_pid"
+    xvfb_pid=""
+    ended_within 1 || fail "the program still runs a second after its display went away"
+    [ "$exit_code" != 0 ] || fail "exit code 0 after the display went away"
+    grep -q "connection to the X display was lost" "$errors" || fail "no message: $(cat "$errors")"
+}

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,6 +68,9 @@ TEST(OndivexSim, BadInputGetsOneLineAndExitStatus2) {
                  npyBytes(1, "{'descr': '<i4', 'fortran_order': False, 'shape': (8, 8), }\n",
                           std::string(256, '\0')));
     std::filesystem::create_directory(folder.file("folder.npy"));
+    ASSERT_EQ(mkfifo(folder.file("fifo.npy").c_str(), 0600), 0);
+    // With its temporary companion (11 characters more) the name exceeds 255.
+    const std::string longName = folder.file(std::string(246, 'h') + ".npy");
     struct Case {
         std::string arguments, mentions;
     } cases[] = {
@@ -87,9 +92,16 @@ TEST(OndivexSim, BadInputGetsOneLineAndExitStatus2) {
         {"--grid 8x8 --stats --output " + folder.file("missing/out.npy"), folder.file("missing/out.npy") + ": its directory"},
         {"--grid 8x8 --stats --output " + folder.file("folder.npy"), "folder.npy: is a directory"},
         {"--grid 8x8 --stats --render " + folder.file("missing/surface.png"), folder.file("missing/surface.png") + ": its directory"},
+        // A FIFO is refused without waiting for a writer.
+        {"--grid 8x8 --current " + folder.file("fifo.npy"), "fifo.npy: is not a regular file"},
+        {"--grid 8x8 --previous " + folder.file("fifo.npy"), "fifo.npy: is not a regular file"},
+        {"--grid 8x8 --output ''", "--output needs a value, not an empty one"},
+        {"--grid 8x8 --current ''", "--current needs a value, not an empty one"},
+        {"--grid 8x8 --previous ''", "--previous needs a value, not an empty one"},
+        {"--grid 8x8 --output " + longName, "the name is too long"},
     };
     for (const Case& c : cases) {
-        SimRun r = run(folder, c.arguments);
+        SimRun r = run(folder, c.arguments, "timeout 30");
         EXPECT_EQ(r.status, 2) << c.arguments;
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << c.arguments << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.arguments << ": " << r.err;
@@ -282,4 +294,38 @@ TEST(OndivexSim, RenderWritesTheShadedSurfaceAsAnRgbPicture) {
     EXPECT_EQ(bigEndian(20), 24);
     EXPECT_EQ(header[24], 8);
     EXPECT_EQ(header[25], 2);
+}
+
+// A stale shader/ folder in the working directory is searched first: an
+// effect there that lacks a technique or parameter the program uses ends the
+// run with a message naming the file and the name, and nothing is written.
+TEST(OndivexSim, AnEffectLackingANameEndsTheRunAndWritesNothing) {
+    struct Case {
+        std::string file, name, arguments;
+    } cases[] = {
+        {"clVector.fx", "tVectorAdd", ""},
+        {"clVector.fx", "tReduceAddFirst", ""},
+        {"clFloat.fx", "tAddClFloat", ""},
+        {"clCrNiVector.fx", "tCompRHS", ""},
+        {"clCrNiVector.fx", "tStencilProduct", ""},
+        {"clCrNiVector.fx", "fPreFac", ""},
+        {"main.fx", "tMainPass", "--render out.png"},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        ASSERT_TRUE(folder.valid());
+        std::filesystem::copy("shader", folder.file("shader"));
+        std::filesystem::copy("textures", folder.file("textures"));
+        const std::string effect = slurp(folder.file("shader/" + c.file));
+        const std::regex name("\\b" + c.name + "\\b");
+        ASSERT_TRUE(std::regex_search(effect, name)) << c.file << " uses " << c.name;
+        folder.write("shader/" + c.file, std::regex_replace(effect, name, c.name + "Renamed"));
+        SimRun r = run(folder, "--grid 16x16 --steps 2 --output out.npy " + c.arguments,
+                       "cd " + folder.path().string() + " && DISPLAY=:404");
+        EXPECT_EQ(r.status, 1) << c.file << " " << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find("shader/" + c.file), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("'" + c.name + "'"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(folder.file("out.npy"))) << c.file << " " << c.name;
+        EXPECT_FALSE(std::filesystem::exists(folder.file("out.png"))) << c.file << " " << c.name;
+    }
 }

@@ -25,6 +25,7 @@ leak_text="The D3D device has a non-zero reference count, meaning some objects w
 # Starts the program in the background with the given arguments and waits
 # until its first picture is on the screen.
 launch_program() {
+    fresh_log
     LP_NUM_THREADS=${LP_NUM_THREADS:-2} "$program" "$@" -trace -noerrormsgboxes >"$log" 2>"$errors" &
     app_pid=$!
     wait_for_line "^shown$"
@@ -44,6 +45,7 @@ find_window() {
 
 # Runs the program to its end (it must end by itself within 60 seconds).
 run_program() {
+    fresh_log
     LP_NUM_THREADS=${LP_NUM_THREADS:-2} timeout 60 "$program" "$@" -trace -noerrormsgboxes >"$log" 2>"$errors"
     exit_code=$?
 }
@@ -184,6 +186,7 @@ case_preview_and_about() {
     [ "$exit_code" = 0 ] || fail "/p: exit code $exit_code"
     expect_no_line "^created"
     # The about box is a real dialog: found by its caption and closed with Enter.
+    fresh_log
     LP_NUM_THREADS=2 "$program" /c:1234 -trace >"$log" 2>"$errors" &
     app_pid=$!
     local box
@@ -327,6 +330,13 @@ case_bad_grid() {
     grep -q "The grid 99999 x 99999 cannot be used: each side must be 1 to [0-9]* cells." "$errors" ||
         fail "no clear message: $(cat "$errors")"
     expect_no_line "^reset"
+    # A side whose window size or cell count would overflow is refused
+    # before any arithmetic on it (the sanitizer build traps an overflow).
+    run_program -grid 1073741824
+    [ "$exit_code" = 2 ] || fail "exit code $exit_code for grid 1073741824"
+    grep -q "The grid 1073741824 x 1073741824 cannot be used: each side must be 1 to [0-9]* cells." "$errors" ||
+        fail "no clear message: $(cat "$errors")"
+    expect_no_line "^created"
 }
 
 # ---------------------------------------------------------------- the scene
@@ -339,9 +349,14 @@ case_click_makes_rings() {
     xdotool mousemove --window "$window" 100 160 mousedown 1
     wait_for_line "^drop 0.391 0.625$" 2
     xdotool mouseup 1
-    sleep 0.3
+    # Frames, not seconds, set how far the rings have spread: the early
+    # picture is at most ten frames after the drops, the late one at least
+    # eighty.
+    local ticks
+    ticks=$(count_lines "^frames ")
+    wait_for_line "^frames " $((ticks + 1))
     shot early
-    sleep 2.5
+    wait_for_line "^frames " $((ticks + 9))
     shot late
     local count left top right bottom early_size late_size
     read -r _ count _ left top right bottom <<<"$(changes flat early)"
@@ -422,6 +437,7 @@ case_wireframe() {
 case_benchmark_box() {
     start_display
     # Message boxes are shown here: "Timings" is a real dialog.
+    fresh_log
     LP_NUM_THREADS=2 "$program" 16 -trace >"$log" 2>"$errors" &
     app_pid=$!
     wait_for_line "^shown$"
@@ -451,6 +467,26 @@ case_benchmark_box() {
     [ "$(changed_count flat after 2)" = 0 ] || fail "the water is not flat after the benchmark: $(changes flat after 2)"
     [ "$(count_lines "^benchmark vector")" = 1 ] || fail "P pressed twice ran $(count_lines "^benchmark vector") benchmarks"
     expect_clean_escape
+}
+
+# SIGTERM, SIGINT and ESC end the program within a second while the
+# benchmark runs; the window says that it runs.
+case_benchmark_ends_on_signal() {
+    start_display
+    local how
+    for how in TERM INT Escape; do
+        start_program 256
+        shot before
+        after_key "^benchmark running$" p
+        shot running
+        [ "$(changed_count before running)" -gt 100 ] || fail "the window does not show that the benchmark runs"
+        if [ "$how" = Escape ]; then xdotool key --window "$window" Escape; else kill -"$how" "$app_pid"; fi
+        ended_within 1 || fail "$how did not end the program within a second of the benchmark"
+        [ "$exit_code" = 0 ] || fail "exit code $exit_code after $how"
+        expect_line "^benchmark interrupted$"
+        expect_no_line "^benchmark vector"
+        expect_line "^destroyed live=0$"
+    done
 }
 
 case_missing_pool_image() {
@@ -486,12 +522,38 @@ case_broken_displace_pass() {
     [ "$exit_code" = 6 ] || fail "exit code $exit_code with a broken tDisplacePass"
     grep -q "HLSL Compile Error" "$errors" || fail "no compile message: $(cat "$errors")"
     expect_no_line "^shown$"
-    # Without the technique at all the reset fails with no message of its own.
+    # Without the technique at all the reset fails with a message naming the
+    # file and the technique.
     cp "$source_dir/shader/main.fx" shader/main.fx
     sed -i 's/^technique tDisplacePass {/technique tOtherPass {/' shader/main.fx
     run_program 16
     [ "$exit_code" = 6 ] || fail "exit code $exit_code without tDisplacePass"
     ! grep -q "HLSL Compile Error" "$errors" || fail "a compile message without a compile error"
+    grep -q "Critical Error: File 'shader/main.fx' has no technique 'tDisplacePass'." "$errors" ||
+        fail "no message naming the file and the technique: $(cat "$errors")"
+}
+
+# A stale shader/ folder in the working directory is searched first: a
+# library effect there that lacks a technique the library uses ends the
+# program with -1 and a message naming the file and the technique, before
+# anything is drawn with the wrong pass.
+case_renamed_library_technique() {
+    start_display
+    program_copy_with textures shader
+    local file name
+    for file_and_name in clVector.fx:tVectorAdd clFloat.fx:tInvert clCrNiVector.fx:tCompRHS; do
+        file=${file_and_name%%:*}
+        name=${file_and_name#*:}
+        cp "$source_dir/shader/$file" "shader/$file"
+        sed -i "s/\\b$name\\b/${name}Old/" "shader/$file"
+        grep -q "${name}Old" "shader/$file" || fail "$file has no $name to rename"
+        run_program 16
+        [ "$exit_code" = 255 ] || fail "exit code $exit_code with $name renamed in $file"
+        grep -q "Critical Error: File 'shader/$file' has no technique '$name'." "$errors" ||
+            fail "no message naming $file and $name: $(cat "$errors")"
+        expect_no_line "^shown$"
+        cp "$source_dir/shader/$file" "shader/$file"
+    done
 }
 
 # With vsync on (the default) frames follow the display even though the

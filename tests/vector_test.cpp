@@ -287,3 +287,40 @@ TEST_F(VectorTest, APlainTextureVectorRefusesWritesAndReadBackButCanBeRead) {
     for (float v : values) sum += v;
     EXPECT_NEAR(fixed.sumValue(), sum, 1e-4);
 }
+
+// A pass that cannot run (a pass number the technique lacks, no technique) is
+// an error, and the destination keeps its texture and its values.
+TEST_F(VectorTest, APassThatCannotRunFailsAndLeavesTheDestinationAsItWas) {
+    const int w = 4, h = 4;
+    const std::vector<float> before = randomValues(w * h, 3), other = randomValues(w * h, 4);
+    clVector1 dst(device, w, h, false), source(device, w, h, false);
+    clVector4 diagonal(device, w, h, false), input(device, w, h, false), dst4(device, w, h, false);
+    dst.setData(before.data());
+    dst4.setData(before.data());
+    source.setData(other.data());
+    diagonal.setData(other.data());
+    input.setData(other.data());
+    struct Case {
+        const char* what;
+        clVector* destination;
+        std::function<HRESULT()> operation;
+    } cases[] = {
+        {"a pass the technique lacks", &dst,
+         [&] { return dst.writePass(clVector::effect.tMultiplyScal, 9); }},
+        {"no technique", &dst, [&] { return dst.writePass(nullptr, 0); }},
+        {"a caller's pass the diagonal technique lacks", &dst4,
+         [&] { return diagonal.multiplyDiagonalAdd(&input, &dst4, 1.0f, 1, 7); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IDirect3DTexture9* texture = c.destination->texture;
+        const int inUse = clPool->entriesInUse();
+        EXPECT_TRUE(FAILED(c.operation()));
+        EXPECT_EQ(c.destination->texture, texture);
+        EXPECT_EQ(clPool->entriesInUse(), inUse) << "the scratch target went back";
+        EXPECT_EQ(dataOf(*c.destination), before);
+    }
+    // The same vectors still compute once the pass exists.
+    ASSERT_EQ(source.addScaled(&source, &dst, 1.0f, 1.0f), S_OK);
+    EXPECT_EQ(dataOf(dst)[5], 2.0f * other[5]);
+}

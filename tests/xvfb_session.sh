@@ -6,11 +6,32 @@
 work=$(mktemp -d)
 log="$work/log"
 errors="$work/errors"
+launches=0
 xvfb_pid=""
 app_pid=""
 
+# A new log and error file for the next launch, so that a wait for a line
+# never matches what an earlier run wrote (or still writes while it ends).
+# Call it in the test's own shell, before the launch.
+fresh_log() {
+    launches=$((launches + 1))
+    log="$work/log.$launches"
+    errors="$work/errors.$launches"
+    : >"$log"
+    : >"$errors"
+}
+
+# The program ends first, while its X server still runs (without the server
+# it could not end cleanly and would be waited for), then the server.
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
+        kill "$app_pid" 2>/dev/null
+        for _ in $(seq 50); do
+            kill -0 "$app_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$app_pid" 2>/dev/null
+    fi
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"
@@ -61,6 +82,22 @@ wait_for_line() {
         sleep 0.1
     done
     fail "no '$pattern' ($count times) within 60 seconds"
+}
+
+# Waits up to SECONDS (tenths allowed) for the program to end, without
+# failing; true when it has ended (exit_code is then set).
+ended_within() {
+    local tenths
+    tenths=$(awk -v s="$1" 'BEGIN { printf "%d", s * 10 }')
+    for _ in $(seq "$tenths"); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$app_pid" 2>/dev/null && return 1
+    wait "$app_pid"
+    exit_code=$?
+    app_pid=""
+    return 0
 }
 
 # Waits for the program to end and sets exit_code.

@@ -1,6 +1,8 @@
 #include "npy_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -71,12 +73,25 @@ public:
     }
 
     bool read(int wantWidth, int wantHeight, HeightField* field) {
-        file_ = std::fopen(path_.c_str(), "rb");
-        if (!file_) return fail(std::strerror(errno));
+        if (path_.empty()) return fail("an empty file name");
+        // Opened without waiting, so that a FIFO or a device is refused
+        // instead of blocking until someone writes to it.
+        const int fd = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return fail(std::strerror(errno));
         struct stat status;
-        if (fstat(fileno(file_), &status) != 0) return fail(std::strerror(errno));
-        if (S_ISDIR(status.st_mode)) return fail("is a directory");
-        if (!S_ISREG(status.st_mode)) return fail("is not a regular file");
+        const bool statted = fstat(fd, &status) == 0;
+        if (!statted || !S_ISREG(status.st_mode)) {
+            const int failure = errno;
+            close(fd);
+            if (!statted) return fail(std::strerror(failure));
+            return fail(S_ISDIR(status.st_mode) ? "is a directory" : "is not a regular file");
+        }
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        file_ = fdopen(fd, "rb");
+        if (!file_) {
+            close(fd);
+            return fail(std::strerror(errno));
+        }
 
         std::string text;
         uint64_t dataOffset = 0;

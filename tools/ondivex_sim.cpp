@@ -18,6 +18,7 @@
 #include "output_file.h"
 #include "platform/d3d9/headless.h"
 #include "platform/d3d9/rasterizer_threads.h"
+#include "platform/win32/messagebox.h"
 #include "png_file.h"
 #include "scene/timing_benchmark.h"
 #include "scene/water_scene.h"
@@ -110,6 +111,7 @@ Options parseOptions(int argc, char** argv) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) usageError(arg + " needs a value");
+            if (!*argv[i + 1]) usageError(arg + " needs a value, not an empty one");
             return argv[++i];
         };
         if (arg == "--help" || arg == "-h") {
@@ -219,6 +221,10 @@ HRESULT buildRendering(IDirect3DDevice9* device, WaterScene& scene) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every message goes to standard error, never into a dialog; a library
+    // effect that cannot be loaded ends the run as every other failure does.
+    setMessageBoxesShown(false);
+    clEffectFailureStatus = 1;
     Options o = parseOptions(argc, argv);
     for (const std::string* path : {&o.output, &o.render}) {
         std::string error;

@@ -12,6 +12,9 @@
 namespace {
 
 constexpr int kMaxLinkHops = 40;  // as the kernel allows when it resolves a path
+// The temporary companion of a file is its name followed by this.
+constexpr char kTemporarySuffix[] = ".tmp.XXXXXX";
+constexpr size_t kTemporarySuffixLength = sizeof kTemporarySuffix - 1;
 
 std::string reasonOf(int error) { return std::strerror(error); }
 
@@ -62,6 +65,19 @@ bool checkTarget(const std::string& given, const std::string& target, struct sta
         }
     }
     const std::string folder = folderOf(target);
+    // The file is written under a temporary name beside it first; that name
+    // must be possible too.
+    const size_t slash = target.find_last_of('/');
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const long longestName = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t limit = longestName > 0 ? (size_t)longestName : NAME_MAX;
+    if (name.size() + kTemporarySuffixLength > limit || target.size() + kTemporarySuffixLength >= PATH_MAX) {
+        *error = given + ": the name is too long (" + std::to_string(name.size()) +
+                 " characters; it is written under a temporary name " +
+                 std::to_string(kTemporarySuffixLength) + " characters longer, and at most " +
+                 std::to_string(limit) + " are possible)";
+        return false;
+    }
     struct stat folderStatus;
     if (stat(folder.c_str(), &folderStatus) != 0) {
         *error = given + ": its directory " + folder + " cannot be used (" + reasonOf(errno) + ")";
@@ -131,7 +147,7 @@ bool replaceFile(const std::string& path, std::initializer_list<FilePiece> piece
     bool exists = false;
     if (!checkTarget(path, target, &existing, &exists, error)) return false;
 
-    std::string temporary = target + ".tmp.XXXXXX";
+    std::string temporary = target + kTemporarySuffix;
     int fd = mkstemp(&temporary[0]);
     if (fd < 0) {
         *error = path + ": cannot make a temporary file beside it (" + reasonOf(errno) + ")";

@@ -150,6 +150,12 @@ HRESULT DXUTMainLoop(HACCEL accelerators = nullptr);
 int DXUTGetExitCode();
 // Closes the window at the next turn of the loop.
 void DXUTShutdown(int exitCode = DXUT_EXIT_OK);
+// For long work inside a frame callback, asked now and then: true once the
+// program is to end: SIGTERM or SIGINT arrived, the window went away, or the
+// window's close or (with the default hot keys) ESC is waiting in the event
+// queue. The events stay queued, so the loop ends on them once the frame
+// returns.
+bool DXUTInterruptRequested();
 
 // ---- what the program reads
 IDirect3D9* DXUTGetD3DObject();

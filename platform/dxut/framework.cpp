@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/dxut/framework_state.h"
-#include "platform/dxut/termination_signals.h"
+#include "platform/win32/termination_signals.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/messagebox.h"
 #include "platform/win32/text_encoding.h"

@@ -6,8 +6,9 @@
 #include <thread>
 
 #include "platform/dxut/framework_state.h"
-#include "platform/dxut/termination_signals.h"
 #include "platform/dxut/window_messages.h"
+#include "platform/dxut/window_watch.h"
+#include "platform/win32/termination_signals.h"
 
 namespace {
 
@@ -105,11 +106,27 @@ void renderFrame() {
 
 void closeWindow() {
     FrameworkState& f = framework();
+    stopWindowWatch();
     if (f.window) SDL_DestroyWindow(f.window), f.window = nullptr;
     if (f.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO), f.videoStarted = false;
 }
 
 }  // namespace
+
+bool DXUTInterruptRequested() {
+    if (terminationRequested() || windowWatchSaysGone()) return true;
+    SDL_PumpEvents();
+    SDL_Event events[64];
+    const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_QUIT, SDL_KEYDOWN);
+    for (int i = 0; i < count; ++i) {
+        const SDL_Event& e = events[i];
+        if (e.type == SDL_QUIT) return true;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) return true;
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE && framework().hotkeys)
+            return true;
+    }
+    return false;
+}
 
 HRESULT DXUTMainLoop(HACCEL) {
     FrameworkState& f = framework();
@@ -120,7 +137,9 @@ HRESULT DXUTMainLoop(HACCEL) {
     f.timer.Reset();
     f.lastFrameTime = f.frameTime = 0;
     while (!f.quitRequested) {
-        if (terminationRequested()) break;
+        // A signal, or the window gone from under the program, ends it as
+        // closing the window does.
+        if (terminationRequested() || windowWatchSaysGone()) break;
         while (!f.quitRequested && SDL_PollEvent(&event))
             if (translator.translate(event, &message)) dispatch(message);
         if (f.quitRequested) break;

@@ -52,7 +52,16 @@ bool parseSeconds(const std::string& name, const std::string& value, double* out
 }  // namespace
 
 bool parseFrameworkSwitches(const std::vector<std::string>& arguments, FrameworkSwitches* s,
-                            std::string* error) {
+                            std::string* firstError) {
+    // Every token is read even after a malformed one, so that a later
+    // -noerrormsgboxes still keeps the report of the first fault out of a
+    // dialog.
+    firstError->clear();
+    std::string tokenError;
+    std::string* error = &tokenError;
+    auto fault = [&]() {
+        if (firstError->empty()) *firstError = tokenError;
+    };
     for (const std::string& token : arguments) {
         if (token.size() < 2 || token[0] != '-') continue;
         const size_t colon = token.find(':');
@@ -84,7 +93,8 @@ bool parseFrameworkSwitches(const std::vector<std::string>& arguments, Framework
             known = true;
             if (hasValue) {
                 *error = "The switch -" + name + " takes no value, but was given '" + value + "'.";
-                return false;
+                fault();
+                continue;
             }
             flag.apply(s);
         }
@@ -107,16 +117,16 @@ bool parseFrameworkSwitches(const std::vector<std::string>& arguments, Framework
             if (name != whole.name) continue;
             known = true;
             int parsed = 0;
-            if (!parseWhole(name, value, whole.lowest, &parsed, error)) return false;
-            s->*whole.field = parsed;
+            if (parseWhole(name, value, whole.lowest, &parsed, error)) s->*whole.field = parsed;
+            else fault();
         }
         if (known) continue;
 
         if (name == "constantframetime") {
             double seconds = 0.0333;
-            if (hasValue && !parseSeconds(name, value, &seconds, error)) return false;
-            s->constantFrameTime = seconds;
+            if (hasValue && !parseSeconds(name, value, &seconds, error)) fault();
+            else s->constantFrameTime = seconds;
         }
     }
-    return true;
+    return firstError->empty();
 }

@@ -46,6 +46,7 @@ struct FrameworkSwitches {
 
 // Reads the switches from the arguments (without the program name). False,
 // with a sentence naming the switch and the fault in *error, for a malformed
-// value; *switches then holds what was read before it.
+// value (the first one); *switches then holds every well-formed switch, also
+// those after it, so -noerrormsgboxes counts wherever it stands.
 bool parseFrameworkSwitches(const std::vector<std::string>& arguments, FrameworkSwitches* switches,
                             std::string* error);

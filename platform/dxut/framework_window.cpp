@@ -10,6 +10,7 @@
 #include "platform/d3dx9/png_reader.h"
 #include "platform/dxut/existing_window.h"
 #include "platform/dxut/framework_state.h"
+#include "platform/dxut/window_watch.h"
 #include "platform/win32/text_encoding.h"
 
 namespace {
@@ -108,6 +109,8 @@ HRESULT DXUTCreateWindow(const wchar_t* title, HINSTANCE, HICON icon, HMENU, int
             failFramework(DXUT_EXIT_NO_WINDOW, reason);
             return E_FAIL;
         }
+        // The root window stays; another program's window may go at any time.
+        startWindowWatch(f.existingWindowId == DXUT_ROOT_WINDOW ? 0 : f.existingWindowId);
         return S_OK;
     }
     f.window = SDL_CreateWindow(f.title.c_str(), windowPosition(x, f.switches.startX),
@@ -119,6 +122,8 @@ HRESULT DXUTCreateWindow(const wchar_t* title, HINSTANCE, HICON icon, HMENU, int
                       std::string("The window cannot be created (") + SDL_GetError() + ").");
         return E_FAIL;
     }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) startWindowWatch(0);
     if (icon) {
         SDL_SetWindowIcon(f.window, (SDL_Surface*)icon);
     } else if (SDL_Surface* own = builtInIcon()) {

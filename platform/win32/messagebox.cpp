@@ -1,11 +1,20 @@
 #include "platform/win32/messagebox.h"
 
 #include <SDL.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include "platform/win32/termination_signals.h"
 #include "platform/win32/text_encoding.h"
 
 namespace {
@@ -40,17 +49,74 @@ bool windowSystemAvailable() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
+// The variables that make a process started by showDialog a dialog process.
+const char kDialogCaption[] = "ONDIVEX_DIALOG_CAPTION";
+const char kDialogText[] = "ONDIVEX_DIALOG_TEXT";
+const char kDialogIcon[] = "ONDIVEX_DIALOG_ICON";
+
+// A dialog process shows its box before anything else of the program runs
+// and ends when the box is closed: exit code 0, or 1 when it cannot be shown.
+[[maybe_unused]] const bool dialogProcess = [] {
+    const char* caption = std::getenv(kDialogCaption);
+    const char* text = std::getenv(kDialogText);
+    const char* icon = std::getenv(kDialogIcon);
+    if (!caption || !text || !icon) return false;
+    const bool shown = SDL_ShowSimpleMessageBox((Uint32)std::strtoul(icon, nullptr, 10), caption,
+                                                text, nullptr) == 0;
+    _exit(shown ? 0 : 1);
+}();
+
 // Shows the dialog and waits for it; false when no display can show one.
-// Video is initialised here when the application has not done it, and shut
-// down again afterwards so the application's own SDL state is unchanged.
+// The dialog runs in a fresh process of this program (a dialog process,
+// above), which shares nothing with this one and leads a process group of
+// its own with the helper SDL starts for it on X11, so that a termination
+// signal can close the dialog and every helper at once: nobody may be left
+// waiting for a person to close a box of a program that was told to end.
 bool showDialog(const std::string& caption, const std::string& text, UINT type) {
-    const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-    if (!videoWasUp && (!windowSystemAvailable() || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0))
-        return false;
-    const bool shown =
-        SDL_ShowSimpleMessageBox(sdlIconFlags(type), caption.c_str(), text.c_str(), nullptr) == 0;
-    if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return shown;
+    if (!windowSystemAvailable()) return false;
+    catchTerminationSignals();
+    // Helpers orphaned when the dialog's process is ended come to this
+    // process, which can then collect them instead of leaving zombies.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // Everything the child needs is made before the fork: between fork and
+    // exec a process with threads may only make system calls.
+    std::vector<std::string> settings = {std::string(kDialogCaption) + "=" + caption,
+                                         std::string(kDialogText) + "=" + text,
+                                         std::string(kDialogIcon) + "=" +
+                                             std::to_string(sdlIconFlags(type))};
+    std::vector<char*> environment;
+    for (std::string& setting : settings) environment.push_back(setting.data());
+    for (char** variable = environ; *variable; ++variable) environment.push_back(*variable);
+    environment.push_back(nullptr);
+    char name[] = "dialog";
+    char* arguments[] = {name, nullptr};
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // not even a killed program leaves its box behind
+        execve("/proc/self/exe", arguments, environment.data());
+        _exit(1);
+    }
+    setpgid(child, child);  // either side may run first
+    for (;;) {
+        int status = 0;
+        const pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (ended < 0 && errno != EINTR) return false;
+        if (terminationRequested()) {
+            kill(-child, SIGKILL);
+            kill(child, SIGKILL);
+            // The dialog's process, then its helpers, which are ours now.
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            while (waitpid(-child, &status, 0) > 0 || errno == EINTR) {
+            }
+            return true;  // the box was up; the program now ends
+        }
+        usleep(20000);
+    }
 }
 
 // One line, "caption: text". A text that already opens with its caption and

@@ -7,6 +7,10 @@
 // they write "caption: text" as one UTF-8 line to standard error instead and
 // return at once (the text alone when it already opens with "caption:"). Either way the observer, when set, sees every box first.
 //
+// A dialog runs in a helper process. When SIGTERM or SIGINT arrives while it is
+// up (termination_signals.h), the dialog and its helpers are ended and the
+// call returns within a fraction of a second, as if the box had been closed.
+//
 // The owner window is not used: boxes are modal to the application, not to a
 // window. Only the OK button exists, so the result is always IDOK.
 //

@@ -1,4 +1,4 @@
-#include "platform/dxut/termination_signals.h"
+#include "platform/win32/termination_signals.h"
 
 #include <SDL.h>
 

@@ -1,0 +1,85 @@
+#include "platform/dxut/window_watch.h"
+
+#include <poll.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/dxut/dxut.h"
+
+namespace {
+
+struct Watch {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> gone{false};
+};
+
+// Never destroyed: a process that ends with exit() while the watch runs must
+// not destroy a running thread.
+Watch& watch = *new Watch;
+
+[[noreturn]] void displayLost() {
+    std::fprintf(stderr, "The connection to the X display was lost; the program ends.\n");
+    std::fflush(stderr);
+    _exit(DXUT_EXIT_NO_WINDOW);
+}
+
+void run(xcb_connection_t* connection, xcb_window_t window) {
+    using clock = std::chrono::steady_clock;
+    clock::time_point goneAt{};
+    pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
+    while (!watch.stop) {
+        poll(&descriptor, 1, 50);
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            const auto* destroyed = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+            if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY && window &&
+                destroyed->window == window && !watch.gone) {
+                watch.gone = true;
+                goneAt = clock::now();
+            }
+            free(event);
+        }
+        if (xcb_connection_has_error(connection)) displayLost();
+        // The loop had its second to end by itself.
+        if (watch.gone && !watch.stop && clock::now() - goneAt > std::chrono::seconds(1)) {
+            std::fflush(nullptr);
+            _exit(DXUT_EXIT_OK);
+        }
+    }
+    xcb_disconnect(connection);
+}
+
+}  // namespace
+
+void startWindowWatch(unsigned long windowId) {
+    if (watch.thread.joinable()) return;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return;  // the framework's own connection reports a missing display
+    }
+    const xcb_window_t window = (xcb_window_t)windowId;
+    if (window) {
+        // Any number of clients may follow a window's structure; the
+        // owner's own selection is not touched.
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(connection);
+    }
+    watch.stop = false;
+    watch.gone = false;
+    watch.thread = std::thread(run, connection, window);
+}
+
+void stopWindowWatch() {
+    if (!watch.thread.joinable()) return;
+    watch.stop = true;
+    watch.thread.join();
+}
+
+bool windowWatchSaysGone() { return watch.gone; }

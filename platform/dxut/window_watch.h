@@ -1,0 +1,19 @@
+// Watches the X display, and the window the framework draws into, on an X
+// connection and a thread of their own: the program hears of both even while
+// its own thread is busy or waits inside the driver. Internal to
+// platform/dxut.
+//
+// - The window destroyed (by its owner, typically a screensaver daemon):
+//   windowWatchSaysGone() becomes true and the framework's loop ends as when
+//   the window is closed, with exit code 0. Should the loop not end within a
+//   second, the process ends with code 0 from the watch's thread.
+// - The display connection lost (the X server ended): nothing can be shown
+//   or released on it any more, so the process ends at once from the watch's
+//   thread with a message on standard error and DXUT_EXIT_NO_WINDOW.
+#pragma once
+
+// windowId: the X window to watch for its destruction, or 0 to watch the
+// display only (the framework's own window, the root window).
+void startWindowWatch(unsigned long windowId);
+void stopWindowWatch();
+bool windowWatchSaysGone();
