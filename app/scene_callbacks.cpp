@@ -1,6 +1,9 @@
 #include "app/scene_callbacks.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/device_callbacks.h"
@@ -33,6 +36,29 @@ bool gridFitsDevice(IDirect3DDevice9* device) {
     device->GetDeviceCaps(&caps);
     app.gridProblem = gridSizeProblem(app.gridWidth, app.gridHeight, (int)caps.MaxTextureWidth);
     return app.gridProblem.empty();
+}
+
+// The framework's frame statistics whenever their line changes (about once a
+// second), so that a trace shows the rate the program runs at, and with them
+// the percentiles of the times between frames since the first picture.
+void traceFrameStats() {
+    static std::wstring last;
+    static std::vector<double> intervals, sorted;
+    static double previous = 0;
+    if (!traceEnabled()) return;
+    const double now = DXUTGetGlobalTimer()->GetAbsoluteTime();
+    if (app.framesSinceReset <= kFramesUntilShown) intervals.clear();
+    else intervals.push_back(now - previous);
+    previous = now;
+    if (last == DXUTGetFrameStats()) return;
+    last = DXUTGetFrameStats();
+    trace("stats %s", oneLine(last).c_str());
+    if (intervals.size() < 2) return;
+    sorted = intervals;
+    std::sort(sorted.begin(), sorted.end());
+    auto percentile = [&](double p) { return 1e3 * sorted[(size_t)(p * (double)(sorted.size() - 1))]; };
+    trace("frame times p50 %.1f p95 %.1f p99 %.1f ms over %zu frames", percentile(0.50),
+          percentile(0.95), percentile(0.99), sorted.size());
 }
 
 // The benchmark frame: both timing loops, their message, then flat water. A
@@ -139,6 +165,7 @@ void onFrameRender(IDirect3DDevice9* device, double, float elapsedTime, void*) {
     renderPanels(elapsedTime);
     device->EndScene();
     if (++app.framesSinceReset == kFramesUntilShown) trace("shown");
+    traceFrameStats();
     // A clock for tests that watch the water change: it counts frames, not
     // seconds, so it holds on a loaded machine.
     if (app.framesSinceReset % kFramesPerTick == 0) trace("frames %d", app.framesSinceReset);

@@ -55,6 +55,14 @@ void BM_Step(benchmark::State& state) {
     water.release();
 }
 
+// The same with the halvings per reduction pass as the second argument.
+void BM_StepFoldLevels(benchmark::State& state) {
+    const int saved = clVector::foldLevelsPerPass;
+    clVector::foldLevelsPerPass = (int)state.range(1);
+    BM_Step(state);
+    clVector::foldLevelsPerPass = saved;
+}
+
 // ---------------------------------------------------------------- raw GL
 //
 // A careful raw-GL implementation of the unfused design: the pass sequence the
@@ -312,6 +320,13 @@ BENCHMARK(BM_Step) SIZES;
 BENCHMARK(BM_Step)
     ->Name("BM_StepBetween")
     ->Arg(160)->Arg(192)->Arg(224)->Arg(320)->Arg(384)->Arg(448)->Arg(768)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Step)
+    ->Name("BM_StepLarge")
+    ->Arg(1536)->Arg(2048)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepFoldLevels)
+    ->ArgsProduct({{256, 512, 1024}, {1, 2, 3}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawGLPasses) SIZES;
 BENCHMARK(BM_CpuStep) SIZES;

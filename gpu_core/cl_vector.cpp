@@ -6,6 +6,7 @@
 
 clVector::Effect clVector::effect;
 int clVector::instanceCount = 0;
+int clVector::foldLevelsPerPass = 2;
 
 clVector::~clVector() {
     // A vector that outlives the pool it took its entry from gives nothing back.
@@ -63,11 +64,37 @@ void clVector::loadEffect() {
          {&e.tUnpackVector, "tUnpackVector"}, {&e.tPackVector, "tPackVector"},
          {&e.tReduceAddFirstX, "tReduceAddFirstX"}, {&e.tReduceAddFirstY, "tReduceAddFirstY"},
          {&e.tReduceAddRestOdd, "tReduceAddRestOdd"}, {&e.tReduceAddRestXOdd, "tReduceAddRestXOdd"},
-         {&e.tReduceAddRestYOdd, "tReduceAddRestYOdd"}},
+         {&e.tReduceAddRestYOdd, "tReduceAddRestYOdd"},
+         // several halvings a pass: [levels - 2][both, x, y][rest, first][plain, odd]
+         {&e.tReduceFold[0][0][1][0], "tReduceAddFirst2"},
+         {&e.tReduceFold[0][0][1][1], "tReduceAddFirst2Odd"},
+         {&e.tReduceFold[0][0][0][0], "tReduceAddRest2"},
+         {&e.tReduceFold[0][0][0][1], "tReduceAddRest2Odd"},
+         {&e.tReduceFold[0][1][1][0], "tReduceAddFirst2X"},
+         {&e.tReduceFold[0][1][1][1], "tReduceAddFirst2XOdd"},
+         {&e.tReduceFold[0][1][0][0], "tReduceAddRest2X"},
+         {&e.tReduceFold[0][1][0][1], "tReduceAddRest2XOdd"},
+         {&e.tReduceFold[0][2][1][0], "tReduceAddFirst2Y"},
+         {&e.tReduceFold[0][2][1][1], "tReduceAddFirst2YOdd"},
+         {&e.tReduceFold[0][2][0][0], "tReduceAddRest2Y"},
+         {&e.tReduceFold[0][2][0][1], "tReduceAddRest2YOdd"},
+         {&e.tReduceFold[1][0][1][0], "tReduceAddFirst3"},
+         {&e.tReduceFold[1][0][1][1], "tReduceAddFirst3Odd"},
+         {&e.tReduceFold[1][0][0][0], "tReduceAddRest3"},
+         {&e.tReduceFold[1][0][0][1], "tReduceAddRest3Odd"},
+         {&e.tReduceFold[1][1][1][0], "tReduceAddFirst3X"},
+         {&e.tReduceFold[1][1][1][1], "tReduceAddFirst3XOdd"},
+         {&e.tReduceFold[1][1][0][0], "tReduceAddRest3X"},
+         {&e.tReduceFold[1][1][0][1], "tReduceAddRest3XOdd"},
+         {&e.tReduceFold[1][2][1][0], "tReduceAddFirst3Y"},
+         {&e.tReduceFold[1][2][1][1], "tReduceAddFirst3YOdd"},
+         {&e.tReduceFold[1][2][0][0], "tReduceAddRest3Y"},
+         {&e.tReduceFold[1][2][0][1], "tReduceAddRest3YOdd"}},
         {{&e.fMultiply, "fMultiply"}, {&e.fMultiply2, "fMultiply2"}, {&e.f4TexShift, "f4TexShift"},
          {&e.fShift, "fShift"}, {&e.fSize, "fSize"}, {&e.tVector, "tVector"},
          {&e.tVector2, "tVector2"}, {&e.tLastPass, "tLastPass"}, {&e.tMultiply, "tMultiply"},
-         {&e.f4ReduceFold, "f4ReduceFold"}});
+         {&e.f4ReduceFold, "f4ReduceFold"}, {&e.f4FoldLevel[0], "f4FoldLevel1"},
+         {&e.f4FoldLevel[1], "f4FoldLevel2"}, {&e.f4FoldLevel[2], "f4FoldLevel3"}});
 }
 
 HRESULT clVector::poolFailure() {

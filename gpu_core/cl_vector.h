@@ -72,7 +72,8 @@ public:
     virtual void halveQuadY(clQuadVertex quad[4]);
     virtual void halveQuad(clQuadVertex quad[4]);
     // Halving passes in both directions while both sides of the region exceed
-    // 2, then in the one direction that still does.
+    // 2, then in the one direction that still does. Each pass carries out up
+    // to foldLevelsPerPass halvings, with the sums of as many single passes.
     // Each returns the first failing pass; the passes after it are not drawn.
     virtual HRESULT reduceSquare();
     virtual HRESULT reduceX(clQuadVertex quad[4]);
@@ -106,9 +107,16 @@ public:
             tReduceAddRestX, tReduceAddRestY, tReduceAddLast, tVectorMultiplyMatAllCases,
             tVectorMultiplyMatAllCases_noadd, tUnpackVector, tPackVector, tReduceAddFirstX,
             tReduceAddFirstY, tReduceAddRestOdd, tReduceAddRestXOdd, tReduceAddRestYOdd;
+        // Passes of 2 or 3 halvings: [levels - 2][both, x, y][rest, first][plain, odd].
+        D3DXHANDLE f4FoldLevel[3];
+        D3DXHANDLE tReduceFold[2][3][2][2];
     };
     static Effect effect;
     static int instanceCount;
+    // Halvings per reduction pass, 1 to kMaxFoldLevels; every setting gives
+    // the same bits, in fewer passes the more levels a pass carries out.
+    static constexpr int kMaxFoldLevels = 3;
+    static int foldLevelsPerPass;
 
     IDirect3DSurface9* savedTarget = nullptr;
     IDirect3DTexture9* texture = nullptr;
@@ -136,10 +144,16 @@ protected:
     // Runs a reduction into a 1 x 1 target: sum when other is null, else dot.
     HRESULT reduceTo(const clVector* other, IDirect3DSurface9* target, bool intoClFloat);
     float valueOf(const clVector* other);
-    // One halving pass from the region (fromWidth, fromHeight) with fold
-    // offsets (offsetX, offsetY) in texels, 0 where it does not fold.
-    HRESULT halvingPass(const clQuadVertex quad[4], int fromWidth, int fromHeight, int offsetX,
-                        int offsetY);
+    // One halving: from the region (fromWidth, fromHeight) with fold offsets
+    // (offsetX, offsetY) in texels, 0 where it does not fold.
+    struct FoldLevel {
+        int fromWidth, fromHeight, offsetX, offsetY;
+    };
+    // One pass of `count` halvings whose new region the quad covers.
+    HRESULT foldPass(const clQuadVertex quad[4], const FoldLevel* levels, int count);
+    HRESULT halvingPass(const clQuadVertex quad[4], const FoldLevel& level);
+    HRESULT multiLevelPass(const clQuadVertex quad[4], const FoldLevel* levels, int count);
+    HRESULT reduceOneWay(clQuadVertex quad[4], bool alongX);
     // `pass` of `technique` over `count` primitives from user memory.
     HRESULT drawPrimitives(D3DXHANDLE technique, D3DPRIMITIVETYPE type, UINT count,
                            const clQuadVertex* vertices, UINT pass);

@@ -6,9 +6,17 @@
 // new region; a final pass writes the one value into a 1 x 1 target. A region
 // of odd extent folds into half of it rounded up, and texels beyond the region
 // are never added, so every texel is counted once for any size. For
-// power-of-two sizes the regions are exact halves and the passes are the
-// classic sequence: square passes while both sides exceed 2, then passes in
-// the longer direction, then the final pass.
+// power-of-two sizes the regions are exact halves and the halvings are the
+// classic sequence: square ones while both sides exceed 2, then ones in the
+// longer direction, then the final pass.
+//
+// A pass carries out up to foldLevelsPerPass halvings of one kind (square, x
+// or y): each output texel adds its 4 x 4 or 8 x 8 source texels (4 or 8 in
+// one direction) in the tree order of the single halvings, so the result has
+// the same bits from a third of the passes. On llvmpipe every pass that reads
+// the previous one waits for all rasteriser threads, so at these sizes the
+// number of passes, more than the texels read, sets the time.
+#include <algorithm>
 #include <cmath>
 
 #include "cl_float.h"
@@ -64,11 +72,11 @@ HRESULT clVector::drawPrimitives(D3DXHANDLE technique, D3DPRIMITIVETYPE type, UI
 // offset, and tests its reads against the region only where a folded extent
 // is odd and the source is a scratch target, larger than the region (the
 // vectors themselves end where their region does, and read 0 beyond).
-HRESULT clVector::halvingPass(const clQuadVertex quad[4], int fromWidth, int fromHeight,
-                              int offsetX, int offsetY) {
+HRESULT clVector::halvingPass(const clQuadVertex quad[4], const FoldLevel& level) {
     ID3DXEffect* e = effect.effect;
-    const bool foldsX = offsetX > 0, foldsY = offsetY > 0;
-    const bool odd = !readingVectors_ && ((foldsX && fromWidth % 2) || (foldsY && fromHeight % 2));
+    const bool foldsX = level.offsetX > 0, foldsY = level.offsetY > 0;
+    const bool odd = !readingVectors_ &&
+                     ((foldsX && level.fromWidth % 2) || (foldsY && level.fromHeight % 2));
     const Effect& h = effect;
     D3DXHANDLE technique;
     if (readingVectors_ && dotProduct_)
@@ -77,28 +85,64 @@ HRESULT clVector::halvingPass(const clQuadVertex quad[4], int fromWidth, int fro
         technique = foldsX && foldsY ? h.tReduceAddRestOdd : foldsX ? h.tReduceAddRestXOdd : h.tReduceAddRestYOdd;
     else
         technique = foldsX && foldsY ? h.tReduceAddRest : foldsX ? h.tReduceAddRestX : h.tReduceAddRestY;
+    D3DXVECTOR4 fold{level.offsetX * sizeInfo[2], level.offsetY * sizeInfo[3],
+                     level.fromWidth * sizeInfo[2], level.fromHeight * sizeInfo[3]};
+    e->SetVector(effect.f4ReduceFold, &fold);
+    return drawPrimitives(technique, D3DPT_TRIANGLESTRIP, 2, quad, 0);
+}
+
+// The levels' offsets and extents go to f4FoldLevel1..3 in texels. Guards are
+// needed where any level folds an odd extent; a guard inside an even region
+// always passes, so one odd level guards the whole pass at no change of sums.
+HRESULT clVector::multiLevelPass(const clQuadVertex quad[4], const FoldLevel* levels, int count) {
+    ID3DXEffect* e = effect.effect;
+    bool odd = false;
+    for (int i = 0; i < count; ++i) {
+        const FoldLevel& l = levels[i];
+        odd = odd || (l.offsetX > 0 && l.fromWidth % 2) || (l.offsetY > 0 && l.fromHeight % 2);
+        D3DXVECTOR4 level{(float)l.offsetX, (float)l.offsetY, (float)l.fromWidth, (float)l.fromHeight};
+        e->SetVector(effect.f4FoldLevel[i], &level);
+    }
+    const int kind = levels[0].offsetX > 0 && levels[0].offsetY > 0 ? 0 : levels[0].offsetX > 0 ? 1 : 2;
+    const bool products = readingVectors_ && dotProduct_;
+    return drawPrimitives(effect.tReduceFold[count - 2][kind][products][odd], D3DPT_TRIANGLESTRIP, 2,
+                          quad, 0);
+}
+
+HRESULT clVector::foldPass(const clQuadVertex quad[4], const FoldLevel* levels, int count) {
     HRESULT hr = clDevice->SetRenderTarget(0, scratchSurface[pingPong]);
     if (FAILED(hr)) return hr;
-    D3DXVECTOR4 fold{offsetX * sizeInfo[2], offsetY * sizeInfo[3], fromWidth * sizeInfo[2],
-                     fromHeight * sizeInfo[3]};
-    e->SetVector(effect.f4ReduceFold, &fold);
-    hr = drawPrimitives(technique, D3DPT_TRIANGLESTRIP, 2, quad, 0);
+    hr = count == 1 ? halvingPass(quad, levels[0]) : multiLevelPass(quad, levels, count);
     if (FAILED(hr)) return hr;
-    e->SetTexture(effect.tLastPass, scratchTexture[pingPong]);
+    effect.effect->SetTexture(effect.tLastPass, scratchTexture[pingPong]);
     pingPong = 1 - pingPong;
     readingVectors_ = false;
     return S_OK;
 }
 
+namespace {
+
+int levelsPerPass() { return std::clamp(clVector::foldLevelsPerPass, 1, clVector::kMaxFoldLevels); }
+
+}  // namespace
+
 HRESULT clVector::reduceSquare() {
     clQuadVertex quad[4] = {clScreenQuad[0], clScreenQuad[1], clScreenQuad[2], clScreenQuad[3]};
     regionWidth_ = width;
     regionHeight_ = height;
+    FoldLevel levels[kMaxFoldLevels];
     HRESULT hr = S_OK;
     while (SUCCEEDED(hr) && regionWidth_ > 2 && regionHeight_ > 2) {
-        int fromWidth = regionWidth_, fromHeight = regionHeight_;
-        halveQuad(quad);
-        hr = halvingPass(quad, fromWidth, fromHeight, regionWidth_, regionHeight_);
+        int count = 0;
+        while (count < levelsPerPass() && regionWidth_ > 2 && regionHeight_ > 2) {
+            FoldLevel& l = levels[count++];
+            l.fromWidth = regionWidth_;
+            l.fromHeight = regionHeight_;
+            halveQuad(quad);
+            l.offsetX = regionWidth_;
+            l.offsetY = regionHeight_;
+        }
+        hr = foldPass(quad, levels, count);
     }
     if (SUCCEEDED(hr)) hr = reduceX(quad);
     if (SUCCEEDED(hr)) hr = reduceY(quad);
@@ -106,25 +150,29 @@ HRESULT clVector::reduceSquare() {
     return FAILED(hr) ? hr : restored;
 }
 
-HRESULT clVector::reduceX(clQuadVertex quad[4]) {
+// Halvings in one direction while that side of the region exceeds 2.
+HRESULT clVector::reduceOneWay(clQuadVertex quad[4], bool alongX) {
+    int& side = alongX ? regionWidth_ : regionHeight_;
+    FoldLevel levels[kMaxFoldLevels];
     HRESULT hr = S_OK;
-    while (SUCCEEDED(hr) && regionWidth_ > 2) {
-        int fromWidth = regionWidth_;
-        halveQuadX(quad);
-        hr = halvingPass(quad, fromWidth, regionHeight_, regionWidth_, 0);
+    while (SUCCEEDED(hr) && side > 2) {
+        int count = 0;
+        while (count < levelsPerPass() && side > 2) {
+            FoldLevel& l = levels[count++];
+            l.fromWidth = regionWidth_;
+            l.fromHeight = regionHeight_;
+            alongX ? halveQuadX(quad) : halveQuadY(quad);
+            l.offsetX = alongX ? regionWidth_ : 0;
+            l.offsetY = alongX ? 0 : regionHeight_;
+        }
+        hr = foldPass(quad, levels, count);
     }
     return hr;
 }
 
-HRESULT clVector::reduceY(clQuadVertex quad[4]) {
-    HRESULT hr = S_OK;
-    while (SUCCEEDED(hr) && regionHeight_ > 2) {
-        int fromHeight = regionHeight_;
-        halveQuadY(quad);
-        hr = halvingPass(quad, regionWidth_, fromHeight, 0, regionHeight_);
-    }
-    return hr;
-}
+HRESULT clVector::reduceX(clQuadVertex quad[4]) { return reduceOneWay(quad, true); }
+
+HRESULT clVector::reduceY(clQuadVertex quad[4]) { return reduceOneWay(quad, false); }
 
 HRESULT clVector::reduceLast(IDirect3DSurface9* target, UINT pass) {
     HRESULT hr = clDevice->SetRenderTarget(0, target);

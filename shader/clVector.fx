@@ -11,9 +11,16 @@
 // sampling at a centre reads exactly what texelFetch would, and runs markedly
 // faster on software rasterisers. Every pass writes every texel it covers.
 
+// `precise` keeps every sum in the order written: the halving passes of any
+// number of levels add in one fixed tree order, bit for bit.
+#extension GL_ARB_gpu_shader5 : require
+
 uniform float fMultiply;
 uniform float fMultiply2;
 uniform vec4 f4ReduceFold;     // a halving pass: fold offset u, v; region extent u, v
+uniform vec4 f4FoldLevel1;     // a pass of several halvings: per level, fold offset x, y
+uniform vec4 f4FoldLevel2;     // and extent x, y of the region it folds, in texels
+uniform vec4 f4FoldLevel3;
 uniform vec4 f4TexShift;       // (1/width, 1/height) of the vector a pass reads
 uniform float fShift;
 uniform vec4 fSize;
@@ -40,16 +47,27 @@ ivec2 here() { return ivec2(gl_FragCoord.xy); }
 // Texel p of a texture whose texels are `texel` wide in texture coordinates.
 vec4 at(sampler2D t, ivec2 p, vec2 texel) { return texture(t, (vec2(p) + 0.5) * texel); }
 
-// The device-resident scalar factor of a weighted addition.
-float scalarFactor() { return texture(tMultiply, vec2(0.5)).r; }
+// The quad with the device-resident scalar factor of a weighted addition,
+// read once per vertex instead of once per pixel. It travels as its bits in
+// an integer, which is passed on flat: every pixel gets the stored value
+// exactly, where interpolating a float could round it.
+vec4 vsQuadScalar(vec3 position, vec2 texCoord, out vec2 uv, out int factorBits) {
+    uv = texCoord;
+    factorBits = floatBitsToInt(textureLod(tMultiply, vec2(0.5), 0.0).r);
+    return vec4(position, 1.0);
+}
 
 // ---- scaling and weighted addition
 
 #ifdef FRAGMENT_SHADER
 vec4 psMultiplyScal(vec2 uv) { return fMultiply * texture(tVector, uv); }
 vec4 psVectorAdd(vec2 uv) { return fMultiply * texture(tVector, uv) + fMultiply2 * texture(tLastPass, uv); }
-vec4 psVectorAddMultiplied(vec2 uv) { return fMultiply * texture(tVector, uv) + scalarFactor() * texture(tLastPass, uv); }
-vec4 psVectorSubtractMultiplied(vec2 uv) { return fMultiply * texture(tVector, uv) - scalarFactor() * texture(tLastPass, uv); }
+vec4 psVectorAddMultiplied(vec2 uv, int factorBits) {
+    return fMultiply * texture(tVector, uv) + intBitsToFloat(factorBits) * texture(tLastPass, uv);
+}
+vec4 psVectorSubtractMultiplied(vec2 uv, int factorBits) {
+    return fMultiply * texture(tVector, uv) - intBitsToFloat(factorBits) * texture(tLastPass, uv);
+}
 #endif
 
 // ---- diagonal times shifted vector: d_i * x_(i + s)
@@ -154,36 +172,201 @@ vec2 foldX() { return vec2(f4ReduceFold.x, 0.0); }
 vec2 foldY() { return vec2(0.0, f4ReduceFold.y); }
 
 vec4 psReduceAddFirst(vec2 uv) {
-    return product(uv, vec2(0.0)) + product(uv, foldX()) + product(uv, foldY()) + product(uv, f4ReduceFold.xy);
+    precise vec4 s = product(uv, vec2(0.0)) + product(uv, foldX()) + product(uv, foldY()) + product(uv, f4ReduceFold.xy);
+    return s;
 }
 vec4 psReduceAddRest(vec2 uv) {
-    return partial(uv, vec2(0.0)) + partial(uv, foldX()) + partial(uv, foldY()) + partial(uv, f4ReduceFold.xy);
+    precise vec4 s = partial(uv, vec2(0.0)) + partial(uv, foldX()) + partial(uv, foldY()) + partial(uv, f4ReduceFold.xy);
+    return s;
 }
-vec4 psReduceAddFirstX(vec2 uv) { return product(uv, vec2(0.0)) + product(uv, foldX()); }
-vec4 psReduceAddRestX(vec2 uv) { return partial(uv, vec2(0.0)) + partial(uv, foldX()); }
-vec4 psReduceAddFirstY(vec2 uv) { return product(uv, vec2(0.0)) + product(uv, foldY()); }
-vec4 psReduceAddRestY(vec2 uv) { return partial(uv, vec2(0.0)) + partial(uv, foldY()); }
+vec4 psReduceAddFirstX(vec2 uv) { precise vec4 s = product(uv, vec2(0.0)) + product(uv, foldX()); return s; }
+vec4 psReduceAddRestX(vec2 uv) { precise vec4 s = partial(uv, vec2(0.0)) + partial(uv, foldX()); return s; }
+vec4 psReduceAddFirstY(vec2 uv) { precise vec4 s = product(uv, vec2(0.0)) + product(uv, foldY()); return s; }
+vec4 psReduceAddRestY(vec2 uv) { precise vec4 s = partial(uv, vec2(0.0)) + partial(uv, foldY()); return s; }
 vec4 psReduceAddRestOdd(vec2 uv) {
-    return partial(uv, vec2(0.0)) + partialInRegion(uv, foldX()) + partialInRegion(uv, foldY()) +
-           partialInRegion(uv, f4ReduceFold.xy);
+    precise vec4 s = partial(uv, vec2(0.0)) + partialInRegion(uv, foldX()) + partialInRegion(uv, foldY()) +
+                     partialInRegion(uv, f4ReduceFold.xy);
+    return s;
 }
-vec4 psReduceAddRestXOdd(vec2 uv) { return partial(uv, vec2(0.0)) + partialInRegion(uv, foldX()); }
-vec4 psReduceAddRestYOdd(vec2 uv) { return partial(uv, vec2(0.0)) + partialInRegion(uv, foldY()); }
+vec4 psReduceAddRestXOdd(vec2 uv) { precise vec4 s = partial(uv, vec2(0.0)) + partialInRegion(uv, foldX()); return s; }
+vec4 psReduceAddRestYOdd(vec2 uv) { precise vec4 s = partial(uv, vec2(0.0)) + partialInRegion(uv, foldY()); return s; }
 
 // The final pass adds the at most 2 x 2 texels left. A side of one texel is
 // the whole texture's, so the texel beyond it reads 0.
 vec4 lastSum(bool products) {
     vec2 texel = f4TexShift.xy, first = 0.5 * texel;
-    return products ? product(first, vec2(0.0)) + product(first, vec2(texel.x, 0.0)) +
-                          product(first, vec2(0.0, texel.y)) + product(first, texel)
-                    : partial(first, vec2(0.0)) + partial(first, vec2(texel.x, 0.0)) +
-                          partial(first, vec2(0.0, texel.y)) + partial(first, texel);
+    precise vec4 s = products ? product(first, vec2(0.0)) + product(first, vec2(texel.x, 0.0)) +
+                                    product(first, vec2(0.0, texel.y)) + product(first, texel)
+                              : partial(first, vec2(0.0)) + partial(first, vec2(texel.x, 0.0)) +
+                                    partial(first, vec2(0.0, texel.y)) + partial(first, texel);
+    return s;
 }
-float channelSum(vec4 v) { return ((v.a + v.b) + v.g) + v.r; }
+float channelSum(vec4 v) { precise float s = ((v.a + v.b) + v.g) + v.r; return s; }
 vec4 psReduceAddLast(vec2 uv) { return lastSum(false); }
 vec4 psReduceAddLastChannels(vec2 uv) { return vec4(channelSum(lastSum(false))); }
 vec4 psReduceAddLastProducts(vec2 uv) { return lastSum(true); }
 vec4 psReduceAddLastProductsChannels(vec2 uv) { return vec4(channelSum(lastSum(true))); }
+#endif
+
+// ---- several halvings in one pass
+//
+// A pass of two or three levels does at each output texel what that many
+// single halving passes would, in the same order: level 1 adds the source
+// texels q, q + (ox, 0), q + (0, oy), q + (ox, oy) with its own offsets, and
+// each further level adds four results of the level below at its offsets, as
+// if it read them from the previous pass's target. f4FoldLevelN holds level
+// N's offsets and the extent of the region it folds, in texels; a direction
+// that is not folded has offset 0. So the sums, and their rounding, are
+// exactly those of the single passes.
+//
+// Where an extent is odd, a level's last row or column reaches past its
+// region, and the guarded ("Odd") passes count only what lies inside it.
+// Products are never guarded at level 1: their reads past the vectors give
+// 0, as in the single first pass, whose arithmetic this keeps.
+
+// Only the programs of these passes compile them (FX_ENTRY_: shader/README.md).
+#if defined(FX_ENTRY_psReduceAddFirst2) || \
+    defined(FX_ENTRY_psReduceAddFirst2Odd) || \
+    defined(FX_ENTRY_psReduceAddRest2) || \
+    defined(FX_ENTRY_psReduceAddRest2Odd) || \
+    defined(FX_ENTRY_psReduceAddFirst2X) || \
+    defined(FX_ENTRY_psReduceAddFirst2XOdd) || \
+    defined(FX_ENTRY_psReduceAddRest2X) || \
+    defined(FX_ENTRY_psReduceAddRest2XOdd) || \
+    defined(FX_ENTRY_psReduceAddFirst2Y) || \
+    defined(FX_ENTRY_psReduceAddFirst2YOdd) || \
+    defined(FX_ENTRY_psReduceAddRest2Y) || \
+    defined(FX_ENTRY_psReduceAddRest2YOdd) || \
+    defined(FX_ENTRY_psReduceAddFirst3) || \
+    defined(FX_ENTRY_psReduceAddFirst3Odd) || \
+    defined(FX_ENTRY_psReduceAddRest3) || \
+    defined(FX_ENTRY_psReduceAddRest3Odd) || \
+    defined(FX_ENTRY_psReduceAddFirst3X) || \
+    defined(FX_ENTRY_psReduceAddFirst3XOdd) || \
+    defined(FX_ENTRY_psReduceAddRest3X) || \
+    defined(FX_ENTRY_psReduceAddRest3XOdd) || \
+    defined(FX_ENTRY_psReduceAddFirst3Y) || \
+    defined(FX_ENTRY_psReduceAddFirst3YOdd) || \
+    defined(FX_ENTRY_psReduceAddRest3Y) || \
+    defined(FX_ENTRY_psReduceAddRest3YOdd)
+vec4 foldLeaf(vec2 q, bool products) {
+    vec2 t = (q + 0.5) * f4TexShift.xy;
+    return products ? texture(tVector, t) * texture(tVector2, t) : texture(tLastPass, t);
+}
+
+vec4 counted(vec4 v, vec2 q, vec4 level, bool guarded) {
+    return guarded && !all(lessThan(q, level.zw)) ? vec4(0.0) : v;
+}
+
+vec4 fold1(vec2 q, bvec2 dirs, bool products, bool guarded) {
+    vec4 level = f4FoldLevel1;
+    vec2 ox = vec2(level.x, 0.0), oy = vec2(0.0, level.y);
+    bool g = guarded && !products;
+    precise vec4 s = foldLeaf(q, products);
+    if (dirs.x) s = s + counted(foldLeaf(q + ox, products), q + ox, level, g);
+    if (dirs.y) s = s + counted(foldLeaf(q + oy, products), q + oy, level, g);
+    if (dirs.x && dirs.y) s = s + counted(foldLeaf(q + level.xy, products), q + level.xy, level, g);
+    return s;
+}
+
+vec4 fold2(vec2 q, bvec2 dirs, bool products, bool guarded) {
+    vec4 level = f4FoldLevel2;
+    vec2 ox = vec2(level.x, 0.0), oy = vec2(0.0, level.y);
+    precise vec4 s = fold1(q, dirs, products, guarded);
+    if (dirs.x) s = s + counted(fold1(q + ox, dirs, products, guarded), q + ox, level, guarded);
+    if (dirs.y) s = s + counted(fold1(q + oy, dirs, products, guarded), q + oy, level, guarded);
+    if (dirs.x && dirs.y)
+        s = s + counted(fold1(q + level.xy, dirs, products, guarded), q + level.xy, level, guarded);
+    return s;
+}
+
+vec4 fold3(vec2 q, bvec2 dirs, bool products, bool guarded) {
+    vec4 level = f4FoldLevel3;
+    vec2 ox = vec2(level.x, 0.0), oy = vec2(0.0, level.y);
+    precise vec4 s = fold2(q, dirs, products, guarded);
+    if (dirs.x) s = s + counted(fold2(q + ox, dirs, products, guarded), q + ox, level, guarded);
+    if (dirs.y) s = s + counted(fold2(q + oy, dirs, products, guarded), q + oy, level, guarded);
+    if (dirs.x && dirs.y)
+        s = s + counted(fold2(q + level.xy, dirs, products, guarded), q + level.xy, level, guarded);
+    return s;
+}
+
+#endif
+
+#ifdef FRAGMENT_SHADER
+vec2 outputTexel() { return floor(gl_FragCoord.xy); }
+#ifdef FX_ENTRY_psReduceAddFirst2
+vec4 psReduceAddFirst2(vec2 uv) { return fold2(outputTexel(), bvec2(true, true), true, false); }
+#endif
+#ifdef FX_ENTRY_psReduceAddFirst2Odd
+vec4 psReduceAddFirst2Odd(vec2 uv) { return fold2(outputTexel(), bvec2(true, true), true, true); }
+#endif
+#ifdef FX_ENTRY_psReduceAddRest2
+vec4 psReduceAddRest2(vec2 uv) { return fold2(outputTexel(), bvec2(true, true), false, false); }
+#endif
+#ifdef FX_ENTRY_psReduceAddRest2Odd
+vec4 psReduceAddRest2Odd(vec2 uv) { return fold2(outputTexel(), bvec2(true, true), false, true); }
+#endif
+#ifdef FX_ENTRY_psReduceAddFirst2X
+vec4 psReduceAddFirst2X(vec2 uv) { return fold2(outputTexel(), bvec2(true, false), true, false); }
+#endif
+#ifdef FX_ENTRY_psReduceAddFirst2XOdd
+vec4 psReduceAddFirst2XOdd(vec2 uv) { return fold2(outputTexel(), bvec2(true, false), true, true); }
+#endif
+#ifdef FX_ENTRY_psReduceAddRest2X
+vec4 psReduceAddRest2X(vec2 uv) { return fold2(outputTexel(), bvec2(true, false), false, false); }
+#endif
+#ifdef FX_ENTRY_psReduceAddRest2XOdd
+vec4 psReduceAddRest2XOdd(vec2 uv) { return fold2(outputTexel(), bvec2(true, false), false, true); }
+#endif
+#ifdef FX_ENTRY_psReduceAddFirst2Y
+vec4 psReduceAddFirst2Y(vec2 uv) { return fold2(outputTexel(), bvec2(false, true), true, false); }
+#endif
+#ifdef FX_ENTRY_psReduceAddFirst2YOdd
+vec4 psReduceAddFirst2YOdd(vec2 uv) { return fold2(outputTexel(), bvec2(false, true), true, true); }
+#endif
+#ifdef FX_ENTRY_psReduceAddRest2Y
+vec4 psReduceAddRest2Y(vec2 uv) { return fold2(outputTexel(), bvec2(false, true), false, false); }
+#endif
+#ifdef FX_ENTRY_psReduceAddRest2YOdd
+vec4 psReduceAddRest2YOdd(vec2 uv) { return fold2(outputTexel(), bvec2(false, true), false, true); }
+#endif
+#ifdef FX_ENTRY_psReduceAddFirst3
+vec4 psReduceAddFirst3(vec2 uv) { return fold3(outputTexel(), bvec2(true, true), true, false); }
+#endif
+#ifdef FX_ENTRY_psReduceAddFirst3Odd
+vec4 psReduceAddFirst3Odd(vec2 uv) { return fold3(outputTexel(), bvec2(true, true), true, true); }
+#endif
+#ifdef FX_ENTRY_psReduceAddRest3
+vec4 psReduceAddRest3(vec2 uv) { return fold3(outputTexel(), bvec2(true, true), false, false); }
+#endif
+#ifdef FX_ENTRY_psReduceAddRest3Odd
+vec4 psReduceAddRest3Odd(vec2 uv) { return fold3(outputTexel(), bvec2(true, true), false, true); }
+#endif
+#ifdef FX_ENTRY_psReduceAddFirst3X
+vec4 psReduceAddFirst3X(vec2 uv) { return fold3(outputTexel(), bvec2(true, false), true, false); }
+#endif
+#ifdef FX_ENTRY_psReduceAddFirst3XOdd
+vec4 psReduceAddFirst3XOdd(vec2 uv) { return fold3(outputTexel(), bvec2(true, false), true, true); }
+#endif
+#ifdef FX_ENTRY_psReduceAddRest3X
+vec4 psReduceAddRest3X(vec2 uv) { return fold3(outputTexel(), bvec2(true, false), false, false); }
+#endif
+#ifdef FX_ENTRY_psReduceAddRest3XOdd
+vec4 psReduceAddRest3XOdd(vec2 uv) { return fold3(outputTexel(), bvec2(true, false), false, true); }
+#endif
+#ifdef FX_ENTRY_psReduceAddFirst3Y
+vec4 psReduceAddFirst3Y(vec2 uv) { return fold3(outputTexel(), bvec2(false, true), true, false); }
+#endif
+#ifdef FX_ENTRY_psReduceAddFirst3YOdd
+vec4 psReduceAddFirst3YOdd(vec2 uv) { return fold3(outputTexel(), bvec2(false, true), true, true); }
+#endif
+#ifdef FX_ENTRY_psReduceAddRest3Y
+vec4 psReduceAddRest3Y(vec2 uv) { return fold3(outputTexel(), bvec2(false, true), false, false); }
+#endif
+#ifdef FX_ENTRY_psReduceAddRest3YOdd
+vec4 psReduceAddRest3YOdd(vec2 uv) { return fold3(outputTexel(), bvec2(false, true), false, true); }
+#endif
 #endif
 
 // ---- techniques
@@ -192,8 +375,8 @@ technique tMultiplyScal { pass P0 { VertexShader = compile vs_2_0 vsQuad(); Pixe
 
 technique tVectorAdd {
     pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psVectorAdd(); ZEnable = false; CullMode = None; }
-    pass P1 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psVectorAddMultiplied(); ZEnable = false; CullMode = None; }
-    pass P2 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psVectorSubtractMultiplied(); ZEnable = false; CullMode = None; }
+    pass P1 { VertexShader = compile vs_2_0 vsQuadScalar(); PixelShader = compile PS_PROFILE psVectorAddMultiplied(); ZEnable = false; CullMode = None; }
+    pass P2 { VertexShader = compile vs_2_0 vsQuadScalar(); PixelShader = compile PS_PROFILE psVectorSubtractMultiplied(); ZEnable = false; CullMode = None; }
 }
 
 technique tVectorMultiply { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psDiagonalNoAdd(); ZEnable = false; CullMode = None; } }
@@ -231,3 +414,30 @@ technique tReduceAddLast {
     pass P2 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddLastProducts(); ZEnable = false; CullMode = None; }
     pass P3 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddLastProductsChannels(); ZEnable = false; CullMode = None; }
 }
+
+// Two and three halvings per pass: First forms the products of a dot product,
+// Rest adds partial sums; X and Y fold one direction; Odd guards odd extents.
+technique tReduceAddFirst2 { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddFirst2(); ZEnable = false; CullMode = None; } }
+technique tReduceAddFirst2Odd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddFirst2Odd(); ZEnable = false; CullMode = None; } }
+technique tReduceAddRest2 { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRest2(); ZEnable = false; CullMode = None; } }
+technique tReduceAddRest2Odd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRest2Odd(); ZEnable = false; CullMode = None; } }
+technique tReduceAddFirst2X { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddFirst2X(); ZEnable = false; CullMode = None; } }
+technique tReduceAddFirst2XOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddFirst2XOdd(); ZEnable = false; CullMode = None; } }
+technique tReduceAddRest2X { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRest2X(); ZEnable = false; CullMode = None; } }
+technique tReduceAddRest2XOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRest2XOdd(); ZEnable = false; CullMode = None; } }
+technique tReduceAddFirst2Y { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddFirst2Y(); ZEnable = false; CullMode = None; } }
+technique tReduceAddFirst2YOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddFirst2YOdd(); ZEnable = false; CullMode = None; } }
+technique tReduceAddRest2Y { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRest2Y(); ZEnable = false; CullMode = None; } }
+technique tReduceAddRest2YOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRest2YOdd(); ZEnable = false; CullMode = None; } }
+technique tReduceAddFirst3 { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddFirst3(); ZEnable = false; CullMode = None; } }
+technique tReduceAddFirst3Odd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddFirst3Odd(); ZEnable = false; CullMode = None; } }
+technique tReduceAddRest3 { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRest3(); ZEnable = false; CullMode = None; } }
+technique tReduceAddRest3Odd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRest3Odd(); ZEnable = false; CullMode = None; } }
+technique tReduceAddFirst3X { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddFirst3X(); ZEnable = false; CullMode = None; } }
+technique tReduceAddFirst3XOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddFirst3XOdd(); ZEnable = false; CullMode = None; } }
+technique tReduceAddRest3X { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRest3X(); ZEnable = false; CullMode = None; } }
+technique tReduceAddRest3XOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRest3XOdd(); ZEnable = false; CullMode = None; } }
+technique tReduceAddFirst3Y { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddFirst3Y(); ZEnable = false; CullMode = None; } }
+technique tReduceAddFirst3YOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddFirst3YOdd(); ZEnable = false; CullMode = None; } }
+technique tReduceAddRest3Y { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRest3Y(); ZEnable = false; CullMode = None; } }
+technique tReduceAddRest3YOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRest3YOdd(); ZEnable = false; CullMode = None; } }

@@ -125,6 +125,38 @@ case_resize() {
     expect_lifecycle "created 320 240, reset 320 240, lost, reset 400 300, lost, destroyed"
 }
 
+# The frame rate of the statistics line once it counts a whole second in the
+# given vsync mode ("on" or "off"): asks for the line (Q) until two different
+# rates in that mode have been shown, and prints the second.
+settled_rate() {
+    local mode=$1 rates
+    for _ in $(seq 100); do
+        key q
+        rates=$(grep -E "^framestats [0-9.]+ fps .*vsync $mode\$" "$log" | awk '{ print $2 }' | uniq)
+        [ "$(echo "$rates" | grep -c .)" -ge 3 ] && { echo "$rates" | sed -n 3p; return 0; }
+    done
+    fail "no settled frame rate with vsync $mode: $(grep '^framestats' "$log" | tail -3)"
+}
+
+# With vsync on, frames come no faster than the display refreshes (60 Hz on
+# the virtual X server, whose swap does not wait); with vsync off in the
+# settings dialog the loop runs free.
+case_vsync_pacing() {
+    start_display
+    start_app
+    local paced free
+    paced=$(settled_rate on)
+    awk -v r="$paced" 'BEGIN { exit !(r <= 66) }' || fail "$paced fps with vsync on"
+    key s
+    key v
+    key Return
+    wait_for_line "^frame-after-reset" 2
+    free=$(settled_rate off)
+    awk -v r="$free" 'BEGIN { exit !(r > 100) }' || fail "only $free fps with vsync off"
+    press_escape
+    expect_exit 0
+}
+
 case_settings_change() {
     start_display
     start_app

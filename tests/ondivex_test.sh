@@ -592,6 +592,23 @@ case_renamed_library_technique() {
     done
 }
 
+# With vsync on (the default) frames follow the display even though the
+# virtual X server's swap returns at once: a small grid that could run at
+# well over 100 frames a second shows the refresh rate (60 Hz here).
+case_paced_frames() {
+    start_display
+    start_program 64
+    wait_for_line "^stats .* fps" 4
+    expect_line "vsync on$"
+    # The third and fourth lines each count a whole second after the start.
+    grep -E "^stats " "$log" | tail -n 2 | awk '{ print $2 }' >"$work/rates"
+    awk '$1 > 66 { bad = 1 } END { exit bad }' "$work/rates" ||
+        fail "frames faster than the display: $(tr '\n' ' ' <"$work/rates") fps"
+    awk '$1 < 20 { slow = 1 } END { exit slow }' "$work/rates" ||
+        fail "frames far slower than the display: $(tr '\n' ' ' <"$work/rates") fps"
+    expect_clean_escape
+}
+
 . "$(dirname "$0")/ondivex_screensaver_cases.sh"
 
 "case_$case_name"

@@ -20,14 +20,15 @@ std::string environmentThreads() {
 
 }  // namespace
 
-TEST(RasterizerThreads, OneThreadPer128By128CellsUpToAllProcessors) {
+TEST(RasterizerThreads, OneThreadPer128By128CellsUpToEightThenAllProcessorsBeyond512Squared) {
     struct Case {
         int w, h, processors, threads;
     } cases[] = {
-        {1, 1, 15, 1},      {128, 128, 15, 1},    {181, 181, 15, 1},  {182, 182, 15, 2},
-        {1024, 16, 15, 1},  {256, 256, 15, 4},    {384, 384, 15, 9},  {512, 512, 15, 15},
-        {1024, 1024, 15, 15}, {4096, 64, 15, 15}, {512, 512, 1, 1},   {1024, 1024, 4, 4},
-        {0, 0, 15, 1},      {32768, 32768, 64, 64},
+        {1, 1, 15, 1},        {128, 128, 15, 1},    {181, 181, 15, 1},    {182, 182, 15, 2},
+        {1024, 16, 15, 1},    {256, 256, 15, 4},    {384, 384, 15, 8},    {512, 512, 15, 8},
+        {4096, 64, 15, 8},    {513, 512, 15, 15},   {1024, 1024, 15, 15}, {2048, 2048, 15, 15},
+        {512, 512, 1, 1},     {256, 256, 3, 3},     {1024, 1024, 6, 6},   {0, 0, 15, 1},
+        {32768, 32768, 64, 64},
     };
     for (const Case& c : cases)
         EXPECT_EQ(rasterizerThreadsForGrid(c.w, c.h, c.processors), c.threads)

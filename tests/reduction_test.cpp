@@ -1,5 +1,9 @@
 // Reductions: exact sums and dot products for every size, the pass sequence
-// for power-of-two sizes, and no creation or read-back on the device side.
+// for one, two and three halvings a pass with the same bits from each, and no
+// creation or read-back on the device side.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +21,12 @@ std::vector<float> pattern(size_t n, unsigned salt) {
     std::vector<float> out(n);
     for (size_t i = 0; i < n; ++i) out[i] = (float)(((i + salt) * 2654435761u >> 7) % 7 + 1);
     return out;
+}
+
+uint32_t floatBits(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
 }
 
 double cpuDot(const std::vector<float>& a, const std::vector<float>& b) {
@@ -71,14 +81,35 @@ TEST_F(ReductionTest, FourComponentVectorsAddTheirChannels) {
     }
 }
 
-TEST_F(ReductionTest, PowerOfTwoSizesTakeTheHalvingPassesAndOneFinalPass) {
+// Halvings per pass for the length of a test.
+class FoldLevels {
+public:
+    explicit FoldLevels(int levels) : saved_(clVector::foldLevelsPerPass) {
+        clVector::foldLevelsPerPass = levels;
+    }
+    ~FoldLevels() { clVector::foldLevelsPerPass = saved_; }
+
+private:
+    int saved_;
+};
+
+TEST_F(ReductionTest, PassCountsForEachNumberOfHalvingsPerPass) {
     struct Case {
-        int w, h, halvingPasses;
-    } cases[] = {{512, 512, 8}, {512, 128, 8}, {8, 2, 2}, {2, 8, 2},
-                 {2, 2, 0},     {4, 4, 1},     {16, 4, 3}};
+        int w, h, levels, halvingPasses;
+    } cases[] = {
+        // one halving a pass: log2 min - 1 square passes, then log2 (max / min)
+        {512, 512, 1, 8}, {512, 128, 1, 8}, {8, 2, 1, 2}, {2, 8, 1, 2}, {2, 2, 1, 0}, {4, 4, 1, 1},
+        {16, 4, 1, 3},    {37, 23, 1, 5},
+        // several: the same halvings grouped, square ones apart from one-way ones
+        {512, 512, 2, 4}, {512, 512, 3, 3}, {256, 256, 3, 3}, {512, 128, 2, 4}, {512, 128, 3, 3},
+        {8, 2, 3, 1},     {2, 8, 2, 1},     {2, 2, 3, 0},       {4, 4, 3, 1},     {16, 4, 3, 2},
+        {37, 23, 3, 3},   {1000, 1, 3, 3},
+    };
     clFloat result(device);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + ", " +
+                     std::to_string(c.levels) + " levels a pass");
+        FoldLevels levels(c.levels);
         clVector1 a(device, c.w, c.h, false);
         std::vector<float> x = pattern((size_t)c.w * c.h, 0);
         a.setData(x.data());
@@ -86,11 +117,56 @@ TEST_F(ReductionTest, PowerOfTwoSizesTakeTheHalvingPassesAndOneFinalPass) {
             uint64_t draws = device->counters().draws;
             dot ? a.dot(&a, &result) : a.sum(&result);
             EXPECT_EQ(device->counters().draws - draws, (uint64_t)c.halvingPasses + 1);
+            EXPECT_EQ(result.getValue(), dot ? cpuDot(x, x) : cpuDot(x, std::vector<float>(x.size(), 1.0f)));
+        }
+    }
+}
+
+// Values whose sums round: a fold that added in another order, or counted a
+// texel twice or not at all, would change the bits of the result.
+TEST_F(ReductionTest, SeveralHalvingsPerPassGiveTheBitsOfSingleHalvings) {
+    struct Size {
+        int w, h;
+    } sizes[] = {{512, 512}, {512, 128}, {64, 256}, {37, 23}, {5, 5},  {7, 3},
+                 {33, 65},   {1000, 1}, {1, 1000}, {16, 4},  {6, 10}, {2, 2}};
+    clFloat result(device);
+    for (bool fourComponents : {false, true}) {
+        for (const Size& s : sizes) {
+            // A four-component vector has half the logical width and height
+            // in texels; keep its texture the size of the row.
+            const int w = fourComponents ? 2 * s.w : s.w, h = fourComponents ? 2 * s.h : s.h;
+            SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h) + " texels, " +
+                         (fourComponents ? "four" : "one") + " component(s)");
+            std::unique_ptr<clVector> a, b;
+            if (fourComponents) a.reset(new clVector4(device, w, h, false)), b.reset(new clVector4(device, w, h, false));
+            else a.reset(new clVector1(device, w, h, false)), b.reset(new clVector1(device, w, h, false));
+            std::vector<float> x = randomValues((size_t)a->getSize(), 11), y = randomValues((size_t)a->getSize(), 12);
+            a->setData(x.data());
+            b->setData(y.data());
+            float sums[4], dots[4], dotValues[4];
+            for (int levels = 1; levels <= clVector::kMaxFoldLevels; ++levels) {
+                FoldLevels use(levels);
+                ASSERT_EQ(a->sum(&result), S_OK);
+                sums[levels] = result.getValue();
+                ASSERT_EQ(a->dot(b.get(), &result), S_OK);
+                dots[levels] = result.getValue();
+                dotValues[levels] = a->dotValue(b.get());
+            }
+            // The results are sums of thousands of rounded terms: near the
+            // double-precision value, and equal to the bit across levels.
+            const double dot = cpuDot(x, y);
+            EXPECT_NEAR(dots[1], dot, 1e-4 * (std::abs(dot) + x.size()));
+            for (int levels = 2; levels <= clVector::kMaxFoldLevels; ++levels) {
+                EXPECT_EQ(floatBits(sums[levels]), floatBits(sums[1])) << levels << " levels: sum";
+                EXPECT_EQ(floatBits(dots[levels]), floatBits(dots[1])) << levels << " levels: dot";
+                EXPECT_EQ(floatBits(dotValues[levels]), floatBits(dotValues[1])) << levels << " levels: dotValue";
+            }
         }
     }
 }
 
 TEST_F(ReductionTest, PingPongCarriesFromOneReductionToTheNext) {
+    FoldLevels single(1);
     clFloat result(device);
     clVector1 odd(device, 16, 16, false);  // three halving passes
     std::vector<float> x = pattern(256, 4);

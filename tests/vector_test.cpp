@@ -129,6 +129,34 @@ TEST_F(VectorTest, ArithmeticMatchesTheCpuAlsoWhenTheDestinationIsASource) {
     EXPECT_EQ(dataOf(d), xs);
 }
 
+// The device-resident factor is read once per draw, the constant one is a
+// parameter: with the same value both must give the same bits, in both
+// layouts and for factors whose products round.
+TEST_F(VectorTest, DeviceScalarFactorGivesTheBitsOfTheSameConstantFactor) {
+    clFloat scalar(device);
+    for (bool fourComponents : {false, true}) {
+        for (float m : {2.5f, 0.1f, -3.3333333f, 1e-3f}) {
+            SCOPED_TRACE(std::string(fourComponents ? "four" : "one") + " component(s), factor " +
+                         std::to_string(m));
+            scalar.setValue(m);
+            std::unique_ptr<clVector> x, y, viaScalar, viaConstant;
+            for (auto* v : {&x, &y, &viaScalar, &viaConstant})
+                v->reset(fourComponents ? (clVector*)new clVector4(device, 34, 18, false)
+                                        : (clVector*)new clVector1(device, 17, 9, false));
+            const size_t n = (size_t)x->getSize();
+            const std::vector<float> xs = randomValues(n, 7), ys = randomValues(n, 8);
+            x->setData(xs.data());
+            y->setData(ys.data());
+            ASSERT_EQ(x->addMultiplied(y.get(), viaScalar.get(), 0.7f, &scalar), S_OK);
+            ASSERT_EQ(x->addScaled(y.get(), viaConstant.get(), 0.7f, m), S_OK);
+            EXPECT_EQ(dataOf(*viaScalar), dataOf(*viaConstant)) << "add";
+            ASSERT_EQ(x->subtractMultiplied(y.get(), viaScalar.get(), 0.7f, &scalar), S_OK);
+            ASSERT_EQ(x->subtractScaled(y.get(), viaConstant.get(), 0.7f, m), S_OK);
+            EXPECT_EQ(dataOf(*viaScalar), dataOf(*viaConstant)) << "subtract";
+        }
+    }
+}
+
 TEST_F(VectorTest, DiagonalProductsShiftInRowMajorOrder) {
     // Exact: products and sums of small integers.
     const int w = 5, h = 4, n = w * h;

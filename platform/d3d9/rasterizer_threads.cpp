@@ -24,7 +24,10 @@ int availableProcessors() {
 int rasterizerThreadsForGrid(int gridWidth, int gridHeight, int processors) {
     const double cells = (double)std::max(gridWidth, 1) * std::max(gridHeight, 1);
     const double perThread = 128.0 * 128.0;
-    return (int)std::clamp(std::floor(cells / perThread), 1.0, (double)std::max(processors, 1));
+    const double fewUpTo = 512.0 * 512.0;  // up to here eight threads are as fast as more
+    const double most = cells <= fewUpTo ? 8.0 : (double)std::max(processors, 1);
+    return (int)std::clamp(std::floor(cells / perThread), 1.0,
+                           std::min(most, (double)std::max(processors, 1)));
 }
 
 RasterizerThreadChoice chooseRasterizerThreads(int gridWidth, int gridHeight) {

@@ -40,13 +40,14 @@ struct RasterizerThreadChoice {
 
 RasterizerThreadChoice chooseRasterizerThreads(int gridWidth, int gridHeight);
 
-// The rule: one thread for every 128 x 128 cells of the grid, at least one and
-// at most `processors`: one thread up to 181 x 181, four at 256 x 256, all 15
-// of a 15-processor machine from about 500 x 500. llvmpipe splits a draw
-// among its threads by 64 x 64 tiles, so a 128 x 128 pass has four tiles to
-// share, and the reductions' shrinking passes fewer still; measured on the
-// water step (README), more threads than that lose more to the hand-off than
-// they gain.
+// The rule: one thread for every 128 x 128 cells of the grid, at least one,
+// at most eight up to 512 x 512 cells and all `processors` above: one thread
+// up to 181 x 181, two from 182 x 182, four at 256 x 256, eight from about
+// 362 x 362 to 512 x 512, all processors beyond. llvmpipe splits a draw among its threads by 64 x 64
+// tiles, so a 128 x 128 pass has four tiles to share, and the reductions'
+// shrinking passes fewer still; and every pass that reads the previous one
+// waits for all threads. Measured on the water step (README): up to 512 x 512
+// four or eight threads are as fast as fifteen, beyond it all of them win.
 int rasterizerThreadsForGrid(int gridWidth, int gridHeight, int processors);
 
 // The last choice (Source::None before any).

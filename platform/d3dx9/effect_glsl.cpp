@@ -24,9 +24,13 @@ std::vector<std::string> outTypes(const FunctionSignature& function) {
     return types;
 }
 
-std::string header(const char* stageDefine, const std::vector<EffectMacro>& macros) {
+// The stage's define, FX_ENTRY_<function> for the stage's entry function (so
+// that code only one pass needs can be left out of the others), the macros.
+std::string header(const char* stageDefine, const std::string& entry,
+                   const std::vector<EffectMacro>& macros) {
     std::string text = "#version 330 core\n#line " + std::to_string(kMacroLineBase + 1) + "\n";
     text += std::string("#define ") + stageDefine + " 1\n";
+    text += "#define FX_ENTRY_" + entry + " 1\n";
     for (const EffectMacro& macro : macros) text += "#define " + macro.name + " " + macro.definition + "\n";
     text += "#line 1\n";
     return text;
@@ -101,7 +105,7 @@ bool checkPassFunctions(const EffectDescription& effect, const TechniqueDecl& te
 
 std::string vertexStageSource(const EffectDescription& effect, const std::vector<EffectMacro>& macros,
                               const FunctionSignature& vertexFunction) {
-    std::string text = header("VERTEX_SHADER", macros);
+    std::string text = header("VERTEX_SHADER", vertexFunction.name, macros);
     appendSharedCode(text, effect);
     std::string arguments;
     size_t inputs = 0, outputs = 0;
@@ -126,7 +130,7 @@ std::string vertexStageSource(const EffectDescription& effect, const std::vector
 std::string fragmentStageSource(const EffectDescription& effect,
                                 const std::vector<EffectMacro>& macros,
                                 const FunctionSignature& pixelFunction) {
-    std::string text = header("FRAGMENT_SHADER", macros);
+    std::string text = header("FRAGMENT_SHADER", pixelFunction.name, macros);
     appendSharedCode(text, effect);
     std::string arguments;
     for (size_t i = 0; i < pixelFunction.parameters.size(); ++i) {

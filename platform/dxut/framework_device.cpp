@@ -155,6 +155,7 @@ void createDevice(const DXUTDeviceSettings& settings, std::unique_ptr<SdlWindowC
     f.settings.pp.hDeviceWindow = (HWND)f.window;
     applyWindowMode(f.settings.pp);
     raw->setSwapInterval((int)f.settings.pp.PresentationInterval);
+    f.pacer.setRefreshRate(displayRefreshRate(f.window));
     f.softwareReference = settings.DeviceType == D3DDEVTYPE_REF && raw->isSoftwareRenderer();
     HRESULT hr = IDirect3DDevice9::create(std::move(context), f.settings.pp, settings.DeviceType, &f.device);
     if (FAILED(hr)) {
@@ -200,6 +201,7 @@ void resetDevice(const DXUTDeviceSettings& settings) {
     }
     if (next.pp.PresentationInterval != f.settings.pp.PresentationInterval)
         f.context->setSwapInterval((int)next.pp.PresentationInterval);
+    f.pacer.restart();
     f.settings = next;
     recordBackBuffer(f.settings.pp);
     updateDeviceStats();

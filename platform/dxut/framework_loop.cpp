@@ -2,6 +2,9 @@
 // then one frame, until the window closes.
 #include <SDL.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/dxut/framework_state.h"
 #include "platform/dxut/window_messages.h"
 #include "platform/dxut/window_watch.h"
@@ -86,7 +89,15 @@ void renderFrame() {
     if (f.failed || !f.resetDone) return;
     if (c.frameRender) c.frameRender(f.device, f.frameTime, (float)elapsed, c.frameRenderContext);
     if (f.failed || !f.resetDone) return;
+    const double presentStart = f.timer.GetAbsoluteTime();
     f.device->Present(nullptr, nullptr, nullptr, nullptr);
+    if (f.settings.pp.PresentationInterval) {
+        // With vsync on no frame comes sooner than the display's next refresh,
+        // also where the swap itself does not wait for it.
+        const double presented = f.timer.GetAbsoluteTime();
+        const double wait = f.pacer.waitAfterPresent(presented, presented - presentStart);
+        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
     ++f.frames;
     updateFrameStats();
     if (f.switches.quitAfterFrame && f.frames >= (uint64_t)*f.switches.quitAfterFrame)

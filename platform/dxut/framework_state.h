@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dxut/dxut.h"
+#include "platform/dxut/frame_pacer.h"
 #include "platform/dxut/framework_switches.h"
 
 struct SDL_Window;
@@ -77,6 +78,7 @@ struct FrameworkState {
     CDXUTTimer timer;
     double frameTime = 0;      // time handed to the frame callbacks
     double lastFrameTime = 0;
+    FramePacer pacer;  // spaces frames a refresh apart when vsync is on
 
     // statistics
     wchar_t frameStats[256] = L"";

@@ -1,0 +1,49 @@
+#include "platform/dxut/frame_pacer.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+namespace {
+
+// A swap that blocks for the display takes up to a refresh; one that does
+// not returns within a few milliseconds. Half a refresh tells them apart.
+constexpr double kBlockedFraction = 0.5;
+
+}  // namespace
+
+void FramePacer::setRefreshRate(double hertz) {
+    period_ = hertz > 0 ? 1.0 / hertz : 1.0 / 60.0;
+    restart();
+}
+
+double FramePacer::waitAfterPresent(double now, double presentSeconds) {
+    if (presentSeconds >= kBlockedFraction * period_ || nextFrame_ < 0 || now >= nextFrame_) {
+        // The display paced this frame, or there is no earlier frame to keep
+        // a refresh from, or the loop is behind: start counting from now.
+        nextFrame_ = now + period_;
+        return 0;
+    }
+    const double wait = nextFrame_ - now;
+    nextFrame_ += period_;
+    return wait;
+}
+
+double displayRefreshRate(void* sdlWindow) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!sdlWindow || !SDL_GetWindowWMInfo((SDL_Window*)sdlWindow, &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    Display* display = info.info.x11.display;
+    int eventBase = 0, errorBase = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase)) return 0;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, info.info.x11.window, &attributes)) return 0;
+    XRRScreenConfiguration* config = XRRGetScreenInfo(display, attributes.root);
+    if (!config) return 0;
+    const short rate = XRRConfigCurrentRate(config);
+    XRRFreeScreenConfigInfo(config);
+    return rate;
+}
