@@ -232,7 +232,7 @@ case_fps_overlay() {
     start_display
     start_program 128 -fps
     expect_line "^showText 1$"
-    sleep 1.5
+    wait_frames 2
     shot text
     # The frame statistics in yellow at the top-left, as T shows them.
     [ "$(colour_pixels text 0 0 256 40 255 255 0 40)" -gt 30 ] || fail "no yellow statistics"

@@ -210,7 +210,7 @@ case_overlay_and_help() {
     start_program 128
     shot before
     after_key "^showText 1$" t
-    sleep 1.5
+    wait_frames 2
     shot text
     # Yellow statistics at the top-left, and "Press F1 for help" near the bottom.
     [ "$(colour_pixels text 0 0 256 40 255 255 0 40)" -gt 30 ] || fail "no yellow statistics"
@@ -230,7 +230,7 @@ case_overlay_beside_panels() {
     start_program 300
     after_key "^showText 1$" t
     after_key "^showControls 0$" u
-    sleep 1.5
+    wait_frames 2
     shot text
     [ "$(colour_pixels text 0 0 430 80 255 255 0 40)" -gt 30 ] || fail "no yellow statistics"
     [ "$(colour_pixels text 430 0 600 80 255 255 0 40)" = 0 ] ||
