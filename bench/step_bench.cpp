@@ -55,12 +55,15 @@ void BM_Step(benchmark::State& state) {
     water.release();
 }
 
-// The same with the halvings per reduction pass as the second argument.
+// The same with the halvings per reduction pass as the second argument and
+// the side at which a large first pass stops as the third (0: none).
 void BM_StepFoldLevels(benchmark::State& state) {
-    const int saved = clVector::foldLevelsPerPass;
+    const int savedLevels = clVector::foldLevelsPerPass, savedSide = clVector::spreadFoldSide;
     clVector::foldLevelsPerPass = (int)state.range(1);
+    clVector::spreadFoldSide = (int)state.range(2);
     BM_Step(state);
-    clVector::foldLevelsPerPass = saved;
+    clVector::foldLevelsPerPass = savedLevels;
+    clVector::spreadFoldSide = savedSide;
 }
 
 // ---------------------------------------------------------------- raw GL
@@ -326,7 +329,8 @@ BENCHMARK(BM_Step)
     ->Arg(1536)->Arg(2048)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepFoldLevels)
-    ->ArgsProduct({{256, 512, 1024}, {1, 2, 3}})
-    ->Unit(benchmark::kMillisecond);
+    ->ArgsProduct({{256, 512, 1024}, {1, 2, 3}, {0, 64, 128}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_RawGLPasses) SIZES;
 BENCHMARK(BM_CpuStep) SIZES;

@@ -29,32 +29,43 @@ sampler_state tAccumulated { Filter = Point; Address = Wrap; }
 
 vec4 vsQuad(vec3 position, vec2 texCoord, out vec2 uv) { uv = texCoord; return vec4(position, 1.0); }
 
-// A * x at the texel of uv: main * x + off * (its four neighbours). The terms
-// are added in the order of the matrix's diagonals (-W, -1, 0, +1, +W), as
-// the product by diagonals adds them.
-float stencil(sampler2D x, vec2 uv, float main, float off) {
-    vec2 texel = f4Shift.zw;
-    float sum = off * texture(x, uv - vec2(0.0, texel.y)).r;
-    sum += off * texture(x, uv - vec2(texel.x, 0.0)).r;
-    sum += main * texture(x, uv).r;
-    sum += off * texture(x, uv + vec2(texel.x, 0.0)).r;
-    return sum + off * texture(x, uv + vec2(0.0, texel.y)).r;
+// A texel and its four neighbours, each read once. The neighbours are read at
+// constant texel offsets, which the software rasteriser resolves more cheaply
+// than shifted coordinates; the texels are the same.
+struct Cross { float below, left, here, right, above; };
+
+Cross crossAt(sampler2D x, vec2 uv) {
+    return Cross(textureOffset(x, uv, ivec2(0, -1)).r, textureOffset(x, uv, ivec2(-1, 0)).r,
+                 texture(x, uv).r, textureOffset(x, uv, ivec2(1, 0)).r,
+                 textureOffset(x, uv, ivec2(0, 1)).r);
 }
 
-// g * v - n * L * v at the texel of uv, v = current - last.
-float velocityDamping(vec2 uv) {
-    float cell = texture(tCurrent, uv).r - texture(tLast, uv).r;
-    float neighbours = stencil(tCurrent, uv, 0.0, 1.0) - stencil(tLast, uv, 0.0, 1.0);
-    return f4Damping.x * cell - f4Damping.y * (neighbours - 4.0 * cell);
+// A * x at one texel: main * x + off * (its four neighbours). The terms are
+// added in the order of the matrix's diagonals (-W, -1, 0, +1, +W), as the
+// product by diagonals adds them.
+float stencil(Cross x, float main, float off) {
+    float sum = off * x.below;
+    sum += off * x.left;
+    sum += main * x.here;
+    sum += off * x.right;
+    return sum + off * x.above;
 }
 
 #ifdef FRAGMENT_SHADER
-vec4 psCompRHS(vec2 uv) {
-    float rhs = 2.0 * texture(tCurrent, uv).r - stencil(tLast, uv, 1.0 + 4.0 * fPreFac, -fPreFac);
-    return vec4(rhs - velocityDamping(uv));
+// g * v - n * L * v at one texel, v = current - last.
+float velocityDamping(Cross current, Cross last) {
+    float cell = current.here - last.here;
+    float neighbours = stencil(current, 0.0, 1.0) - stencil(last, 0.0, 1.0);
+    return f4Damping.x * cell - f4Damping.y * (neighbours - 4.0 * cell);
 }
 
-float product(vec2 uv) { return stencil(tOperand, uv, f4Coefficients.x, f4Coefficients.y); }
+vec4 psCompRHS(vec2 uv) {
+    Cross current = crossAt(tCurrent, uv), last = crossAt(tLast, uv);
+    float rhs = 2.0 * current.here - stencil(last, 1.0 + 4.0 * fPreFac, -fPreFac);
+    return vec4(rhs - velocityDamping(current, last));
+}
+
+float product(vec2 uv) { return stencil(crossAt(tOperand, uv), f4Coefficients.x, f4Coefficients.y); }
 vec4 psStencilProduct(vec2 uv) { return vec4(product(uv)); }
 vec4 psStencilProductAddend(vec2 uv) {
     return vec4(f4Coefficients.z * product(uv) + f4Coefficients.w * texture(tAddend, uv).r);

@@ -1,0 +1,97 @@
+// Where a water step's time goes: each operation of the step, alone and
+// repeated on the step's own objects at 512 x 512 (and 256 x 256), waited for
+// after every repetition. Run with LP_NUM_THREADS=1 to see the software
+// rasteriser's cost per pass without the hand-off between threads.
+#include <functional>
+#include <vector>
+
+#include "bench_device.h"
+#include "scene/water_simulation.h"
+
+namespace {
+
+using Operation = std::function<void(WaterSimulation&)>;
+
+void timeOperation(benchmark::State& state, const Operation& operation) {
+    const int n = (int)state.range(0);
+    BenchLibrary library(state);
+    if (!library.ok()) return;
+    WaterSimulation water;
+    if (FAILED(water.build(library.device, n, n, WaterParameters{}))) {
+        state.SkipWithError("the device cannot hold the grid");
+        return;
+    }
+    std::vector<float> drop((size_t)n * n, 0.0f);
+    drop[(size_t)(n / 2) * n + n / 2] = 1.0f;
+    water.currentHeights->setData(drop.data());
+    for (int warm = 0; warm < 3; ++warm) water.step(2);
+    for (int warm = 0; warm < 3; ++warm) operation(water);
+    library.device->waitIdle();
+    const uint64_t draws = library.device->counters().draws;
+    for (auto _ : state) {
+        operation(water);
+        library.device->waitIdle();
+    }
+    state.counters["passes"] =
+        (double)(library.device->counters().draws - draws) / (double)state.iterations();
+    water.release();
+}
+
+clConjGradSolver& solver(WaterSimulation& w) { return *w.solver; }
+
+void BM_RightHandSide(benchmark::State& s) {
+    timeOperation(s, [](WaterSimulation& w) { w.rightHandSide->computeRHS(w.previousHeights, w.currentHeights); });
+}
+void BM_Residual(benchmark::State& s) {
+    timeOperation(s, [](WaterSimulation& w) {
+        clConjGradSolver& cg = solver(w);
+        cg.matrix->multiply(clAddendMinusProduct, cg.x, cg.b, cg.r);
+    });
+}
+void BM_Product(benchmark::State& s) {
+    timeOperation(s, [](WaterSimulation& w) {
+        clConjGradSolver& cg = solver(w);
+        cg.matrix->multiply(0, cg.p, nullptr, cg.q);
+    });
+}
+void BM_Assign(benchmark::State& s) {
+    timeOperation(s, [](WaterSimulation& w) { solver(w).p->assign(solver(w).r); });
+}
+void BM_DotSelf(benchmark::State& s) {
+    timeOperation(s, [](WaterSimulation& w) { solver(w).r->dot(solver(w).r, solver(w).rhoNew); });
+}
+void BM_DotOther(benchmark::State& s) {
+    timeOperation(s, [](WaterSimulation& w) { solver(w).p->dot(solver(w).q, solver(w).sigma); });
+}
+void BM_Divide(benchmark::State& s) {
+    timeOperation(s, [](WaterSimulation& w) {
+        clConjGradSolver& cg = solver(w);
+        cg.rho->divideSafe(cg.sigma, cg.alpha, 1.0f, 1.0f);
+    });
+}
+void BM_WeightedAdd(benchmark::State& s) {
+    timeOperation(s, [](WaterSimulation& w) {
+        clConjGradSolver& cg = solver(w);
+        cg.r->subtractMultiplied(cg.q, cg.r, 1.0f, cg.alpha);
+    });
+}
+void BM_Iteration(benchmark::State& s) {
+    timeOperation(s, [](WaterSimulation& w) { solver(w).iterate(); });
+}
+void BM_WholeStep(benchmark::State& s) {
+    timeOperation(s, [](WaterSimulation& w) { w.step(2); });
+}
+
+}  // namespace
+
+#define GRIDS ->Arg(256)->Arg(512)->Unit(benchmark::kMicrosecond)->UseRealTime()
+BENCHMARK(BM_RightHandSide) GRIDS;
+BENCHMARK(BM_Residual) GRIDS;
+BENCHMARK(BM_Product) GRIDS;
+BENCHMARK(BM_Assign) GRIDS;
+BENCHMARK(BM_DotSelf) GRIDS;
+BENCHMARK(BM_DotOther) GRIDS;
+BENCHMARK(BM_Divide) GRIDS;
+BENCHMARK(BM_WeightedAdd) GRIDS;
+BENCHMARK(BM_Iteration) GRIDS;
+BENCHMARK(BM_WholeStep) GRIDS;
