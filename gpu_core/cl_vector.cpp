@@ -6,7 +6,8 @@
 
 clVector::Effect clVector::effect;
 int clVector::instanceCount = 0;
-int clVector::foldLevelsPerPass = 2;
+int clVector::foldLevelsPerPass = 3;
+int clVector::spreadFoldSide = 128;
 
 clVector::~clVector() {
     // A vector that outlives the pool it took its entry from gives nothing back.

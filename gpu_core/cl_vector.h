@@ -117,6 +117,9 @@ public:
     // the same bits, in fewer passes the more levels a pass carries out.
     static constexpr int kMaxFoldLevels = 3;
     static int foldLevelsPerPass;
+    // A pass from a region whose longer side exceeds this stops halving at
+    // it, whatever foldLevelsPerPass allows (0: no such stop).
+    static int spreadFoldSide;
 
     IDirect3DSurface9* savedTarget = nullptr;
     IDirect3DTexture9* texture = nullptr;

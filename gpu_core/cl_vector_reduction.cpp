@@ -15,7 +15,9 @@
 // one direction) in the tree order of the single halvings, so the result has
 // the same bits from a third of the passes. On llvmpipe every pass that reads
 // the previous one waits for all rasteriser threads, so at these sizes the
-// number of passes, more than the texels read, sets the time.
+// number of passes, more than the texels read, sets the time; but a pass
+// whose output fits one 64 x 64 tile runs on one thread, so the first pass of
+// a large vector stops at spreadFoldSide.
 #include <algorithm>
 #include <cmath>
 
@@ -124,6 +126,17 @@ namespace {
 
 int levelsPerPass() { return std::clamp(clVector::foldLevelsPerPass, 1, clVector::kMaxFoldLevels); }
 
+// Whether a pass that started from a region whose longer side is `fromSide`
+// and has carried out `count` halvings may halve the region again, whose
+// longer side is now `side`. A pass from a region wider than spreadFoldSide
+// halves only while the region is still wider, so that its output spans
+// several of the rasteriser's tiles, which its threads share; smaller passes
+// fold as many levels as they may.
+bool mayFoldFurther(int count, int fromSide, int side) {
+    if (count >= levelsPerPass()) return false;
+    return count == 0 || fromSide <= clVector::spreadFoldSide || side > clVector::spreadFoldSide;
+}
+
 }  // namespace
 
 HRESULT clVector::reduceSquare() {
@@ -134,7 +147,9 @@ HRESULT clVector::reduceSquare() {
     HRESULT hr = S_OK;
     while (SUCCEEDED(hr) && regionWidth_ > 2 && regionHeight_ > 2) {
         int count = 0;
-        while (count < levelsPerPass() && regionWidth_ > 2 && regionHeight_ > 2) {
+        const int fromSide = std::max(regionWidth_, regionHeight_);
+        while (regionWidth_ > 2 && regionHeight_ > 2 &&
+               mayFoldFurther(count, fromSide, std::max(regionWidth_, regionHeight_))) {
             FoldLevel& l = levels[count++];
             l.fromWidth = regionWidth_;
             l.fromHeight = regionHeight_;
@@ -157,7 +172,8 @@ HRESULT clVector::reduceOneWay(clQuadVertex quad[4], bool alongX) {
     HRESULT hr = S_OK;
     while (SUCCEEDED(hr) && side > 2) {
         int count = 0;
-        while (count < levelsPerPass() && side > 2) {
+        const int fromSide = side;
+        while (side > 2 && mayFoldFurther(count, fromSide, side)) {
             FoldLevel& l = levels[count++];
             l.fromWidth = regionWidth_;
             l.fromHeight = regionHeight_;

@@ -81,35 +81,49 @@ TEST_F(ReductionTest, FourComponentVectorsAddTheirChannels) {
     }
 }
 
-// Halvings per pass for the length of a test.
+// Halvings per pass, and the side a large first pass stops at (0: none), for
+// the length of a test.
 class FoldLevels {
 public:
-    explicit FoldLevels(int levels) : saved_(clVector::foldLevelsPerPass) {
+    explicit FoldLevels(int levels, int spreadSide = 0)
+        : savedLevels_(clVector::foldLevelsPerPass), savedSide_(clVector::spreadFoldSide) {
         clVector::foldLevelsPerPass = levels;
+        clVector::spreadFoldSide = spreadSide;
     }
-    ~FoldLevels() { clVector::foldLevelsPerPass = saved_; }
+    ~FoldLevels() {
+        clVector::foldLevelsPerPass = savedLevels_;
+        clVector::spreadFoldSide = savedSide_;
+    }
 
 private:
-    int saved_;
+    int savedLevels_, savedSide_;
 };
 
 TEST_F(ReductionTest, PassCountsForEachNumberOfHalvingsPerPass) {
     struct Case {
-        int w, h, levels, halvingPasses;
+        int w, h, levels, spreadSide, halvingPasses;
     } cases[] = {
         // one halving a pass: log2 min - 1 square passes, then log2 (max / min)
-        {512, 512, 1, 8}, {512, 128, 1, 8}, {8, 2, 1, 2}, {2, 8, 1, 2}, {2, 2, 1, 0}, {4, 4, 1, 1},
-        {16, 4, 1, 3},    {37, 23, 1, 5},
+        {512, 512, 1, 0, 8}, {512, 128, 1, 0, 8}, {8, 2, 1, 0, 2}, {2, 8, 1, 0, 2}, {2, 2, 1, 0, 0},
+        {4, 4, 1, 0, 1},     {16, 4, 1, 0, 3},    {37, 23, 1, 0, 5},
         // several: the same halvings grouped, square ones apart from one-way ones
-        {512, 512, 2, 4}, {512, 512, 3, 3}, {256, 256, 3, 3}, {512, 128, 2, 4}, {512, 128, 3, 3},
-        {8, 2, 3, 1},     {2, 8, 2, 1},     {2, 2, 3, 0},       {4, 4, 3, 1},     {16, 4, 3, 2},
-        {37, 23, 3, 3},   {1000, 1, 3, 3},
+        {512, 512, 2, 0, 4}, {512, 512, 3, 0, 3}, {256, 256, 3, 0, 3}, {512, 128, 2, 0, 4},
+        {512, 128, 3, 0, 3}, {8, 2, 3, 0, 1},     {2, 8, 2, 0, 1},     {2, 2, 3, 0, 0},
+        {4, 4, 3, 0, 1},     {16, 4, 3, 0, 2},    {37, 23, 3, 0, 3},   {1000, 1, 3, 0, 3},
+        // a pass from a region wider than 128 halves only while it is: 512 ->
+        // 128 -> 16 -> 2, 256 -> 128 -> 16 -> 2, 200 -> 100
+        // -> 13 -> 2; 512 x 128 -> 128 x 32 -> 16 x 4 -> 8 x 2, then 8 -> 2
+        // in x; 1000 -> 125 -> 16 -> 2 in x
+        {512, 512, 3, 128, 3}, {256, 256, 3, 128, 3},
+        {200, 200, 3, 128, 3}, {128, 128, 3, 128, 2},   {512, 128, 3, 128, 4},
+        {1000, 1, 3, 128, 3},
     };
     clFloat result(device);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + ", " +
-                     std::to_string(c.levels) + " levels a pass");
-        FoldLevels levels(c.levels);
+                     std::to_string(c.levels) + " levels a pass, spread side " +
+                     std::to_string(c.spreadSide));
+        FoldLevels levels(c.levels, c.spreadSide);
         clVector1 a(device, c.w, c.h, false);
         std::vector<float> x = pattern((size_t)c.w * c.h, 0);
         a.setData(x.data());
