@@ -211,6 +211,117 @@ TEST_F(DeviceTest, BadRequestsFailWithoutMakingAnything) {
     staging.release();
 }
 
+TEST_F(DeviceTest, ExtraTargetsBindUnbindAndRefuseWhatCannotServe) {
+    D3DCAPS9 caps;
+    ASSERT_EQ(device->GetDeviceCaps(&caps), S_OK);
+    EXPECT_EQ(caps.NumSimultaneousRTs, 4u);
+    Target first = makeTexture(device, 4, 4, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT);
+    Target extra = makeTexture(device, 4, 4, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT);
+    Target plain = makeTexture(device, 4, 4, 0, D3DFMT_R32F, D3DPOOL_DEFAULT);
+    IDirect3DSurface9* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, 0, &back), S_OK);
+    struct Refused {
+        const char* what;
+        DWORD index;
+        IDirect3DSurface9* surface;
+    } refused[] = {
+        {"index 4", 4, extra.surface},
+        {"null at index 0", 0, nullptr},
+        {"the back buffer as an extra target", 1, back},
+        {"a texture that is no render target", 2, plain.surface},
+    };
+    for (const Refused& r : refused)
+        EXPECT_EQ(device->SetRenderTarget(r.index, r.surface), D3DERR_INVALIDCALL) << r.what;
+
+    IDirect3DSurface9* got = nullptr;
+    EXPECT_EQ(device->GetRenderTarget(1, &got), D3DERR_NOTFOUND);
+    EXPECT_EQ(device->GetRenderTarget(4, &got), D3DERR_INVALIDCALL);
+    ASSERT_EQ(device->SetRenderTarget(0, first.surface), S_OK);
+    ASSERT_EQ(device->SetRenderTarget(3, extra.surface), S_OK);
+    ASSERT_EQ(device->GetRenderTarget(3, &got), S_OK);
+    EXPECT_EQ(got, extra.surface);
+    got->Release();
+    // Setting target 0 leaves the extra targets bound.
+    ASSERT_EQ(device->SetRenderTarget(0, first.surface), S_OK);
+    EXPECT_EQ(device->GetRenderTarget(3, &got), S_OK);
+    got->Release();
+    ASSERT_EQ(device->SetRenderTarget(3, nullptr), S_OK);
+    EXPECT_EQ(device->GetRenderTarget(3, &got), D3DERR_NOTFOUND);
+
+    // A released extra target unbinds itself, and a reset unbinds them all.
+    ASSERT_EQ(device->SetRenderTarget(1, extra.surface), S_OK);
+    extra.surface->Release();
+    extra.surface = nullptr;
+    EXPECT_EQ(device->GetRenderTarget(1, &got), D3DERR_NOTFOUND);
+    ASSERT_EQ(extra.texture->GetSurfaceLevel(0, &extra.surface), S_OK);
+    ASSERT_EQ(device->SetRenderTarget(2, extra.surface), S_OK);
+    D3DPRESENT_PARAMETERS params = device->presentParameters();
+    ASSERT_EQ(device->Reset(&params), S_OK);
+    EXPECT_EQ(device->GetRenderTarget(2, &got), D3DERR_NOTFOUND);
+    ASSERT_EQ(device->GetRenderTarget(0, &got), S_OK);
+    back->Release();
+    back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, 0, 0, &back), S_OK);
+    EXPECT_EQ(got, back);
+    got->Release();
+    back->Release();
+    first.release();
+    extra.release();
+    plain.release();
+}
+
+TEST_F(DeviceTest, ClearsWriteEveryBoundTargetAndMismatchedTargetsWriteNothing) {
+    const D3DCOLOR grey = D3DCOLOR_ARGB(255, 51, 102, 153);
+    const float greyRed = 51 / 255.0f;
+    Target first = makeTexture(device, 4, 2, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT);
+    Target second = makeTexture(device, 4, 2, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT);
+    ASSERT_EQ(device->SetRenderTarget(0, first.surface), S_OK);
+    ASSERT_EQ(device->SetRenderTarget(1, second.surface), S_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, grey, 1.0f, 0), S_OK);
+    for (const Target* t : {&first, &second})
+        for (float v : readBack(device, *t, 4, 2, D3DFMT_R32F)) ASSERT_EQ(v, greyRed);
+
+    // Targets that cannot be drawn together: the draw and the clear fail and
+    // neither target changes.
+    Target taller = makeTexture(device, 4, 4, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT);
+    Target fourFloats = makeTexture(device, 4, 2, D3DUSAGE_RENDERTARGET, D3DFMT_A32B32G32R32F,
+                                    D3DPOOL_DEFAULT);
+    struct Case {
+        const char* what;
+        IDirect3DSurface9* at1;
+        IDirect3DSurface9* at2;
+    } cases[] = {
+        {"another size", taller.surface, nullptr},
+        {"another format", fourFloats.surface, nullptr},
+        {"target 0 again", first.surface, nullptr},
+        {"one surface twice", second.surface, second.surface},
+    };
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ColoredVertex quad[] = {{-1, 1, 0, ~0u}, {1, 1, 0, ~0u}, {-1, -1, 0, ~0u}, {1, -1, 0, ~0u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(device->SetRenderTarget(1, c.at1), S_OK);
+        ASSERT_EQ(device->SetRenderTarget(2, c.at2), S_OK);
+        const uint64_t draws = device->counters().draws;
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColoredVertex)),
+                  D3DERR_INVALIDCALL);
+        EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+        EXPECT_EQ(device->counters().draws, draws);
+        for (const Target* t : {&first, &second})
+            for (float v : readBack(device, *t, 4, 2, D3DFMT_R32F)) ASSERT_EQ(v, greyRed);
+    }
+    // Unbinding the misfits makes drawing possible again.
+    ASSERT_EQ(device->SetRenderTarget(1, nullptr), S_OK);
+    ASSERT_EQ(device->SetRenderTarget(2, nullptr), S_OK);
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ColoredVertex)), S_OK);
+    IDirect3DSurface9* back = nullptr;
+    device->GetBackBuffer(0, 0, 0, &back);
+    device->SetRenderTarget(0, back);
+    back->Release();
+    for (Target* t : {&first, &second, &taller, &fourFloats}) t->release();
+}
+
 TEST(DeviceLifetime, ReleasingEverythingLeavesNoLiveObjectAndALeakIsCounted) {
     IDirect3DDevice9* device = nullptr;
     ASSERT_EQ(createHeadlessDevice(8, 8, &device), S_OK);

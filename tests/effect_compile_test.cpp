@@ -97,6 +97,37 @@ TEST_F(EffectCompileTest, ErrorsInTheGeneratedMainNameFunctionTechniqueAndPass) 
     }
 }
 
+TEST_F(EffectCompileTest, PixelFunctionsTakeInputsThenUpToThreeColourOutputs) {
+    // The parameter after the line break is the one at fault: line 3, column 5.
+    struct Case {
+        const char* parameters;
+        const char* says;  // null: the effect loads
+    } cases[] = {
+        {"vec2 uv, out vec4 a, out vec4 b,\n    out vec4 c", nullptr},
+        {"vec2 uv,\n    out vec2 second", "has `out vec2 second'; colour outputs are `out vec4'"},
+        {"vec2 uv,\n    inout vec4 second", "has an inout parameter `second'"},
+        {"out vec4 second,\n    vec2 uv", "takes input `uv' after a colour output; inputs come first"},
+        {"vec2 uv, out vec4 a, out vec4 b, out vec4 c,\n    out vec4 d",
+         "has more than 3 colour outputs (render targets 1 to 3); `d' is one too many"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parameters);
+        std::string text = kQuad + "vec4 psOut(" + c.parameters + ") { return vec4(1.0); }\n" +
+                           technique("vsQuad", "psOut");
+        LoadedEffect loaded = loadEffect(device, text, "outputs.fx");
+        if (!c.says) {
+            EXPECT_EQ(loaded.result, S_OK) << loaded.messages;
+        } else {
+            EXPECT_TRUE(FAILED(loaded.result));
+            EXPECT_EQ(loaded.messages.rfind("outputs.fx(3,5): error: ", 0), 0u) << loaded.messages;
+            EXPECT_NE(loaded.messages.find("pixel function `psOut' " + std::string(c.says)),
+                      std::string::npos)
+                << loaded.messages;
+        }
+        loaded.release();
+    }
+}
+
 TEST_F(EffectCompileTest, MacrosReachTheCodeAndBadNamesAreRefused) {
     std::string text = kQuad +
                        "vec4 psMacro(vec2 uv) { return vec4(SCALE); }\n" + technique("vsQuad", "psMacro");

@@ -219,6 +219,68 @@ TEST_F(EffectPassTest, SamplersUseTheirUnitsAndSamplerStates) {
     effect->Release();  // releases the textures too; the fixture checks
 }
 
+TEST_F(EffectPassTest, ASecondColourOutputWritesTheSecondTargetUntilItIsUnbound) {
+    // Two vector updates of a solver step in one pass: x + alpha p to target 0,
+    // r - alpha q to target 1.
+    const std::string text = "uniform float fAlpha;\nuniform sampler2D tX, tP, tR, tQ;\n" + kQuad +
+                             "vec4 psUpdate(vec2 uv, out vec4 residual) {\n"
+                             "  residual = texture(tR, uv) - fAlpha * texture(tQ, uv);\n"
+                             "  return texture(tX, uv) + fAlpha * texture(tP, uv);\n}\n"
+                             "vec4 psScale(vec2 uv) { return fAlpha * texture(tX, uv); }\n"
+                             "technique tUpdate {\n" + pass("P0", "psUpdate") + "}\n"
+                             "technique tScale {\n" + pass("P0", "psScale") + "}\n";
+    D3DXMACRO macros[] = {{"PS_PROFILE", "ps_3_0"}, {nullptr, nullptr}};
+    ID3DXEffect* effect = load(text, macros);
+    ASSERT_NE(effect, nullptr);
+    const UINT w = 5, h = 3, n = w * h;
+    // Multiples of 1/8 times 0.75 and sums of them: every result is exact in float (tolerance 0).
+    std::vector<float> x(n), p(n), r(n), q(n);
+    for (UINT i = 0; i < n; ++i) {
+        x[i] = 0.125f * i;
+        p[i] = 1.0f - 0.5f * i;
+        r[i] = 3.0f + i;
+        q[i] = -0.25f * (float)(i % 4);
+    }
+    const double alpha = 0.75;
+    Target inputs[] = {makeFilledTexture(device, w, h, x), makeFilledTexture(device, w, h, p),
+                       makeFilledTexture(device, w, h, r), makeFilledTexture(device, w, h, q)};
+    const char* names[] = {"tX", "tP", "tR", "tQ"};
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(effect->SetTexture(names[i], inputs[i].texture), S_OK);
+    ASSERT_EQ(effect->SetFloat("fAlpha", (float)alpha), S_OK);
+    auto run = [&](const char* technique) {
+        ASSERT_EQ(effect->SetTechnique(technique), S_OK);
+        ASSERT_EQ(effect->Begin(nullptr, 0), S_OK);
+        ASSERT_EQ(effect->BeginPass(0), S_OK);
+        drawQuad(device);
+        effect->EndPass();
+        effect->End();
+    };
+    auto expectValues = [&](const Target& target, auto expected) {
+        std::vector<float> got = readBack(device, target, w, h, D3DFMT_R32F);
+        for (UINT i = 0; i < n; ++i) EXPECT_EQ((double)got[i], expected(i)) << "texel " << i;
+    };
+    auto updatedX = [&](UINT i) { return x[i] + alpha * p[i]; };
+    auto updatedR = [&](UINT i) { return r[i] - alpha * q[i]; };
+
+    Target newX = makeTexture(device, w, h, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT);
+    Target newR = makeTexture(device, w, h, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT);
+    renderTo(newX);
+    ASSERT_EQ(device->SetRenderTarget(1, newR.surface), S_OK);
+    run("tUpdate");
+    expectValues(newX, updatedX);
+    expectValues(newR, updatedR);
+
+    // Back to one target: a one-output pass writes target 0 and leaves the former second one.
+    ASSERT_EQ(device->SetRenderTarget(1, nullptr), S_OK);
+    run("tScale");
+    expectValues(newX, [&](UINT i) { return alpha * x[i]; });
+    expectValues(newR, updatedR);
+    tearDownTarget(newX);
+    newR.release();
+    for (Target& t : inputs) t.release();
+    effect->Release();
+}
+
 TEST_F(EffectPassTest, EndRestoresTheStatesThePassesChanged) {
     const std::string text = kQuad + "vec4 psWhite(vec2 uv) { return vec4(1.0); }\n"
                              "technique tStates {\n" +

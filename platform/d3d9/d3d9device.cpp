@@ -60,6 +60,7 @@ IDirect3DDevice9::~IDirect3DDevice9() {
     s.fixedFunction.destroy();
     if (s.streamingBuffer) glDeleteBuffers(1, &s.streamingBuffer);
     if (s.presentFramebuffer) glDeleteFramebuffers(1, &s.presentFramebuffer);
+    if (s.multiTargetFramebuffer) glDeleteFramebuffers(1, &s.multiTargetFramebuffer);
     if (s.vertexArray) glDeleteVertexArrays(1, &s.vertexArray);
     state_.reset();  // the context goes last
 }
@@ -85,6 +86,7 @@ HRESULT IDirect3DDevice9::create(std::unique_ptr<GLContext> context,
     const GLDriverInfo driver = currentDriverInfo();
     s.renderer = driver.renderer;
     describeCaps(type, driver.maxTextureSize, &s.caps);
+    s.caps.NumSimultaneousRTs = std::min<DWORD>(kRenderTargets, std::max(driver.colourTargets, 1u));
     GLint units = 0;
     glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
     s.programTextureUnits = std::min((unsigned)std::max(units, 0), kUploadUnit);
@@ -92,6 +94,7 @@ HRESULT IDirect3DDevice9::create(std::unique_ptr<GLContext> context,
     glGenVertexArrays(1, &s.vertexArray);
     glBindVertexArray(s.vertexArray);
     glGenFramebuffers(1, &s.presentFramebuffer);
+    glGenFramebuffers(1, &s.multiTargetFramebuffer);
     glGenBuffers(1, &s.streamingBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, s.streamingBuffer);
     glBufferData(GL_ARRAY_BUFFER, kStreamingBufferSize, nullptr, GL_STREAM_DRAW);
@@ -123,13 +126,13 @@ HRESULT D3DDeviceState::createBackBuffer() {
         if (FAILED(hr)) return hr;
         depthStencil = autoDepth;
     }
-    renderTarget = backBufferSurface;
+    bindTarget(0, backBufferSurface);
     viewport = {0, 0, w, h, 0.0f, 1.0f};
     return S_OK;
 }
 
 void D3DDeviceState::releaseBackBuffer() {
-    renderTarget = nullptr;
+    for (unsigned k = 0; k < kRenderTargets; ++k) bindTarget(k, nullptr);
     depthStencil = nullptr;
     if (backBufferSurface) backBufferSurface->Release(), backBufferSurface = nullptr;
     if (backBuffer) backBuffer->Release(), backBuffer = nullptr;
@@ -160,7 +163,7 @@ void IDirect3DDevice9::describeCaps(D3DDEVTYPE type, UINT maxTextureSize, D3DCAP
     caps->MaxSimultaneousTextures = kStages;
     caps->VertexShaderVersion = D3DVS_VERSION(3, 0);
     caps->PixelShaderVersion = D3DPS_VERSION(3, 0);
-    caps->NumSimultaneousRTs = 1;
+    caps->NumSimultaneousRTs = kRenderTargets;
 }
 
 HRESULT IDirect3DDevice9::GetDeviceCaps(D3DCAPS9* caps) {
@@ -379,28 +382,6 @@ HRESULT IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
 
 // ============================================================ targets
 
-HRESULT IDirect3DDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
-    if (index != 0 || !surface || !surface->isRenderTarget()) return D3DERR_INVALIDCALL;
-    D3DDeviceState& s = *state_;
-    IDirect3DTexture9* texture = textureOf(surface);
-    if (surface != s.renderTarget) {
-        s.renderTarget = surface;
-        ++s.counters.targetSwitches;
-    }
-    // GL's framebuffer follows at the next draw or clear, so a target set
-    // and set back without drawing costs GL nothing.
-    s.viewport = {0, 0, texture->width(), texture->height(), 0.0f, 1.0f};
-    return S_OK;
-}
-
-HRESULT IDirect3DDevice9::GetRenderTarget(DWORD index, IDirect3DSurface9** surface) {
-    if (index != 0 || !surface) return D3DERR_INVALIDCALL;
-    *surface = state_->renderTarget;
-    if (!*surface) return D3DERR_NOTFOUND;
-    (*surface)->AddRef();
-    return S_OK;
-}
-
 HRESULT IDirect3DDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface) {
     if (surface && !surface->depthRenderbuffer()) return D3DERR_INVALIDCALL;
     D3DDeviceState& s = *state_;
@@ -456,10 +437,9 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const void* rects, DWORD flags, D3D
                                 float z, DWORD stencil) {
     if (count != 0 || rects != nullptr) return D3DERR_INVALIDCALL;  // whole viewport only
     D3DDeviceState& s = *state_;
-    if (!s.renderTarget) return D3DERR_INVALIDCALL;
-    IDirect3DTexture9* target = textureOf(s.renderTarget);
-    s.applyRenderTarget();
-    bool hasDepth = target->attachedDepth_ != 0;
+    if (!s.renderTargets[0] || !s.targetsFit) return D3DERR_INVALIDCALL;
+    IDirect3DTexture9* target = textureOf(s.renderTargets[0]);
+    bool hasDepth = s.applyRenderTarget();
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !hasDepth &&
         !(flags & D3DCLEAR_TARGET))
         return D3DERR_INVALIDCALL;
@@ -566,7 +546,8 @@ HRESULT D3DDeviceState::draw(D3DPRIMITIVETYPE primitive, UINT firstVertex, UINT 
 HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
                                         UINT primitiveCount) {
     D3DDeviceState& s = *state_;
-    if (!s.streamBuffer || !validFvf(s.fvf) || s.streamStride == 0) return D3DERR_INVALIDCALL;
+    if (!s.streamBuffer || !validFvf(s.fvf) || s.streamStride == 0 || !s.targetsFit)
+        return D3DERR_INVALIDCALL;
     if (s.streamOffset % s.streamStride != 0) return D3DERR_INVALIDCALL;
     GLsizei vertices = 0;
     glPrimitiveOf(type, primitiveCount, &vertices);
@@ -580,7 +561,7 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
 HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount,
                                           const void* vertices, UINT stride) {
     D3DDeviceState& s = *state_;
-    if (!vertices || stride == 0 || !validFvf(s.fvf)) return D3DERR_INVALIDCALL;
+    if (!vertices || stride == 0 || !validFvf(s.fvf) || !s.targetsFit) return D3DERR_INVALIDCALL;
     GLsizei count = 0;
     glPrimitiveOf(type, primitiveCount, &count);
     UINT bytes = (UINT)count * stride;

@@ -9,7 +9,13 @@
 //   - clip-space z runs from 0 to w, as the program's matrices produce it;
 //   - pixel centres are OpenGL's: a full-target quad with texture coordinates
 //     0..1 samples texel (i, j) at ((i + 1/2)/W, (j + 1/2)/H);
-//   - setting a render target makes the viewport cover the whole target.
+//   - setting render target 0 makes the viewport cover the whole target.
+// Render targets 1 to 3 are extra colour targets (render-target textures, not
+// the back buffer): while one is bound, draws and clears write every bound
+// target, colour output k of the pixel function going to target k. They must
+// be distinct and have target 0's size and format, or draws and clears fail
+// with D3DERR_INVALIDCALL and write nothing. A target the pass does not write
+// gets undefined values.
 // Draws without an effect pass use a built-in program that implements the
 // fixed-function states listed in d3d9types.h (transforms, texture stage 0,
 // diffuse colour, fill mode, culling, blending, depth).
@@ -17,7 +23,7 @@
 // Effects draw with GLSL programs that they build through the device (the
 // programs section below): only this folder talks to GL.
 //
-// What it does not do: multiple render targets, index buffers, mip chains,
+// What it does not do: index buffers, mip chains,
 // lighting, more than one texture stage in fixed function.
 //
 // Cost: a state call records the value; GL calls are made only when a draw or
@@ -36,7 +42,7 @@
 // that a frame creates nothing and reads nothing back.
 struct D3DDeviceCounters {
     uint64_t draws = 0;
-    uint64_t targetSwitches = 0;  // render-target changes
+    uint64_t targetSwitches = 0;  // render-target changes, at any index
     uint64_t uploads = 0;         // UpdateSurface, UpdateTexture
     uint64_t readBacks = 0;       // GetRenderTargetData
     uint64_t textureCreations = 0;
@@ -73,7 +79,12 @@ public:
     HRESULT EvictManagedResources() { return S_OK; }
 
     // ---- targets
+    // Index 0 to caps.NumSimultaneousRTs - 1. Target 0 takes a surface and
+    // sets the viewport to its size; a null surface unbinds target 1, 2 or 3.
+    // The device holds no reference: a target that is released unbinds
+    // itself (target 0 falls back to the back buffer).
     HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* surface);
+    // D3DERR_NOTFOUND for an index with no target.
     HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** surface);
     HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface);
     HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface);
@@ -114,6 +125,8 @@ public:
     HRESULT GetDeviceCaps(D3DCAPS9* caps);
     // The caps a device of this type has on a driver whose textures reach
     // maxTextureSize texels a side (what the framework offers before a device exists).
+    // NumSimultaneousRTs is 4; a device lowers it to what its driver offers
+    // (OpenGL 3.3 core guarantees 8).
     static void describeCaps(D3DDEVTYPE type, UINT maxTextureSize, D3DCAPS9* caps);
 
     // ---- the layer's own

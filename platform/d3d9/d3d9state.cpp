@@ -72,6 +72,14 @@ void D3DDeviceState::forgetTexture(GLuint texture) {
     // GL unbinds a deleted texture; a later texture may get the same name.
     for (unsigned unit = 0; unit < kTextureUnits; ++unit)
         if (applied.unitTexture[unit] == texture) applied.unitTexture[unit] = 0;
+    // GL detaches a deleted texture from the bound framebuffer only; the
+    // multi-target framebuffer lets go of it here.
+    for (unsigned k = 0; k < kRenderTargets; ++k)
+        if (applied.multiTargetTextures[k] == texture) {
+            bindFramebuffer(multiTargetFramebuffer);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + k, GL_TEXTURE_2D, 0, 0);
+            applied.multiTargetTextures[k] = 0;
+        }
 }
 
 void D3DDeviceState::forgetBuffer(GLuint buffer) {
@@ -91,40 +99,22 @@ void D3DDeviceState::forgetBinding(const D3DObject* object) {
         if (texture == object) texture = nullptr;
     if (streamBuffer == object) streamBuffer = nullptr;
     if (depthStencil == object) depthStencil = nullptr;
-    if (renderTarget == object) {
-        renderTarget = backBufferSurface != object ? backBufferSurface : nullptr;
-        if (renderTarget) {
+    if (renderTargets[0] == object) {
+        IDirect3DSurface9* fallback = backBufferSurface != object ? backBufferSurface : nullptr;
+        bindTarget(0, fallback);
+        if (fallback) {
             viewport = {0, 0, backBuffer->width(), backBuffer->height(), 0.0f, 1.0f};
             ++counters.targetSwitches;
         }
     }
+    for (unsigned k = 1; k < kRenderTargets; ++k)
+        if (renderTargets[k] == object && bindTarget(k, nullptr)) ++counters.targetSwitches;
 }
 
 void D3DDeviceState::bindFramebuffer(GLuint framebuffer) {
     if (applied.framebuffer == framebuffer) return;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     applied.framebuffer = framebuffer;
-}
-
-void D3DDeviceState::applyRenderTarget() {
-    if (!renderTarget) return;
-    auto* target = static_cast<IDirect3DTexture9*>(renderTarget->container());
-    bindFramebuffer(target->framebuffer());
-    attachDepth(target);
-}
-
-void D3DDeviceState::attachDepth(IDirect3DTexture9* target) {
-    // A depth buffer serves a target of its own size; others render without one.
-    // Depth buffers are told apart by serial number, since GL reuses names.
-    IDirect3DSurface9* wanted = nullptr;
-    if (depthStencil && depthStencil->width() == target->width() &&
-        depthStencil->height() == target->height())
-        wanted = depthStencil;
-    uint64_t serial = wanted ? wanted->depthSerial_ : 0;
-    if (target->attachedDepth_ == serial) return;
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              wanted ? wanted->depthRenderbuffer() : 0);
-    target->attachedDepth_ = serial;
 }
 
 namespace {

@@ -10,6 +10,8 @@
 #include "gl.h"
 
 constexpr unsigned kStages = 8;
+// Colour targets a draw can write at once: target 0 and the extra targets 1 to 3.
+constexpr unsigned kRenderTargets = 4;
 
 // GL names of a texture format.
 struct GLFormat {
@@ -35,9 +37,20 @@ public:
     // A deleted object leaves every binding that names it.
     void forgetBinding(const D3DObject* object);
     void bindFramebuffer(GLuint framebuffer);
-    // Binds the render target's framebuffer, with the depth buffer that serves it.
-    void applyRenderTarget();
-    void attachDepth(IDirect3DTexture9* target);
+    // Binds `surface` (or none) as colour target `index` and, when that
+    // changes the bound set, derives the multi-target state again. Returns
+    // whether anything changed; counting a switch is the caller's choice.
+    bool bindTarget(unsigned index, IDirect3DSurface9* surface);
+    // Binds the framebuffer of the bound targets: target 0's own when it is
+    // the only one, the device's multi-target framebuffer otherwise, with the
+    // depth buffer that serves them. Returns whether a depth buffer is attached.
+    bool applyRenderTarget();
+    // Attaches the depth buffer that serves a target of this size (or none)
+    // to the bound framebuffer; *attached is the serial it holds.
+    bool attachDepth(UINT width, UINT height, uint64_t* attached);
+    // Attaches the bound targets to the bound multi-target framebuffer and
+    // sets its draw buffers, changing only what differs.
+    void attachTargets();
 
     // Draw-time flushes.
     void flushRenderStates();
@@ -70,7 +83,8 @@ public:
     IDirect3DVertexBuffer9* streamBuffer = nullptr;
     UINT streamOffset = 0, streamStride = 0;
     DWORD fvf = 0;
-    IDirect3DSurface9* renderTarget = nullptr;
+    // Colour targets; [0] is bound whenever the back buffer exists.
+    IDirect3DSurface9* renderTargets[kRenderTargets] = {};
     IDirect3DSurface9* depthStencil = nullptr;
     D3DVIEWPORT9 viewport{};
     bool inScene = false;
@@ -83,14 +97,25 @@ public:
     GLuint vertexArray = 0;
     GLuint streamingBuffer = 0;
     GLuint presentFramebuffer = 0;  // reads the back buffer when it is shown in a window
+    // Draws into several targets at once; its attachments follow the bound
+    // targets at the first draw or clear after they change.
+    GLuint multiTargetFramebuffer = 0;
     UINT streamingSize = 0, streamingPosition = 0;
     FixedFunctionProgram fixedFunction;
     GLuint samplers[3][3][5][5] = {};  // [min][mag][addressU][addressV]
     uint64_t nextDepthSerial = 1;
 
+    // Derived from the bound targets whenever they change (bindTarget).
+    bool extraTargetsBound = false;  // a target other than 0 is bound
+    bool targetsFit = true;          // extra targets are distinct and of target 0's size and format
+    bool multiTargetsStale = true;   // the multi-target framebuffer may not hold the bound set
+
     // What GL holds.
     struct Applied {
         GLuint framebuffer = 0;
+        GLuint multiTargetTextures[kRenderTargets] = {};  // at GL_COLOR_ATTACHMENT0 + k
+        uint64_t multiTargetDepth = 0;  // serial of the depth buffer attached there
+        unsigned multiTargetDrawMask = 0;  // its draw buffers, bit k for attachment k
         GLuint program = 0;
         unsigned activeUnit = 0;
         GLuint unitTexture[kTextureUnits] = {};

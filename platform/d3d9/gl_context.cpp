@@ -1,5 +1,6 @@
 #include "gl_context.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "gl.h"
@@ -17,5 +18,9 @@ GLDriverInfo currentDriverInfo() {
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
     info.maxTextureSize = size > 0 ? (unsigned)size : 0;
+    GLint drawBuffers = 0, attachments = 0;
+    glGetIntegerv(GL_MAX_DRAW_BUFFERS, &drawBuffers);
+    glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
+    info.colourTargets = (unsigned)std::max(std::min(drawBuffers, attachments), 0);
     return info;
 }

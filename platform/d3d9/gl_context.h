@@ -23,6 +23,7 @@ public:
 struct GLDriverInfo {
     std::string renderer;  // the renderer's name as the driver reports it
     unsigned maxTextureSize = 0;
+    unsigned colourTargets = 0;  // colour attachments one draw can write (GL's two limits' smaller)
 };
 GLDriverInfo currentDriverInfo();
 

@@ -56,6 +56,7 @@ struct FunctionParameter {
     std::string type;
     std::string name;
     ParameterDirection direction = ParameterDirection::In;
+    int line = 0, column = 0;  // where the parameter starts
 };
 
 struct FunctionSignature {

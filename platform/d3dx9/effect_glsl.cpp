@@ -3,6 +3,7 @@
 namespace {
 
 constexpr size_t kVertexAttributes = 3;  // position, texture coordinate, diffuse colour
+constexpr size_t kExtraColourOutputs = 3;  // `out vec4' parameters: render targets 1 to 3
 
 bool isIntegerType(const std::string& type) {
     return type.rfind("int", 0) == 0 || type.rfind("ivec", 0) == 0 || type.rfind("uint", 0) == 0 ||
@@ -43,6 +44,33 @@ void appendSharedCode(std::string& text, const EffectDescription& effect) {
 }
 
 std::string varying(size_t index) { return "fx_varying" + std::to_string(index); }
+
+// Colour output k of the fragment stage, written to render target k.
+std::string colourOutput(size_t k) { return "fx_colour" + std::to_string(k); }
+
+// What is wrong with a parameter of a pixel function, which takes its inputs
+// first and then up to three colour outputs; empty when nothing is.
+// `outputs` counts the colour outputs so far.
+std::string pixelParameterProblem(const FunctionParameter& p, size_t* outputs) {
+    const std::string name = quoted(p.name);
+    switch (p.direction) {
+        case ParameterDirection::InOut:
+            return "has an inout parameter " + name + " (inputs, then up to 3 `out vec4' colours)";
+        case ParameterDirection::Out:
+            if (p.type != "vec4")
+                return "has " + quoted("out " + p.type + " " + p.name) +
+                       "; colour outputs are `out vec4'";
+            if (++*outputs > kExtraColourOutputs)
+                return "has more than 3 colour outputs (render targets 1 to 3); " + name +
+                       " is one too many";
+            return "";
+        case ParameterDirection::In:
+            if (*outputs > 0)
+                return "takes input " + name + " after a colour output; inputs come first";
+            return "";
+    }
+    return "";
+}
 
 }  // namespace
 
@@ -85,13 +113,15 @@ bool checkPassFunctions(const EffectDescription& effect, const TechniqueDecl& te
         return false;
     }
     std::vector<std::string> pixelInputs;
+    size_t colourOutputs = 0;
     for (const FunctionParameter& p : ps->parameters) {
-        if (p.direction != ParameterDirection::In) {
-            messages.error(ps->line, 1, where + "pixel function " + quoted(ps->name) +
-                                            " takes only inputs; " + quoted(p.name) + " is not one");
+        const std::string problem = pixelParameterProblem(p, &colourOutputs);
+        if (!problem.empty()) {
+            messages.error(p.line, p.column,
+                           where + "pixel function " + quoted(ps->name) + " " + problem);
             return false;
         }
-        pixelInputs.push_back(p.type);
+        if (p.direction == ParameterDirection::In) pixelInputs.push_back(p.type);
     }
     if (pixelInputs != outTypes(*vs)) {
         messages.error(pass.pixelLine, 1,
@@ -133,13 +163,21 @@ std::string fragmentStageSource(const EffectDescription& effect,
     std::string text = header("FRAGMENT_SHADER", pixelFunction.name, macros);
     appendSharedCode(text, effect);
     std::string arguments;
-    for (size_t i = 0; i < pixelFunction.parameters.size(); ++i) {
-        const std::string& type = pixelFunction.parameters[i].type;
-        text += (isIntegerType(type) ? "flat in " : "in ") + type + " " + varying(i) + ";\n";
-        arguments += (i ? ", " : "") + varying(i);
+    size_t inputs = 0, outputs = 0;
+    for (const FunctionParameter& p : pixelFunction.parameters) {
+        if (!arguments.empty()) arguments += ", ";
+        if (p.direction == ParameterDirection::In) {
+            text += (isIntegerType(p.type) ? "flat in " : "in ") + p.type + " " + varying(inputs) + ";\n";
+            arguments += varying(inputs++);
+        } else {
+            ++outputs;
+            text += "layout(location = " + std::to_string(outputs) + ") out vec4 " +
+                    colourOutput(outputs) + ";\n";
+            arguments += colourOutput(outputs);
+        }
     }
-    text += "layout(location = 0) out vec4 fx_colour;\n";
+    text += "layout(location = 0) out vec4 " + colourOutput(0) + ";\n";
     text += "void main()\n{\n";
-    text += "    fx_colour = " + pixelFunction.name + "(" + arguments + ");\n}\n";
+    text += "    " + colourOutput(0) + " = " + pixelFunction.name + "(" + arguments + ");\n}\n";
     return text;
 }

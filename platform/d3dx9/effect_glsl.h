@@ -6,8 +6,9 @@
 // Its in parameters bind, in order, to attribute locations 0, 1 and 2; its out
 // parameters become the varyings. The generated main flips y (clip y = +1 is
 // the top row) and maps z from 0..w to GL's -w..w.
-// Pixel function: vec4 g(T v ...) taking the vertex function's outs in order;
-// its result is the colour at output location 0.
+// Pixel function: vec4 g(T v ...[, out vec4 c1[, out vec4 c2[, out vec4 c3]]])
+// taking the vertex function's outs in order; its result is the colour at
+// output location 0 (render target 0), out parameter k the colour at location k.
 #pragma once
 
 #include <string>

@@ -367,6 +367,10 @@ bool Parser::parseFunction() {
     std::vector<Token> parameter;
     auto finishParameter = [&]() {
         FunctionParameter result;
+        if (!parameter.empty()) {
+            result.line = parameter[0].line;
+            result.column = parameter[0].column;
+        }
         size_t i = 0;
         for (; i < parameter.size(); ++i) {
             const Token& word = parameter[i];
