@@ -15,6 +15,7 @@ IDirect3DDevice9* clDevice = nullptr;
 IDirect3DVertexBuffer9* clQuadBuffer = nullptr;
 clTexturePool* clPool = nullptr;
 UINT clPassCount = 0;
+bool clDrawsTwoTargets = false;
 
 HRESULT clInitDevice(IDirect3DDevice9* device) {
     clDevice = device;
@@ -24,6 +25,8 @@ HRESULT clInitDevice(IDirect3DDevice9* device) {
         if (FAILED(hr)) return hr;
     }
     if (!clPool) clPool = new clTexturePool(device);
+    D3DCAPS9 caps{};
+    clDrawsTwoTargets = SUCCEEDED(device->GetDeviceCaps(&caps)) && caps.NumSimultaneousRTs >= 2;
     return S_OK;
 }
 

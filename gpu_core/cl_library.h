@@ -33,6 +33,8 @@ extern IDirect3DDevice9* clDevice;           // not owned
 extern IDirect3DVertexBuffer9* clQuadBuffer; // null while the library is down
 extern clTexturePool* clPool;                // null while the library is down
 extern UINT clPassCount;                     // receives the pass count of Begin
+// The device draws into two render targets at once (read by clInitDevice).
+extern bool clDrawsTwoTargets;
 
 HRESULT clInitDevice(IDirect3DDevice9* device);
 void clReleaseDevice();

@@ -49,7 +49,7 @@ HRESULT clWriteTarget::begin(const clTextureKey& key) {
         hr = clPool->lastFailure();
         if (SUCCEEDED(hr)) hr = D3DERR_INVALIDCALL;
     } else {
-        hr = clDevice->SetRenderTarget(0, surface);
+        hr = clDevice->SetRenderTarget(targetIndex, surface);
     }
     if (FAILED(hr)) abandon();
     return hr;
@@ -64,7 +64,8 @@ void clWriteTarget::abandon() {
 
 HRESULT clWriteTarget::end(HRESULT drawn) {
     if (index < 0) return FAILED(drawn) ? drawn : D3DERR_INVALIDCALL;
-    const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
+    const HRESULT restored = clDevice->SetRenderTarget(targetIndex,
+                                                       targetIndex == 0 ? savedTarget : nullptr);
     const HRESULT hr = FAILED(drawn) ? drawn : restored;
     // The owner's entry takes the fresh texture; the scratch entry, free
     // again, keeps the old one.
@@ -85,4 +86,19 @@ HRESULT clWriteTarget::write(const clTextureKey& key, ID3DXEffect* effect, D3DXH
     const HRESULT hr = begin(key);
     if (FAILED(hr)) return hr;
     return end(clRunPass(effect, technique, pass, geometry));
+}
+
+HRESULT clWriteTwoTargets(clWriteTarget first, clWriteTarget second, const clTextureKey& key,
+                          ID3DXEffect* effect, D3DXHANDLE technique, UINT pass,
+                          const clGeometry& geometry) {
+    first.targetIndex = 0;
+    second.targetIndex = 1;
+    HRESULT hr = first.begin(key);
+    if (FAILED(hr)) return hr;
+    hr = second.begin(key);
+    if (FAILED(hr)) return first.end(hr);
+    // The extra target is unbound before anything else is drawn: a later
+    // pass with one output would leave undefined values in it.
+    hr = second.end(clRunPass(effect, technique, pass, geometry));
+    return first.end(hr);
 }

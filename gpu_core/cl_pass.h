@@ -47,15 +47,19 @@ struct clWriteTarget {
     int& index;
     IDirect3DTexture9*& texture;
     IDirect3DSurface9*& surface;
+    // The render target the fresh target is bound as: 0, or 1 for the second
+    // output of a pass that writes two owners.
+    DWORD targetIndex = 0;
 
-    // Takes a fresh pool target of `key` and binds it as render target 0. On
-    // failure nothing is held or bound, and the caller must not draw.
+    // Takes a fresh pool target of `key` and binds it as render target
+    // `targetIndex`. On failure nothing is held or bound, and the caller must
+    // not draw.
     HRESULT begin(const clTextureKey& key);
-    // Binds `savedTarget` again. When `drawn` succeeded and so did that, the
-    // owner's entry adopts the fresh target (its texture and surface are
-    // updated); otherwise the fresh target is given back and the owner keeps
-    // its values. Returns `drawn` when it failed, else the failure of binding
-    // `savedTarget` or of the adoption, else S_OK.
+    // Binds `savedTarget` again (target 0) or unbinds the extra target. When
+    // `drawn` succeeded and so did that, the owner's entry adopts the fresh
+    // target (its texture and surface are updated); otherwise the fresh
+    // target is given back and the owner keeps its values. Returns `drawn`
+    // when it failed, else the failure of binding or of the adoption, else S_OK.
     HRESULT end(HRESULT drawn);
     // Gives the fresh target back unused.
     void abandon();
@@ -63,3 +67,10 @@ struct clWriteTarget {
     HRESULT write(const clTextureKey& key, ID3DXEffect* effect, D3DXHANDLE technique, UINT pass,
                   const clGeometry& geometry);
 };
+
+// The protocol for a pass with two outputs: `first` takes colour output 0
+// and `second` output 1, both fresh targets of `key`. When the pass fails
+// both owners keep their values.
+HRESULT clWriteTwoTargets(clWriteTarget first, clWriteTarget second, const clTextureKey& key,
+                          ID3DXEffect* effect, D3DXHANDLE technique, UINT pass,
+                          const clGeometry& geometry);

@@ -93,7 +93,7 @@ void clVector::loadEffect() {
          {&e.tReduceFold[1][2][0][1], "tReduceAddRest3YOdd"}},
         {{&e.fMultiply, "fMultiply"}, {&e.fMultiply2, "fMultiply2"}, {&e.f4TexShift, "f4TexShift"},
          {&e.fShift, "fShift"}, {&e.fSize, "fSize"}, {&e.tVector, "tVector"},
-         {&e.tVector2, "tVector2"}, {&e.tLastPass, "tLastPass"}, {&e.tMultiply, "tMultiply"},
+         {&e.tVector2, "tVector2"}, {&e.tLastPass, "tLastPass"}, {&e.tLastPass2, "tLastPass2"}, {&e.tMultiply, "tMultiply"},
          {&e.f4ReduceFold, "f4ReduceFold"}, {&e.f4FoldLevel[0], "f4FoldLevel1"},
          {&e.f4FoldLevel[1], "f4FoldLevel2"}, {&e.f4FoldLevel[2], "f4FoldLevel3"}});
 }
@@ -137,6 +137,13 @@ HRESULT clVector::writePass(ID3DXEffect* passEffect, D3DXHANDLE technique, UINT 
                             const clGeometry& geometry) {
     if (!created()) return D3DERR_INVALIDCALL;
     return writeTarget().write(getKey(), passEffect, technique, pass, geometry);
+}
+
+HRESULT clVector::writePassWith(clVector* second, ID3DXEffect* passEffect, D3DXHANDLE technique,
+                                UINT pass) {
+    if (!created() || !sameShape(second) || second == this) return D3DERR_INVALIDCALL;
+    return clWriteTwoTargets(writeTarget(), second->writeTarget(), getKey(), passEffect, technique,
+                             pass, clQuadGeometry());
 }
 
 // ============================================================ whole-vector operations

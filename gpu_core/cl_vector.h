@@ -60,6 +60,16 @@ public:
     virtual HRESULT subtractMultiplied(const clVector* other, clVector* dst, float a,
                                        const clFloat* s);
     virtual HRESULT subtractScaled(const clVector* other, clVector* dst, float a, float b);
+    // this = a * this + s * other and second = a * second - s * secondOther,
+    // s on the device, with the bits of addMultiplied(other, this, a, s) and
+    // second->subtractMultiplied(secondOther, second, a, s): one pass that
+    // writes both where the device draws into two targets at once, else
+    // those two passes. Every input is read as it was before the call, so
+    // this and second must be distinct, other must not be second and
+    // secondOther must not be this. When the pass fails neither changes.
+    virtual HRESULT addAndSubtractMultiplied(const clVector* other, clVector* second,
+                                             const clVector* secondOther, float a,
+                                             const clFloat* s);
     virtual HRESULT combine(int mode, const clVector* other, clVector* dst, float a, float b);
 
     // ---- the write protocol
@@ -97,11 +107,15 @@ public:
     HRESULT writePass(ID3DXEffect* effect, D3DXHANDLE technique, UINT pass);
     HRESULT writePass(ID3DXEffect* effect, D3DXHANDLE technique, UINT pass,
                       const clGeometry& geometry);
+    // The same for a pass with two outputs over the screen quad: colour
+    // output 0 into this vector and output 1 into `second`, of this one's
+    // size and format. When any step fails both keep their values.
+    HRESULT writePassWith(clVector* second, ID3DXEffect* effect, D3DXHANDLE technique, UINT pass);
 
     // The shared effect and its handles, looked up once by the first vector.
     struct Effect {
         ID3DXEffect* effect = nullptr;
-        D3DXHANDLE fMultiply, fMultiply2, f4TexShift, fShift, fSize, tVector, tVector2, tLastPass,
+        D3DXHANDLE fMultiply, fMultiply2, f4TexShift, fShift, fSize, tVector, tVector2, tLastPass, tLastPass2,
             tMultiply, f4ReduceFold;
         D3DXHANDLE tMultiplyScal, tVectorAdd, tVectorMultiply, tReduceAddFirst, tReduceAddRest,
             tReduceAddRestX, tReduceAddRestY, tReduceAddLast, tVectorMultiplyMatAllCases,

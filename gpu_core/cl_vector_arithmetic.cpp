@@ -46,6 +46,26 @@ HRESULT clVector::subtractMultiplied(const clVector* other, clVector* dst, float
     return weightedByScalar(this, other, dst, a, s, 2);
 }
 
+HRESULT clVector::addAndSubtractMultiplied(const clVector* other, clVector* second,
+                                           const clVector* secondOther, float a,
+                                           const clFloat* s) {
+    if (!created() || !sameShape(other) || !sameShape(second) || !sameShape(secondOther) ||
+        second == this || other == second || secondOther == this || !s || !s->texture)
+        return D3DERR_INVALIDCALL;
+    if (!clDrawsTwoTargets) {
+        const HRESULT hr = addMultiplied(other, this, a, s);
+        return FAILED(hr) ? hr : second->subtractMultiplied(secondOther, second, a, s);
+    }
+    ID3DXEffect* e = effect.effect;
+    e->SetFloat(effect.fMultiply, a);
+    e->SetTexture(effect.tMultiply, s->texture);
+    e->SetTexture(effect.tVector, texture);
+    e->SetTexture(effect.tLastPass, other->texture);
+    e->SetTexture(effect.tVector2, second->texture);
+    e->SetTexture(effect.tLastPass2, secondOther->texture);
+    return writePassWith(second, e, effect.tVectorAdd, 3);
+}
+
 HRESULT clVector::subtractScaled(const clVector* other, clVector* dst, float a, float b) {
     return addScaled(other, dst, a, -b);
 }

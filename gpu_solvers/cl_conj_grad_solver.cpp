@@ -66,8 +66,7 @@ clConjGradSolver::~clConjGradSolver() {
 
 int clConjGradSolver::solve(int n) {
     if (!usable()) return 0;
-    matrix->multiply(clAddendMinusProduct, x, b, r);  // r = b − A·x
-    p->assign(r);
+    matrix->residualAndCopy(x, b, r, p);  // r = b − A·x, p = r
     r->dot(r, rho);
     for (int k = 0; k < n; ++k) iterate();
     return n > 0 ? n : 0;
@@ -77,8 +76,7 @@ void clConjGradSolver::iterate() {
     matrix->multiply(0, p, nullptr, q);           // q = A·p
     p->dot(q, sigma);                             // sigma = p·q
     rho->divideSafe(sigma, alpha, 1.0f, 1.0f);    // alpha = rho / sigma
-    x->addMultiplied(p, x, 1.0f, alpha);          // x = x + alpha·p
-    r->subtractMultiplied(q, r, 1.0f, alpha);     // r = r − alpha·q
+    x->addAndSubtractMultiplied(p, r, q, 1.0f, alpha);  // x = x + alpha·p, r = r − alpha·q
     r->dot(r, rhoNew);                            // rhoNew = r·r
     rhoNew->divideSafe(rho, beta, 1.0f, 1.0f);    // beta = rhoNew / rho
     r->addMultiplied(p, p, 1.0f, beta);           // p = r + beta·p

@@ -31,6 +31,12 @@ HRESULT clDiagMatrix::multiplyAdd(int mode, clVector* x, clVector* addend, clVec
     return product(mode, x, addend, out, true);
 }
 
+HRESULT clDiagMatrix::residualAndCopy(clVector* x, clVector* addend, clVector* r, clVector* copy) {
+    if (!copy || copy == r || copy == x) return D3DERR_INVALIDCALL;
+    const HRESULT hr = multiply(clAddendMinusProduct, x, addend, r);
+    return FAILED(hr) ? hr : copy->assign(r);
+}
+
 int clDiagMatrix::findDiagonal(int offset) {
     for (int k = 0; k < diagonalCount && offsets; ++k)
         if (offsets[k] == offset) return k;

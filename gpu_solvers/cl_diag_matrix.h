@@ -27,6 +27,11 @@ public:
     // passes.
     virtual HRESULT multiplyAdd(int mode, clVector* x, clVector* addend, clVector* out);
     virtual HRESULT multiply(int mode, clVector* x, clVector* addend, clVector* out);
+    // r = addend − A·x, and the same values into copy: the residual that
+    // starts a conjugate-gradient solve and its first search direction. A
+    // product and a copy here; a matrix that can write both in one pass does.
+    // r and copy must be distinct and neither may be x.
+    virtual HRESULT residualAndCopy(clVector* x, clVector* addend, clVector* r, clVector* copy);
     virtual int getWidth() { return width; }
     virtual int getHeight() { return height; }
     // Index of the first diagonal with this stored offset, or -1.

@@ -34,8 +34,8 @@ bool clStencilMatrix::onGrid(const clVector* v) const {
     return v && v->texture && v->width == width && v->height == height && v->format == D3DFMT_R32F;
 }
 
-HRESULT clStencilMatrix::stencilProduct(int mode, clVector* x, clVector* addend, clVector* out,
-                                        bool accumulate) {
+HRESULT clStencilMatrix::bindProduct(int mode, clVector* x, clVector* addend, clVector* out,
+                                     bool accumulate, UINT* pass) {
     if (!diagonals || !onGrid(x) || !onGrid(out) || out == x) return D3DERR_INVALIDCALL;
     // out = s·([out +] A·x) + t·addend
     float s = 1.0f, t = 0.0f;
@@ -48,22 +48,40 @@ HRESULT clStencilMatrix::stencilProduct(int mode, clVector* x, clVector* addend,
     ID3DXEffect* e = h.effect;
     e->SetVector(h.f4Shift, reinterpret_cast<const D3DXVECTOR4*>(out->sizeInfo));
     e->SetTexture(h.tOperand, x->texture);
-    UINT pass = 0;
+    *pass = 0;
     if (accumulate && withAddend) {
         e->SetTexture(h.tAccumulated, out->texture);
         e->SetTexture(h.tAddend, addend->texture);
-        pass = 2;
+        *pass = 2;
     } else if (accumulate) {
         e->SetTexture(h.tAddend, out->texture);  // out + A·x
         t = 1.0f;
-        pass = 1;
+        *pass = 1;
     } else if (withAddend) {
         e->SetTexture(h.tAddend, addend->texture);
-        pass = 1;
+        *pass = 1;
     }
     D3DXVECTOR4 coefficients{mainCoefficient, offCoefficient, s, t};
     e->SetVector(h.f4Coefficients, &coefficients);
-    return out->writePass(e, h.tStencilProduct, pass);
+    return S_OK;
+}
+
+HRESULT clStencilMatrix::stencilProduct(int mode, clVector* x, clVector* addend, clVector* out,
+                                        bool accumulate) {
+    UINT pass;
+    const HRESULT hr = bindProduct(mode, x, addend, out, accumulate, &pass);
+    return FAILED(hr) ? hr : out->writePass(productEffect.effect, productEffect.tStencilProduct, pass);
+}
+
+// Pass 3 is pass 1 with its value written to both targets.
+HRESULT clStencilMatrix::residualAndCopy(clVector* x, clVector* addend, clVector* r,
+                                         clVector* copy) {
+    if (!clDrawsTwoTargets) return clDiagMatrix::residualAndCopy(x, addend, r, copy);
+    if (!onGrid(addend) || !onGrid(copy) || copy == r || copy == x) return D3DERR_INVALIDCALL;
+    UINT pass;
+    const HRESULT hr = bindProduct(clAddendMinusProduct, x, addend, r, false, &pass);
+    if (FAILED(hr)) return hr;
+    return r->writePassWith(copy, productEffect.effect, productEffect.tStencilProduct, 3);
 }
 
 HRESULT clStencilMatrix::multiply(int mode, clVector* x, clVector* addend, clVector* out) {

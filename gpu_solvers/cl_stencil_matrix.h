@@ -24,6 +24,8 @@ public:
 
     HRESULT multiplyAdd(int mode, clVector* x, clVector* addend, clVector* out) override;
     HRESULT multiply(int mode, clVector* x, clVector* addend, clVector* out) override;
+    // One pass with two outputs where the device draws into two targets.
+    HRESULT residualAndCopy(clVector* x, clVector* addend, clVector* r, clVector* copy) override;
 
     // Computes e and uploads all five diagonals.
     HRESULT fillCoefficients();
@@ -46,7 +48,11 @@ public:
     static int instanceCount;
 
 private:
-    // One pass: out = s·([out +] A·x) + t·addend, with (s, t) from the mode.
+    // Binds the inputs and coefficients of out = s·([out +] A·x) + t·addend,
+    // with (s, t) from the mode, and gives the pass of tStencilProduct.
+    HRESULT bindProduct(int mode, clVector* x, clVector* addend, clVector* out, bool accumulate,
+                        UINT* pass);
+    // That pass into out.
     HRESULT stencilProduct(int mode, clVector* x, clVector* addend, clVector* out, bool accumulate);
     // A one-component vector of this grid.
     bool onGrid(const clVector* v) const;

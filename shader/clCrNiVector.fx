@@ -8,7 +8,8 @@
 //                    squared wavenumber (both 0: no damping);
 //   tStencilProduct  the matrix's product in one pass, with its stored
 //                    coefficients: pass 0 A * x; pass 1 s * A * x + t * addend;
-//                    pass 2 s * (accumulated + A * x) + t * addend.
+//                    pass 2 s * (accumulated + A * x) + t * addend; pass 3
+//                    pass 1 into two targets.
 
 uniform vec4 f4Shift;        // (W, H, 1/W, 1/H) of the grid
 uniform float fPreFac;       // the coupling e
@@ -70,6 +71,10 @@ vec4 psStencilProduct(vec2 uv) { return vec4(product(uv)); }
 vec4 psStencilProductAddend(vec2 uv) {
     return vec4(f4Coefficients.z * product(uv) + f4Coefficients.w * texture(tAddend, uv).r);
 }
+vec4 psStencilProductAddendTwice(vec2 uv, out vec4 copy) {
+    copy = psStencilProductAddend(uv);
+    return copy;
+}
 vec4 psStencilProductAccumulated(vec2 uv) {
     float accumulated = texture(tAccumulated, uv).r + product(uv);
     return vec4(f4Coefficients.z * accumulated + f4Coefficients.w * texture(tAddend, uv).r);
@@ -89,4 +94,5 @@ technique tStencilProduct {
     pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psStencilProduct(); ZEnable = false; CullMode = None; }
     pass P1 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psStencilProductAddend(); ZEnable = false; CullMode = None; }
     pass P2 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psStencilProductAccumulated(); ZEnable = false; CullMode = None; }
+    pass P3 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psStencilProductAddendTwice(); ZEnable = false; CullMode = None; }
 }

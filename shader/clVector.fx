@@ -28,6 +28,7 @@ uniform sampler2D tVector;
 uniform sampler2D tVector2;
 uniform sampler2D tLastPass;
 uniform sampler2D tMultiply;
+uniform sampler2D tLastPass2;
 
 // Reads beyond a texture give 0: a shifted element outside the vector, and
 // the texels past an odd side in the first and last passes of a reduction.
@@ -35,6 +36,7 @@ sampler_state tVector { Filter = Point; Address = Border; }
 sampler_state tVector2 { Filter = Point; Address = Border; }
 sampler_state tLastPass { Filter = Point; Address = Border; }
 sampler_state tMultiply { Filter = Point; Address = Wrap; }
+sampler_state tLastPass2 { Filter = Point; Address = Wrap; }
 
 // ---- shared helpers
 
@@ -67,6 +69,13 @@ vec4 psVectorAddMultiplied(vec2 uv, int factorBits) {
 }
 vec4 psVectorSubtractMultiplied(vec2 uv, int factorBits) {
     return fMultiply * texture(tVector, uv) - intBitsToFloat(factorBits) * texture(tLastPass, uv);
+}
+// Passes 1 and 2 at once over other vectors: tVector + m * tLastPass into
+// target 0 and tVector2 - m * tLastPass2 into target 1, with the same
+// arithmetic, so the same bits.
+vec4 psVectorAddAndSubtractMultiplied(vec2 uv, int factorBits, out vec4 second) {
+    second = fMultiply * texture(tVector2, uv) - intBitsToFloat(factorBits) * texture(tLastPass2, uv);
+    return psVectorAddMultiplied(uv, factorBits);
 }
 #endif
 
@@ -377,6 +386,7 @@ technique tVectorAdd {
     pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psVectorAdd(); ZEnable = false; CullMode = None; }
     pass P1 { VertexShader = compile vs_2_0 vsQuadScalar(); PixelShader = compile PS_PROFILE psVectorAddMultiplied(); ZEnable = false; CullMode = None; }
     pass P2 { VertexShader = compile vs_2_0 vsQuadScalar(); PixelShader = compile PS_PROFILE psVectorSubtractMultiplied(); ZEnable = false; CullMode = None; }
+    pass P3 { VertexShader = compile vs_2_0 vsQuadScalar(); PixelShader = compile PS_PROFILE psVectorAddAndSubtractMultiplied(); ZEnable = false; CullMode = None; }
 }
 
 technique tVectorMultiply { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psDiagonalNoAdd(); ZEnable = false; CullMode = None; } }

@@ -211,6 +211,42 @@ TEST_F(MatrixTest, StencilProductIsOnePassThatMatchesTheProductByDiagonals) {
     }
 }
 
+// The residual that starts a solve, with its copy: one pass with two outputs
+// on the stencil matrix, the bits of the product and a copy; the product
+// and a copy where the device has one target.
+TEST_F(MatrixTest, ResidualAndItsCopyInOnePassGiveTheBitsOfProductAndCopy) {
+    const int w = 37, h = 23;
+    const size_t n = (size_t)w * h;
+    clStencilMatrix m(device, w, h, 1.0f, 0.7f, 1.0f, 1.0f);
+    clVector1 x(device, w, h, false), b(device, w, h, false), r(device, w, h, false),
+        copy(device, w, h, false), expected(device, w, h, false);
+    x.setData(randomValues(n, 5, 1.0f).data());
+    b.setData(randomValues(n, 6, 1.0f).data());
+    ASSERT_EQ(m.multiply(clAddendMinusProduct, &x, &b, &expected), S_OK);
+    const bool twoTargets = clDrawsTwoTargets;
+    struct Case {
+        const char* what;
+        bool twoTargets;
+        uint64_t passes;
+    } cases[] = {{"one pass", true, 1}, {"one target: product and copy", false, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        r.clear();
+        copy.clear();
+        clDrawsTwoTargets = c.twoTargets;
+        const uint64_t draws = device->counters().draws;
+        const HRESULT hr = m.residualAndCopy(&x, &b, &r, &copy);
+        clDrawsTwoTargets = twoTargets;
+        ASSERT_EQ(hr, S_OK);
+        EXPECT_EQ(device->counters().draws - draws, c.passes);
+        EXPECT_EQ(dataOf(r), dataOf(expected));
+        EXPECT_EQ(dataOf(copy), dataOf(r));
+    }
+    EXPECT_EQ(m.residualAndCopy(&x, &b, &r, &r), D3DERR_INVALIDCALL) << "copy is r";
+    EXPECT_EQ(m.residualAndCopy(&x, &b, &r, &x), D3DERR_INVALIDCALL) << "copy is x";
+    EXPECT_EQ(m.residualAndCopy(&x, &b, &x, &copy), D3DERR_INVALIDCALL) << "r is x";
+}
+
 TEST_F(MatrixTest, RightHandSideMatchesTheOperator) {
     // rhs = 2·current − (I − e·L)·last, heights beyond the grid zero; float
     // evaluation of five terms against double: 1e-5 relative to values ~10.

@@ -157,6 +157,85 @@ TEST_F(VectorTest, DeviceScalarFactorGivesTheBitsOfTheSameConstantFactor) {
     }
 }
 
+// The solver's two updates, x + m * p and r - m * q, in one pass with two
+// targets, against the two passes they replace; and the same through those
+// two passes where the device has one target.
+TEST_F(VectorTest, BothUpdatesInOnePassGiveTheBitsOfTheTwoPasses) {
+    clFloat scalar(device);
+    scalar.setValue(-0.3718f);
+    const bool twoTargets = clDrawsTwoTargets;
+    ASSERT_TRUE(twoTargets) << "the device offers a second render target";
+    for (bool fourComponents : {false, true}) {
+        for (bool fused : {true, false}) {
+            SCOPED_TRACE(std::string(fourComponents ? "four" : "one") + " component(s), " +
+                         (fused ? "one pass" : "two passes"));
+            std::unique_ptr<clVector> x, p, r, q, xExpected, rExpected;
+            for (auto* v : {&x, &p, &r, &q, &xExpected, &rExpected})
+                v->reset(fourComponents ? (clVector*)new clVector4(device, 34, 18, false)
+                                        : (clVector*)new clVector1(device, 17, 9, false));
+            const size_t n = (size_t)x->getSize();
+            x->setData(randomValues(n, 21).data());
+            p->setData(randomValues(n, 22).data());
+            r->setData(randomValues(n, 23).data());
+            q->setData(randomValues(n, 24).data());
+            ASSERT_EQ(x->addMultiplied(p.get(), xExpected.get(), 0.9f, &scalar), S_OK);
+            ASSERT_EQ(r->subtractMultiplied(q.get(), rExpected.get(), 0.9f, &scalar), S_OK);
+            clDrawsTwoTargets = fused;
+            const uint64_t draws = device->counters().draws;
+            const HRESULT hr = x->addAndSubtractMultiplied(p.get(), r.get(), q.get(), 0.9f, &scalar);
+            clDrawsTwoTargets = twoTargets;
+            ASSERT_EQ(hr, S_OK);
+            EXPECT_EQ(device->counters().draws - draws, fused ? 1u : 2u);
+            EXPECT_EQ(dataOf(*x), dataOf(*xExpected));
+            EXPECT_EQ(dataOf(*r), dataOf(*rExpected));
+        }
+    }
+}
+
+TEST_F(VectorTest, BothUpdatesRefuseAliasesAndAFailedPassChangesNeither) {
+    const int w = 8, h = 4;
+    clFloat scalar(device);
+    scalar.setValue(2.0f);
+    clVector1 x(device, w, h, false), p(device, w, h, false), r(device, w, h, false),
+        q(device, w, h, false);
+    // Plain textures, which no pass can write: the first or the second
+    // target cannot be bound.
+    clVector1 xPlain(device, w, h, true), rPlain(device, w, h, true);
+    const std::vector<float> xs = randomValues(w * h, 31), rs = randomValues(w * h, 32);
+    for (clVector1* v : {&x, &xPlain}) v->setData(xs.data());
+    for (clVector1* v : {&r, &rPlain}) v->setData(rs.data());
+    p.setData(randomValues(w * h, 33).data());
+    q.setData(randomValues(w * h, 34).data());
+    struct Case {
+        const char* what;
+        clVector1 *first, *second;
+        std::function<HRESULT()> operation;
+    } cases[] = {
+        // Each alias would read a vector that the same pass writes.
+        {"second is this", &x, &r, [&] { return x.addAndSubtractMultiplied(&p, &x, &q, 1, &scalar); }},
+        {"other is second", &x, &r, [&] { return x.addAndSubtractMultiplied(&r, &r, &q, 1, &scalar); }},
+        {"secondOther is this", &x, &r, [&] { return x.addAndSubtractMultiplied(&p, &r, &x, 1, &scalar); }},
+        {"the first cannot be written", &xPlain, &r,
+         [&] { return xPlain.addAndSubtractMultiplied(&p, &r, &q, 1, &scalar); }},
+        {"the second cannot be written", &x, &rPlain,
+         [&] { return x.addAndSubtractMultiplied(&p, &rPlain, &q, 1, &scalar); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IDirect3DTexture9 *firstTexture = c.first->texture, *secondTexture = c.second->texture;
+        const int inUse = clPool->entriesInUse();
+        EXPECT_TRUE(FAILED(c.operation()));
+        EXPECT_EQ(c.first->texture, firstTexture);
+        EXPECT_EQ(c.second->texture, secondTexture);
+        EXPECT_EQ(clPool->entriesInUse(), inUse) << "the fresh targets went back";
+        // (Plain textures cannot be read back; their textures are checked above.)
+        EXPECT_EQ(dataOf(x), xs);
+        EXPECT_EQ(dataOf(r), rs);
+        IDirect3DSurface9* extra = nullptr;
+        EXPECT_EQ(device->GetRenderTarget(1, &extra), D3DERR_NOTFOUND) << "target 1 is unbound";
+    }
+}
+
 TEST_F(VectorTest, DiagonalProductsShiftInRowMajorOrder) {
     // Exact: products and sums of small integers.
     const int w = 5, h = 4, n = w * h;
