@@ -56,14 +56,14 @@ void BM_Step(benchmark::State& state) {
 }
 
 // The same with the halvings per reduction pass as the second argument and
-// the side at which a large first pass stops as the third (0: none).
+// those of the first pass (at most as many) as the third.
 void BM_StepFoldLevels(benchmark::State& state) {
-    const int savedLevels = clVector::foldLevelsPerPass, savedSide = clVector::spreadFoldSide;
+    const int savedLevels = clVector::foldLevelsPerPass, savedFirst = clVector::firstPassFoldLevels;
     clVector::foldLevelsPerPass = (int)state.range(1);
-    clVector::spreadFoldSide = (int)state.range(2);
+    clVector::firstPassFoldLevels = (int)state.range(2);
     BM_Step(state);
     clVector::foldLevelsPerPass = savedLevels;
-    clVector::spreadFoldSide = savedSide;
+    clVector::firstPassFoldLevels = savedFirst;
 }
 
 // ---------------------------------------------------------------- raw GL
@@ -329,7 +329,7 @@ BENCHMARK(BM_Step)
     ->Arg(1536)->Arg(2048)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepFoldLevels)
-    ->ArgsProduct({{256, 512, 1024}, {1, 2, 3}, {0, 64, 128}})
+    ->ArgsProduct({{256, 512, 1024}, {1, 2, 3}, {1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_RawGLPasses) SIZES;

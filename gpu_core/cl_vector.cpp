@@ -7,7 +7,7 @@
 clVector::Effect clVector::effect;
 int clVector::instanceCount = 0;
 int clVector::foldLevelsPerPass = 3;
-int clVector::spreadFoldSide = 128;
+int clVector::firstPassFoldLevels = 2;
 
 clVector::~clVector() {
     // A vector that outlives the pool it took its entry from gives nothing back.

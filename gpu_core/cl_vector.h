@@ -131,9 +131,9 @@ public:
     // the same bits, in fewer passes the more levels a pass carries out.
     static constexpr int kMaxFoldLevels = 3;
     static int foldLevelsPerPass;
-    // A pass from a region whose longer side exceeds this stops halving at
-    // it, whatever foldLevelsPerPass allows (0: no such stop).
-    static int spreadFoldSide;
+    // Halvings of the first pass, which reads the vectors themselves, at most
+    // (and at most foldLevelsPerPass).
+    static int firstPassFoldLevels;
 
     IDirect3DSurface9* savedTarget = nullptr;
     IDirect3DTexture9* texture = nullptr;
@@ -171,6 +171,8 @@ protected:
     HRESULT halvingPass(const clQuadVertex quad[4], const FoldLevel& level);
     HRESULT multiLevelPass(const clQuadVertex quad[4], const FoldLevel* levels, int count);
     HRESULT reduceOneWay(clQuadVertex quad[4], bool alongX);
+    // The halvings the next pass may carry out.
+    int levelsThisPass() const;
     // `pass` of `technique` over `count` primitives from user memory.
     HRESULT drawPrimitives(D3DXHANDLE technique, D3DPRIMITIVETYPE type, UINT count,
                            const clQuadVertex* vertices, UINT pass);

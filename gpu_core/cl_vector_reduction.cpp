@@ -16,8 +16,8 @@
 // the same bits from a third of the passes. On llvmpipe every pass that reads
 // the previous one waits for all rasteriser threads, so at these sizes the
 // number of passes, more than the texels read, sets the time; but a pass
-// whose output fits one 64 x 64 tile runs on one thread, so the first pass of
-// a large vector stops at spreadFoldSide.
+// whose output fits one 64 x 64 tile runs on one thread, so the first pass,
+// which reads the most, folds fewer.
 #include <algorithm>
 #include <cmath>
 
@@ -126,18 +126,16 @@ namespace {
 
 int levelsPerPass() { return std::clamp(clVector::foldLevelsPerPass, 1, clVector::kMaxFoldLevels); }
 
-// Whether a pass that started from a region whose longer side is `fromSide`
-// and has carried out `count` halvings may halve the region again, whose
-// longer side is now `side`. A pass from a region wider than spreadFoldSide
-// halves only while the region is still wider, so that its output spans
-// several of the rasteriser's tiles, which its threads share; smaller passes
-// fold as many levels as they may.
-bool mayFoldFurther(int count, int fromSide, int side) {
-    if (count >= levelsPerPass()) return false;
-    return count == 0 || fromSide <= clVector::spreadFoldSide || side > clVector::spreadFoldSide;
-}
-
 }  // namespace
+
+// The pass that reads the vectors themselves folds at most
+// firstPassFoldLevels halvings, so that its output keeps several of the
+// rasteriser's tiles for its threads to share; later passes read a few
+// texels each and fold as many as they may.
+int clVector::levelsThisPass() const {
+    const int levels = levelsPerPass();
+    return readingVectors_ ? std::clamp(firstPassFoldLevels, 1, levels) : levels;
+}
 
 HRESULT clVector::reduceSquare() {
     clQuadVertex quad[4] = {clScreenQuad[0], clScreenQuad[1], clScreenQuad[2], clScreenQuad[3]};
@@ -147,9 +145,8 @@ HRESULT clVector::reduceSquare() {
     HRESULT hr = S_OK;
     while (SUCCEEDED(hr) && regionWidth_ > 2 && regionHeight_ > 2) {
         int count = 0;
-        const int fromSide = std::max(regionWidth_, regionHeight_);
-        while (regionWidth_ > 2 && regionHeight_ > 2 &&
-               mayFoldFurther(count, fromSide, std::max(regionWidth_, regionHeight_))) {
+        const int most = levelsThisPass();
+        while (count < most && regionWidth_ > 2 && regionHeight_ > 2) {
             FoldLevel& l = levels[count++];
             l.fromWidth = regionWidth_;
             l.fromHeight = regionHeight_;
@@ -172,8 +169,8 @@ HRESULT clVector::reduceOneWay(clQuadVertex quad[4], bool alongX) {
     HRESULT hr = S_OK;
     while (SUCCEEDED(hr) && side > 2) {
         int count = 0;
-        const int fromSide = side;
-        while (side > 2 && mayFoldFurther(count, fromSide, side)) {
+        const int most = levelsThisPass();
+        while (count < most && side > 2) {
             FoldLevel& l = levels[count++];
             l.fromWidth = regionWidth_;
             l.fromHeight = regionHeight_;

@@ -1,6 +1,7 @@
 // Reductions: exact sums and dot products for every size, the pass sequence
 // for one, two and three halvings a pass with the same bits from each, and no
 // creation or read-back on the device side.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -81,49 +82,47 @@ TEST_F(ReductionTest, FourComponentVectorsAddTheirChannels) {
     }
 }
 
-// Halvings per pass, and the side a large first pass stops at (0: none), for
+// Halvings per pass, and those of the first pass (by default as many), for
 // the length of a test.
 class FoldLevels {
 public:
-    explicit FoldLevels(int levels, int spreadSide = 0)
-        : savedLevels_(clVector::foldLevelsPerPass), savedSide_(clVector::spreadFoldSide) {
+    explicit FoldLevels(int levels, int firstLevels = clVector::kMaxFoldLevels)
+        : savedLevels_(clVector::foldLevelsPerPass), savedFirst_(clVector::firstPassFoldLevels) {
         clVector::foldLevelsPerPass = levels;
-        clVector::spreadFoldSide = spreadSide;
+        clVector::firstPassFoldLevels = firstLevels;
     }
     ~FoldLevels() {
         clVector::foldLevelsPerPass = savedLevels_;
-        clVector::spreadFoldSide = savedSide_;
+        clVector::firstPassFoldLevels = savedFirst_;
     }
 
 private:
-    int savedLevels_, savedSide_;
+    int savedLevels_, savedFirst_;
 };
 
 TEST_F(ReductionTest, PassCountsForEachNumberOfHalvingsPerPass) {
     struct Case {
-        int w, h, levels, spreadSide, halvingPasses;
+        int w, h, levels, firstLevels, halvingPasses;
     } cases[] = {
         // one halving a pass: log2 min - 1 square passes, then log2 (max / min)
-        {512, 512, 1, 0, 8}, {512, 128, 1, 0, 8}, {8, 2, 1, 0, 2}, {2, 8, 1, 0, 2}, {2, 2, 1, 0, 0},
-        {4, 4, 1, 0, 1},     {16, 4, 1, 0, 3},    {37, 23, 1, 0, 5},
+        {512, 512, 1, 3, 8}, {512, 128, 1, 3, 8}, {8, 2, 1, 3, 2}, {2, 8, 1, 3, 2}, {2, 2, 1, 3, 0},
+        {4, 4, 1, 3, 1},     {16, 4, 1, 3, 3},    {37, 23, 1, 3, 5},
         // several: the same halvings grouped, square ones apart from one-way ones
-        {512, 512, 2, 0, 4}, {512, 512, 3, 0, 3}, {256, 256, 3, 0, 3}, {512, 128, 2, 0, 4},
-        {512, 128, 3, 0, 3}, {8, 2, 3, 0, 1},     {2, 8, 2, 0, 1},     {2, 2, 3, 0, 0},
-        {4, 4, 3, 0, 1},     {16, 4, 3, 0, 2},    {37, 23, 3, 0, 3},   {1000, 1, 3, 0, 3},
-        // a pass from a region wider than 128 halves only while it is: 512 ->
-        // 128 -> 16 -> 2, 256 -> 128 -> 16 -> 2, 200 -> 100
-        // -> 13 -> 2; 512 x 128 -> 128 x 32 -> 16 x 4 -> 8 x 2, then 8 -> 2
-        // in x; 1000 -> 125 -> 16 -> 2 in x
-        {512, 512, 3, 128, 3}, {256, 256, 3, 128, 3},
-        {200, 200, 3, 128, 3}, {128, 128, 3, 128, 2},   {512, 128, 3, 128, 4},
-        {1000, 1, 3, 128, 3},
+        {512, 512, 2, 3, 4}, {512, 512, 3, 3, 3}, {256, 256, 3, 3, 3}, {512, 128, 2, 3, 4},
+        {512, 128, 3, 3, 3}, {8, 2, 3, 3, 1},     {2, 8, 2, 3, 1},     {2, 2, 3, 3, 0},
+        {4, 4, 3, 3, 1},     {16, 4, 3, 3, 2},    {37, 23, 3, 3, 3},   {1000, 1, 3, 3, 3},
+        // a first pass of two: 512 -> 128 -> 16 -> 2, 256 -> 64 -> 8 -> 2,
+        // 200 -> 50 -> 7 -> 2; 512 x 128 -> 128 x 32 -> 16 x 4 -> 8 x 2, then
+        // 8 -> 2 in x; 1000 -> 250 -> 32 -> 4 -> 2 in x
+        {512, 512, 3, 2, 3}, {256, 256, 3, 2, 3}, {200, 200, 3, 2, 3}, {512, 128, 3, 2, 4},
+        {1000, 1, 3, 2, 4},
     };
     clFloat result(device);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + ", " +
-                     std::to_string(c.levels) + " levels a pass, spread side " +
-                     std::to_string(c.spreadSide));
-        FoldLevels levels(c.levels, c.spreadSide);
+                     std::to_string(c.levels) + " levels a pass, " +
+                     std::to_string(c.firstLevels) + " in the first");
+        FoldLevels levels(c.levels, c.firstLevels);
         clVector1 a(device, c.w, c.h, false);
         std::vector<float> x = pattern((size_t)c.w * c.h, 0);
         a.setData(x.data());
@@ -157,9 +156,10 @@ TEST_F(ReductionTest, SeveralHalvingsPerPassGiveTheBitsOfSingleHalvings) {
             std::vector<float> x = randomValues((size_t)a->getSize(), 11), y = randomValues((size_t)a->getSize(), 12);
             a->setData(x.data());
             b->setData(y.data());
-            float sums[4], dots[4], dotValues[4];
-            for (int levels = 1; levels <= clVector::kMaxFoldLevels; ++levels) {
-                FoldLevels use(levels);
+            // Entry 4: the default, three levels a pass after a first of two.
+            float sums[5], dots[5], dotValues[5];
+            for (int levels = 1; levels <= 4; ++levels) {
+                FoldLevels use(std::min(levels, 3), levels == 4 ? 2 : levels);
                 ASSERT_EQ(a->sum(&result), S_OK);
                 sums[levels] = result.getValue();
                 ASSERT_EQ(a->dot(b.get(), &result), S_OK);
@@ -170,7 +170,7 @@ TEST_F(ReductionTest, SeveralHalvingsPerPassGiveTheBitsOfSingleHalvings) {
             // double-precision value, and equal to the bit across levels.
             const double dot = cpuDot(x, y);
             EXPECT_NEAR(dots[1], dot, 1e-4 * (std::abs(dot) + x.size()));
-            for (int levels = 2; levels <= clVector::kMaxFoldLevels; ++levels) {
+            for (int levels = 2; levels <= 4; ++levels) {
                 EXPECT_EQ(floatBits(sums[levels]), floatBits(sums[1])) << levels << " levels: sum";
                 EXPECT_EQ(floatBits(dots[levels]), floatBits(dots[1])) << levels << " levels: dot";
                 EXPECT_EQ(floatBits(dotValues[levels]), floatBits(dotValues[1])) << levels << " levels: dotValue";
