@@ -1,6 +1,6 @@
 // Where a water step's time goes: each operation of the step, alone and
 // repeated on the step's own objects at 512 x 512 (and 256 x 256), waited for
-// after every repetition. Run with LP_NUM_THREADS=1 to see the software
+// after every repetition; the fused operations beside the ones they replace. Run with LP_NUM_THREADS=1 to see the software
 // rasteriser's cost per pass without the hand-off between threads.
 #include <functional>
 #include <vector>
@@ -75,6 +75,18 @@ void BM_WeightedAdd(benchmark::State& s) {
         cg.r->subtractMultiplied(cg.q, cg.r, 1.0f, cg.alpha);
     });
 }
+void BM_ResidualAndCopy(benchmark::State& s) {
+    timeOperation(s, [](WaterSimulation& w) {
+        clConjGradSolver& cg = solver(w);
+        cg.matrix->residualAndCopy(cg.x, cg.b, cg.r, cg.p);
+    });
+}
+void BM_BothUpdates(benchmark::State& s) {
+    timeOperation(s, [](WaterSimulation& w) {
+        clConjGradSolver& cg = solver(w);
+        cg.x->addAndSubtractMultiplied(cg.p, cg.r, cg.q, 1.0f, cg.alpha);
+    });
+}
 void BM_Iteration(benchmark::State& s) {
     timeOperation(s, [](WaterSimulation& w) { solver(w).iterate(); });
 }
@@ -93,5 +105,7 @@ BENCHMARK(BM_DotSelf) GRIDS;
 BENCHMARK(BM_DotOther) GRIDS;
 BENCHMARK(BM_Divide) GRIDS;
 BENCHMARK(BM_WeightedAdd) GRIDS;
+BENCHMARK(BM_ResidualAndCopy) GRIDS;
+BENCHMARK(BM_BothUpdates) GRIDS;
 BENCHMARK(BM_Iteration) GRIDS;
 BENCHMARK(BM_WholeStep) GRIDS;
