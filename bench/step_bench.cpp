@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_device.h"
+#include "bench_water.h"
 #include "cpu_water.h"
 #include "platform/d3d9/gl.h"
 #include "scene/water_simulation.h"
@@ -35,15 +36,7 @@ void BM_Step(benchmark::State& state) {
     BenchLibrary library(state);
     if (!library.ok()) return;
     WaterSimulation water;
-    if (FAILED(water.build(library.device, n, n, WaterParameters{}))) {
-        state.SkipWithError("the device cannot hold the grid");
-        return;
-    }
-    std::vector<float> drop((size_t)n * n, 0.0f);
-    drop[(size_t)(n / 2) * n + n / 2] = 1.0f;
-    water.currentHeights->setData(drop.data());
-    // The driver compiles each program's variants at its first draws.
-    for (int warm = 0; warm < 3; ++warm) water.step(kIterations);
+    if (!startWaterWithDrop(state, library.device, n, kIterations, water)) return;
     library.device->waitIdle();
     uint64_t draws = library.device->counters().draws;
     for (auto _ : state) {

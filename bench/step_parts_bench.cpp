@@ -3,10 +3,9 @@
 // after every repetition; the fused operations beside the ones they replace. Run with LP_NUM_THREADS=1 to see the software
 // rasteriser's cost per pass without the hand-off between threads.
 #include <functional>
-#include <vector>
 
 #include "bench_device.h"
-#include "scene/water_simulation.h"
+#include "bench_water.h"
 
 namespace {
 
@@ -17,14 +16,7 @@ void timeOperation(benchmark::State& state, const Operation& operation) {
     BenchLibrary library(state);
     if (!library.ok()) return;
     WaterSimulation water;
-    if (FAILED(water.build(library.device, n, n, WaterParameters{}))) {
-        state.SkipWithError("the device cannot hold the grid");
-        return;
-    }
-    std::vector<float> drop((size_t)n * n, 0.0f);
-    drop[(size_t)(n / 2) * n + n / 2] = 1.0f;
-    water.currentHeights->setData(drop.data());
-    for (int warm = 0; warm < 3; ++warm) water.step(2);
+    if (!startWaterWithDrop(state, library.device, n, 2, water)) return;
     for (int warm = 0; warm < 3; ++warm) operation(water);
     library.device->waitIdle();
     const uint64_t draws = library.device->counters().draws;
