@@ -1,7 +1,8 @@
 // Where a water step's time goes: each operation of the step, alone and
 // repeated on the step's own objects at 512 x 512 (and 256 x 256), waited for
-// after every repetition; the fused operations beside the ones they replace. Run with LP_NUM_THREADS=1 to see the software
-// rasteriser's cost per pass without the hand-off between threads.
+// after every repetition; the fused operations beside the ones they replace.
+// Run with LP_NUM_THREADS=1 to see the software rasteriser's cost per pass
+// without the hand-off between threads.
 #include <functional>
 
 #include "bench_device.h"
@@ -32,7 +33,9 @@ void timeOperation(benchmark::State& state, const Operation& operation) {
 clConjGradSolver& solver(WaterSimulation& w) { return *w.solver; }
 
 void BM_RightHandSide(benchmark::State& s) {
-    timeOperation(s, [](WaterSimulation& w) { w.rightHandSide->computeRHS(w.previousHeights, w.currentHeights); });
+    timeOperation(s, [](WaterSimulation& w) {
+        w.rightHandSide->computeRHS(w.previousHeights, w.currentHeights);
+    });
 }
 void BM_Residual(benchmark::State& s) {
     timeOperation(s, [](WaterSimulation& w) {

@@ -93,7 +93,8 @@ void clVector::loadEffect() {
          {&e.tReduceFold[1][2][0][1], "tReduceAddRest3YOdd"}},
         {{&e.fMultiply, "fMultiply"}, {&e.fMultiply2, "fMultiply2"}, {&e.f4TexShift, "f4TexShift"},
          {&e.fShift, "fShift"}, {&e.fSize, "fSize"}, {&e.tVector, "tVector"},
-         {&e.tVector2, "tVector2"}, {&e.tLastPass, "tLastPass"}, {&e.tLastPass2, "tLastPass2"}, {&e.tMultiply, "tMultiply"},
+         {&e.tVector2, "tVector2"}, {&e.tLastPass, "tLastPass"}, {&e.tLastPass2, "tLastPass2"},
+         {&e.tMultiply, "tMultiply"},
          {&e.f4ReduceFold, "f4ReduceFold"}, {&e.f4FoldLevel[0], "f4FoldLevel1"},
          {&e.f4FoldLevel[1], "f4FoldLevel2"}, {&e.f4FoldLevel[2], "f4FoldLevel3"}});
 }

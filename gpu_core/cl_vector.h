@@ -115,8 +115,8 @@ public:
     // The shared effect and its handles, looked up once by the first vector.
     struct Effect {
         ID3DXEffect* effect = nullptr;
-        D3DXHANDLE fMultiply, fMultiply2, f4TexShift, fShift, fSize, tVector, tVector2, tLastPass, tLastPass2,
-            tMultiply, f4ReduceFold;
+        D3DXHANDLE fMultiply, fMultiply2, f4TexShift, fShift, fSize, tVector, tVector2, tLastPass,
+            tLastPass2, tMultiply, f4ReduceFold;
         D3DXHANDLE tMultiplyScal, tVectorAdd, tVectorMultiply, tReduceAddFirst, tReduceAddRest,
             tReduceAddRestX, tReduceAddRestY, tReduceAddLast, tVectorMultiplyMatAllCases,
             tVectorMultiplyMatAllCases_noadd, tUnpackVector, tPackVector, tReduceAddFirstX,

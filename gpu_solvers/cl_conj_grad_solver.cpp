@@ -73,12 +73,12 @@ int clConjGradSolver::solve(int n) {
 }
 
 void clConjGradSolver::iterate() {
-    matrix->multiply(0, p, nullptr, q);           // q = A·p
-    p->dot(q, sigma);                             // sigma = p·q
-    rho->divideSafe(sigma, alpha, 1.0f, 1.0f);    // alpha = rho / sigma
+    matrix->multiply(0, p, nullptr, q);                 // q = A·p
+    p->dot(q, sigma);                                   // sigma = p·q
+    rho->divideSafe(sigma, alpha, 1.0f, 1.0f);          // alpha = rho / sigma
     x->addAndSubtractMultiplied(p, r, q, 1.0f, alpha);  // x = x + alpha·p, r = r − alpha·q
-    r->dot(r, rhoNew);                            // rhoNew = r·r
-    rhoNew->divideSafe(rho, beta, 1.0f, 1.0f);    // beta = rhoNew / rho
-    r->addMultiplied(p, p, 1.0f, beta);           // p = r + beta·p
+    r->dot(r, rhoNew);                                  // rhoNew = r·r
+    rhoNew->divideSafe(rho, beta, 1.0f, 1.0f);          // beta = rhoNew / rho
+    r->addMultiplied(p, p, 1.0f, beta);                 // p = r + beta·p
     std::swap(rho, rhoNew);
 }

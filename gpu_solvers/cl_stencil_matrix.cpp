@@ -70,16 +70,18 @@ HRESULT clStencilMatrix::stencilProduct(int mode, clVector* x, clVector* addend,
                                         bool accumulate) {
     UINT pass;
     const HRESULT hr = bindProduct(mode, x, addend, out, accumulate, &pass);
-    return FAILED(hr) ? hr : out->writePass(productEffect.effect, productEffect.tStencilProduct, pass);
+    if (FAILED(hr)) return hr;
+    return out->writePass(productEffect.effect, productEffect.tStencilProduct, pass);
 }
 
-// Pass 3 is pass 1 with its value written to both targets.
+// The inputs of pass 1 (addend − A·x), drawn with pass 3, which writes that
+// value to both targets.
 HRESULT clStencilMatrix::residualAndCopy(clVector* x, clVector* addend, clVector* r,
                                          clVector* copy) {
     if (!clDrawsTwoTargets) return clDiagMatrix::residualAndCopy(x, addend, r, copy);
     if (!onGrid(addend) || !onGrid(copy) || copy == r || copy == x) return D3DERR_INVALIDCALL;
-    UINT pass;
-    const HRESULT hr = bindProduct(clAddendMinusProduct, x, addend, r, false, &pass);
+    UINT singleTargetPass;
+    const HRESULT hr = bindProduct(clAddendMinusProduct, x, addend, r, false, &singleTargetPass);
     if (FAILED(hr)) return hr;
     return r->writePassWith(copy, productEffect.effect, productEffect.tStencilProduct, 3);
 }

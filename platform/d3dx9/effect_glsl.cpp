@@ -167,7 +167,8 @@ std::string fragmentStageSource(const EffectDescription& effect,
     for (const FunctionParameter& p : pixelFunction.parameters) {
         if (!arguments.empty()) arguments += ", ";
         if (p.direction == ParameterDirection::In) {
-            text += (isIntegerType(p.type) ? "flat in " : "in ") + p.type + " " + varying(inputs) + ";\n";
+            text += (isIntegerType(p.type) ? "flat in " : "in ") + p.type + " " + varying(inputs) +
+                    ";\n";
             arguments += varying(inputs++);
         } else {
             ++outputs;
