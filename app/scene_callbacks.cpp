@@ -159,7 +159,9 @@ void onFrameRender(IDirect3DDevice9* device, double, float elapsedTime, void*) {
     }
     app.scene.renderSurface(device);
     if (FAILED(device->BeginScene())) return;
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
+    // The water's image covers the back buffer, and nothing of the frame
+    // tests depth: only the wireframe's background needs clearing.
+    if (app.wireframe) device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
     app.scene.drawStretched(device, app.wireframe);
     renderText();
     renderPanels(elapsedTime);

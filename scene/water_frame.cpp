@@ -57,6 +57,11 @@ HRESULT WaterScene::renderSurface(IDirect3DDevice9* device) {
 
 void WaterScene::drawStretched(IDirect3DDevice9* device, bool wireframe) {
     if (wireframe) device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+    // The image covers the window whatever lies behind: without the depth
+    // test the device draws it without its depth buffer, on the faster path.
+    DWORD depthTest = D3DZB_TRUE;
+    device->GetRenderState(D3DRS_ZENABLE, &depthTest);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     device->SetTexture(0, surfaceTexture);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -67,5 +72,6 @@ void WaterScene::drawStretched(IDirect3DDevice9* device, bool wireframe) {
     device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     bindSceneQuad(device);
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    device->SetRenderState(D3DRS_ZENABLE, depthTest);
     device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
 }
