@@ -33,6 +33,7 @@ struct AppState {
     int gridWidth = 0, gridHeight = 0;
     float velocity = 0.0f;
     float damping = 0.0f;
+    int layout = kDefaultLayout;  // grid cells per texel of the water's vectors
     Rain rain;
 
     // input, written by the message handlers and read by the next frame

@@ -94,6 +94,7 @@ void applyProgramOptions(const ProgramOptions& options) {
         app.damping = *options.damping;
         app.scene.setDamping(app.damping);  // nothing to change while the scene does not exist
     }
+    if (options.layout) app.layout = *options.layout;
     if (options.showFrameStats) {
         app.showText = true;
         traceFlag("showText", app.showText);

@@ -122,6 +122,12 @@ const Valued kValued[] = {
          o->damping = damping;
          return true;
      }},
+    {"-layout", "4", "1 or 4",
+     [](const std::string& v, ProgramOptions* o) {
+         if (v != "1" && v != "4") return false;
+         o->layout = v == "1" ? 1 : 4;
+         return true;
+     }},
     {"-seed", "42", "a whole number from 0 to 4294967295",
      [](const std::string& v, ProgramOptions* o) {
          if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -212,6 +218,8 @@ std::string programUsage() {
                "  -velocity V              wave velocity, 0.10 to 1.00 (0.30)\n"
                "  -rain-interval N         frames between rain drops, 1 to 100 (10)\n"
                "  -damping D               how fast the waves calm, 0 to 0.05 per frame (0.008)\n"
+               "  -layout 1|4              grid cells per texel of the water's vectors: 1, or\n"
+               "                           4 as 2 x 2 blocks (4, the faster; the same water)\n"
                "  -seed N                  the rain's first state, 0 to 4294967295; drawing\n"
                "                           into a given window, the rain starts from the\n"
                "                           time unless this is given\n"

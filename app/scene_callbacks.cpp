@@ -98,7 +98,7 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
     if (!gridFitsDevice(device)) return D3DERR_INVALIDCALL;
 
     hr = app.scene.buildSimulation(device, app.gridWidth, app.gridHeight, app.velocity,
-                                     app.damping);
+                                     app.damping, app.layout);
     if (FAILED(hr)) return hr;
     app.backBufferWidth = (int)backBuffer->Width;
     app.backBufferHeight = (int)backBuffer->Height;
@@ -122,8 +122,9 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
     app.builtGridWidth = app.gridWidth;
     app.builtGridHeight = app.gridHeight;
     app.framesSinceReset = 0;
-    trace("reset %dx%d grid %dx%d velocity %.2f damping %.3f", app.backBufferWidth,
-          app.backBufferHeight, app.gridWidth, app.gridHeight, app.velocity, app.damping);
+    trace("reset %dx%d grid %dx%d velocity %.2f damping %.3f layout %d", app.backBufferWidth,
+          app.backBufferHeight, app.gridWidth, app.gridHeight, app.velocity, app.damping,
+          app.layout);
     return S_OK;
 }
 
