@@ -353,9 +353,10 @@ TEST(OndivexSim, RenderWritesTheShadedSurfaceAsAnRgbPicture) {
     EXPECT_EQ(header[25], 2);
 }
 
-// A stale shader/ folder in the working directory is searched first: an
-// effect there that lacks a technique or parameter the program uses ends the
-// run with a message naming the file and the name, and nothing is written.
+// A data folder named by ONDIVEX_DATA_DIR is searched first: an effect there
+// that lacks a technique or parameter the program uses ends the run with a
+// message naming the file and the name, and nothing is written. The same
+// folder as the working directory is searched last and changes nothing.
 TEST(OndivexSim, AnEffectLackingANameEndsTheRunAndWritesNothing) {
     struct Case {
         std::string file, name, arguments;
@@ -377,12 +378,19 @@ TEST(OndivexSim, AnEffectLackingANameEndsTheRunAndWritesNothing) {
         const std::regex name("\\b" + c.name + "\\b");
         ASSERT_TRUE(std::regex_search(effect, name)) << c.file << " uses " << c.name;
         folder.write("shader/" + c.file, std::regex_replace(effect, name, c.name + "Renamed"));
+        const std::string here = "cd " + shellWord(folder.path().string()) + " && DISPLAY=:404";
         SimRun r = run(folder, "--grid 16x16 --steps 2 --output out.npy " + c.arguments,
-                       "cd " + folder.path().string() + " && DISPLAY=:404");
+                       here + " ONDIVEX_DATA_DIR=" + shellWord(folder.path().string()));
         EXPECT_EQ(r.status, 1) << c.file << " " << c.name << ": " << r.err;
-        EXPECT_NE(r.err.find("shader/" + c.file), std::string::npos) << r.err;
+        const std::string named = folder.path().string() + "/shader/" + c.file;
+        EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("'" + c.name + "'"), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(folder.file("out.npy"))) << c.file << " " << c.name;
         EXPECT_FALSE(std::filesystem::exists(folder.file("out.png"))) << c.file << " " << c.name;
+
+        if (&c != &cases[0] && &c != &cases[std::size(cases) - 1]) continue;
+        SimRun fromThere = run(folder, "--grid 16x16 --steps 2 --output out.npy " + c.arguments, here);
+        EXPECT_EQ(fromThere.status, 0) << c.file << " in the working directory: " << fromThere.err;
+        EXPECT_TRUE(std::filesystem::exists(folder.file("out.npy"))) << c.file << " " << c.name;
     }
 }

@@ -565,14 +565,14 @@ case_broken_displace_pass() {
     run_program 16
     [ "$exit_code" = 6 ] || fail "exit code $exit_code without tDisplacePass"
     ! grep -q "HLSL Compile Error" "$errors" || fail "a compile message without a compile error"
-    grep -q "Critical Error: File 'shader/main.fx' has no technique 'tDisplacePass'." "$errors" ||
+    grep -q "Critical Error: File '$PWD/shader/main.fx' has no technique 'tDisplacePass'." "$errors" ||
         fail "no message naming the file and the technique: $(cat "$errors")"
 }
 
-# A stale shader/ folder in the working directory is searched first: a
-# library effect there that lacks a technique the library uses ends the
-# program with -1 and a message naming the file and the technique, before
-# anything is drawn with the wrong pass.
+# A stale shader/ folder of the program's own installation: a library effect
+# there that lacks a technique the library uses ends the program with -1 and
+# a message naming the file and the technique, before anything is drawn with
+# the wrong pass.
 case_renamed_library_technique() {
     start_display
     program_copy_with textures shader
@@ -585,7 +585,7 @@ case_renamed_library_technique() {
         grep -q "${name}Old" "shader/$file" || fail "$file has no $name to rename"
         run_program 16
         [ "$exit_code" = 255 ] || fail "exit code $exit_code with $name renamed in $file"
-        grep -q "Critical Error: File 'shader/$file' has no technique '$name'." "$errors" ||
+        grep -q "Critical Error: File '$PWD/shader/$file' has no technique '$name'." "$errors" ||
             fail "no message naming $file and $name: $(cat "$errors")"
         expect_no_line "^shown$"
         cp "$source_dir/shader/$file" "shader/$file"
