@@ -39,8 +39,8 @@ constexpr int kExitBadStart = 2;
 }  // namespace
 
 int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
-    // SIGTERM and SIGINT end the program from the first moment, while a
-    // message box is up too.
+    // SIGTERM, SIGINT and SIGHUP end the program from the first moment,
+    // while a message box is up too; it then ends by the signal.
     catchTerminationSignals();
     if (drawsIntoAnotherWindow(processArguments(), std::getenv("XSCREENSAVER_WINDOW")))
         setMessageBoxesShown(false);
@@ -139,6 +139,8 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
 int main(int argc, char** argv) {
     setProcessCommandLine(argc, argv);
     const int code = WinMain(nullptr, nullptr, commandLineArgumentText(), 0);
-    trace("exit %d", code);
+    // After a signal the exit ends by that signal (termination_signals.h).
+    if (terminationRequested()) trace("end by signal %d", terminationSignal());
+    else trace("exit %d", code);
     return code;
 }

@@ -12,6 +12,7 @@
 #include "app/trace.h"
 #include "platform/dxut/dxut.h"
 #include "platform/win32/messagebox.h"
+#include "platform/win32/termination_signals.h"
 #include "scene/timing_benchmark.h"
 
 namespace {
@@ -100,6 +101,9 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
     hr = app.scene.buildSimulation(device, app.gridWidth, app.gridHeight, app.velocity,
                                      app.damping);
     if (FAILED(hr)) return hr;
+    // A signal during the build ends the program before the next long step
+    // (loading and compiling effects); the framework takes this as no failure.
+    if (terminationRequested()) return E_ABORT;
     app.backBufferWidth = (int)backBuffer->Width;
     app.backBufferHeight = (int)backBuffer->Height;
     if (app.font) {
@@ -116,6 +120,7 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
         onDestroyDevice(nullptr);
         std::exit(-1);
     }
+    if (terminationRequested()) return E_ABORT;
     hr = app.scene.buildRendering(device);
     if (FAILED(hr)) return hr;
 

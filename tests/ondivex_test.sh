@@ -126,6 +126,16 @@ expect_clean_end() {
     ! grep -qF "$leak_text" "$errors" || fail "leak report: $(cat "$errors")"
 }
 
+# The program's end by the signal SIG (TERM, INT, HUP) after releasing
+# everything: the shell sees 128 + the signal's number.
+expect_end_by_signal() {
+    wait_for_exit
+    [ "$exit_code" = $((128 + $(kill -l "$1"))) ] || fail "exit code $exit_code, not the end by SIG$1"
+    expect_line "^destroyed live=0$"
+    expect_line "^end by signal $(kill -l "$1")$"
+    ! grep -qF "$leak_text" "$errors" || fail "leak report: $(cat "$errors")"
+}
+
 expect_clean_escape() {
     press_escape
     expect_clean_end
@@ -506,10 +516,10 @@ case_benchmark_box() {
 }
 
 # SIGTERM, SIGINT and ESC end the program within a second while the
-# benchmark runs; the window says that it runs.
+# benchmark runs, a signal by the signal itself; the window says that it runs.
 case_benchmark_ends_on_signal() {
     start_display
-    local how
+    local how expected
     for how in TERM INT Escape; do
         start_program 256
         shot before
@@ -518,7 +528,8 @@ case_benchmark_ends_on_signal() {
         [ "$(changed_count before running)" -gt 100 ] || fail "the window does not show that the benchmark runs"
         if [ "$how" = Escape ]; then xdotool key --window "$window" Escape; else kill -"$how" "$app_pid"; fi
         ended_within 1 || fail "$how did not end the program within a second of the benchmark"
-        [ "$exit_code" = 0 ] || fail "exit code $exit_code after $how"
+        if [ "$how" = Escape ]; then expected=0; else expected=$((128 + $(kill -l "$how"))); fi
+        [ "$exit_code" = "$expected" ] || fail "exit code $exit_code after $how, expected $expected"
         expect_line "^benchmark interrupted$"
         expect_no_line "^benchmark vector"
         expect_line "^destroyed live=0$"

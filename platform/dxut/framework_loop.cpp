@@ -113,6 +113,12 @@ void closeWindow() {
 
 }  // namespace
 
+bool startUpCutShort() {
+    if (!terminationRequested() && !windowWatchSaysGone()) return false;
+    framework().quitRequested = true;
+    return true;
+}
+
 bool DXUTInterruptRequested() {
     if (terminationRequested() || windowWatchSaysGone()) return true;
     SDL_PumpEvents();
