@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "app/app_state.h"
@@ -63,15 +62,15 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
         std::fprintf(stderr, "ondivex: %s\n", optionProblem.c_str());
         return kExitBadStart;
     }
-    // The three switches in this order: "/p" wins over "/c", "/c" over "/s".
-    if (std::strstr(argumentText, "/p")) std::exit(0);
-    if (std::strstr(argumentText, "/c")) {
+    // The strongest run-mode word decides: "/p" over "/c", "/c" over "/s".
+    if (options.runMode == RunMode::preview) std::exit(0);
+    if (options.runMode == RunMode::about) {
         showAboutBox();
         std::exit(0);
     }
     // A window handed over by a screensaver daemon is a screensaver's.
     const bool existingWindow = options.target != DrawTarget::ownWindow;
-    if (std::strstr(argumentText, "/s") || existingWindow) {
+    if (options.runMode == RunMode::screensaver || existingWindow) {
         changeToProgramFolder(argumentText);
         app.startWindowed = false;
         app.showControls = false;
@@ -86,8 +85,9 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
         options.rainSeed, existingWindow,
         (std::uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
     app.rain.positions.seed(rainSeed);
-    app.startGridSize = options.gridSize ? *options.gridSize
-                                         : gridSizeFromArguments(argumentText, app.startGridSize);
+    app.startGridSize = options.gridSize      ? *options.gridSize
+                        : options.leadingGrid ? *options.leadingGrid
+                                              : app.startGridSize;
 
     DXUTSetCallbackDeviceCreated(onCreateDevice);
     DXUTSetCallbackDeviceReset(onResetDevice);

@@ -2,11 +2,8 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/trace.h"
 #include "media/media_files.h"
@@ -34,13 +31,6 @@ void changeToProgramFolder(const char*) {
 }
 
 HICON loadProgramIcon() { return DXUTLoadIconFromFile(findMediaPath(L"textures/icon.png").c_str()); }
-
-int gridSizeFromArguments(const char* argumentText, int fallback) {
-    if (!argumentText || !*argumentText) return fallback;
-    const long long number = std::strtoll(argumentText, nullptr, 10);
-    if (number == 0) return fallback;
-    return (int)std::clamp<long long>(number, INT_MIN, INT_MAX);
-}
 
 int windowSideForGrid(int gridSide) {
     if (gridSide <= 64) return 128;

@@ -22,11 +22,6 @@ void changeToProgramFolder(const char* argumentText);
 // DXUTDestroyIcon.
 HICON loadProgramIcon();
 
-// The leading integer of the argument text as atoi reads it (a number beyond
-// an int's range reads as the nearest int), or `fallback` when the text is
-// empty or the number is 0.
-int gridSizeFromArguments(const char* argumentText, int fallback);
-
 // The largest grid side the program accepts before it asks the device; the
 // device's own, usually lower, limit is checked once it exists. Every size
 // computed from a side up to this one fits an int.

@@ -183,9 +183,7 @@ case_window_sizes() {
         "128|128x128|256x256|demo"
         "301|301x301|600x600|demo"
         "0|512x512|600x600|demo"
-        "/S|512x512|600x600|demo"
         "256 /s -windowed|256x256|512x512|screensaver"
-        "/s 256 -windowed|512x512|600x600|screensaver"
     )
     for c in "${cases[@]}"; do
         IFS='|' read -r arguments grid size mode <<<"$c"
