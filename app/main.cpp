@@ -77,6 +77,7 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
         app.rain.rainEnabled = true;
         app.screensaverMode = true;
         app.gridFollowsWindow = existingWindow;
+        app.handedOverWindow = existingWindow;
     } else {
         app.screensaverMode = false;
     }

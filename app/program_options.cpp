@@ -13,6 +13,7 @@ namespace {
 constexpr int kLowestVelocity = 10, kHighestVelocity = 100;  // hundredths
 constexpr int kLowestRainInterval = 1, kHighestRainInterval = 100;
 constexpr float kHighestDamping = 0.05f;  // the water step's stability limit
+constexpr long kLongestFrameDelay = 1000000;  // microseconds: one frame a second
 
 // A whole number with an optional sign, as the leading grid may be ("-5").
 bool isSignedNumber(const std::string& text) {
@@ -110,6 +111,7 @@ struct Flag {
 };
 const Flag kFlags[] = {
     {"-root", [](ProgramOptions* o) { o->target = DrawTarget::rootWindow; }},
+    {"-wireframe", [](ProgramOptions* o) { o->wireframe = true; }},
     {"-fps", [](ProgramOptions* o) { o->showFrameStats = true; }},
     {"-trace", [](ProgramOptions* o) { o->trace = true; }},
     {"-help", [](ProgramOptions* o) { o->showHelp = true; }},
@@ -157,6 +159,10 @@ const Valued kValued[] = {
          if (!parseDamping(v, &damping)) return false;
          o->damping = damping;
          return true;
+     }},
+    {"-delay", "20000", "a whole number of microseconds from 0 to 1000000",
+     [](const std::string& v, ProgramOptions* o) {
+         return parseWhole(v, 0, kLongestFrameDelay, &o->frameDelayMicroseconds);
      }},
     {"-seed", "42", "a whole number from 0 to 4294967295",
      [](const std::string& v, ProgramOptions* o) {
@@ -262,6 +268,9 @@ std::string programUsage() {
                "  -seed N                  the rain's first state, 0 to 4294967295; drawing\n"
                "                           into a given window, the rain starts from the\n"
                "                           time unless this is given\n"
+               "  -delay N                 frames at least N microseconds apart, 0 to 1000000\n"
+               "                           (0: as the display paces them)\n"
+               "  -wireframe               draw the water as lines from the start\n"
                "  -fps                     show the frame statistics from the start\n"
                "  -trace                   a line on standard output for every change of state\n"
                "  -h, --help               show this text\n"

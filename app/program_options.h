@@ -12,6 +12,9 @@
 //   -rain-interval N    frames between rain drops, 1 to 100
 //   -damping D          how fast the waves calm, 0 (never) to 0.05 per step
 //   -seed N             the rain's first state, 0 to 4294967295
+//   -delay N            frames at least N microseconds apart, 0 to 1000000
+//                       (0: as the display paces them)
+//   -wireframe          start with the water drawn as lines
 //   -fps                start with the text overlay (frame statistics) shown
 //   -trace              a line on standard output for every change of state
 //   -help, -h           the usage text on standard output
@@ -55,6 +58,8 @@ struct ProgramOptions {
     std::optional<int> rainInterval;
     std::optional<float> damping;
     std::optional<std::uint32_t> rainSeed;
+    int frameDelayMicroseconds = 0;
+    bool wireframe = false;
     bool showFrameStats = false;
     bool trace = false;
     bool showHelp = false;

@@ -171,7 +171,8 @@ case_unknown_window() {
 }
 
 # Every option the screensaver description offers is one the program
-# understands: each, with every value a slider can give, reaches the state.
+# understands, written with two dashes as the daemons' other programs take
+# them: each, with every value a slider can give, reaches the state.
 # As a daemon passes them, several go on one command line: the command's own
 # arguments, and in run i the i-th value of every option.
 case_screensaver_options() {
@@ -217,16 +218,40 @@ case_screensaver_options() {
         for option in "${line[@]}"; do
             read -r name value <<<"$option"
             case "$name" in
-                -root) expect_line "^window root$" ;;
-                -grid) expect_line "^start grid ${value}x$value screensaver$" ;;
-                -velocity) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity $(printf '%.2f' "$value") " ;;
-                -damping) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity [0-9.]+ damping $(printf '%.3f' "$value")$" ;;
-                -rain-interval) expect_line "^rain on interval $value slider $((100 / value))$" ;;
-                -fps) expect_line "^showText 1$" ;;
+                --root) expect_line "^window root$" ;;
+                --grid) expect_line "^start grid ${value}x$value screensaver$" ;;
+                --velocity) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity $(printf '%.2f' "$value") " ;;
+                --damping) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity [0-9.]+ damping $(printf '%.3f' "$value")$" ;;
+                --rain-interval) expect_line "^rain on interval $value slider $((100 / value))$" ;;
+                --delay) if [ "$value" = 0 ]; then expect_no_line "^delay"; else expect_line "^delay $value$"; fi ;;
+                --wireframe) expect_line "^wireframe 1$" ;;
+                --fps) expect_line "^showText 1$" ;;
                 *) fail "the description offers '$option', which this test does not know" ;;
             esac
         done
     done
+}
+
+# In a daemon's window the keys are the daemon's: the overlay (--fps) shows
+# the statistics but offers no key, where the program's own window has
+# "Press F1 for help" at the bottom-left. Drawn as lines (--wireframe), the
+# water leaves that corner black but for its edges.
+case_daemon_overlay_offers_no_keys() {
+    start_display
+    window=root
+    launch_program 64 --root --fps --wireframe
+    wait_frames 2
+    shot daemon
+    [ "$(colour_pixels daemon 0 0 400 60 255 255 0 40)" -gt 30 ] || fail "no yellow statistics in the daemon's window"
+    [ "$(colour_pixels daemon 0 718 300 768 255 255 255 10)" -lt 10 ] ||
+        fail "the overlay offers a key in the daemon's window"
+    kill -TERM "$app_pid"
+    expect_end_by_signal TERM
+    start_program 128 --fps --wireframe
+    wait_frames 2
+    shot own
+    [ "$(colour_pixels own 0 206 200 256 255 255 255 10)" -gt 50 ] || fail "no help hint in the program's own window"
+    expect_clean_escape
 }
 
 case_fps_overlay() {

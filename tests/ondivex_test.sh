@@ -603,19 +603,26 @@ case_renamed_library_technique() {
 
 # With vsync on (the default) frames follow the display even though the
 # virtual X server's swap returns at once: a small grid that could run at
-# well over 100 frames a second shows the refresh rate (60 Hz here).
+# well over 100 frames a second shows the refresh rate (60 Hz here). A frame
+# delay (-delay, microseconds) lowers the rate below the display's.
 case_paced_frames() {
     start_display
-    start_program 64
-    wait_for_line "^stats .* fps" 4
-    expect_line "vsync on$"
-    # The third and fourth lines each count a whole second after the start.
-    grep -E "^stats " "$log" | tail -n 2 | awk '{ print $2 }' >"$work/rates"
-    awk '$1 > 66 { bad = 1 } END { exit bad }' "$work/rates" ||
-        fail "frames faster than the display: $(tr '\n' ' ' <"$work/rates") fps"
-    awk '$1 < 20 { slow = 1 } END { exit slow }' "$work/rates" ||
-        fail "frames far slower than the display: $(tr '\n' ' ' <"$work/rates") fps"
-    expect_clean_escape
+    local delay highest lowest
+    while read -r delay highest lowest; do
+        start_program 64 -delay "$delay"
+        wait_for_line "^stats .* fps" 4
+        expect_line "vsync on$"
+        # The third and fourth lines each count a whole second after the start.
+        grep -E "^stats " "$log" | tail -n 2 | awk '{ print $2 }' >"$work/rates"
+        awk -v h="$highest" '$1 > h { bad = 1 } END { exit bad }' "$work/rates" ||
+            fail "-delay $delay: frames faster than $highest fps: $(tr '\n' ' ' <"$work/rates") fps"
+        awk -v l="$lowest" '$1 < l { slow = 1 } END { exit slow }' "$work/rates" ||
+            fail "-delay $delay: frames slower than $lowest fps: $(tr '\n' ' ' <"$work/rates") fps"
+        expect_clean_escape
+    done <<CASES
+0 66 20
+50000 20.5 10
+CASES
 }
 
 . "$(dirname "$0")/ondivex_screensaver_cases.sh"

@@ -178,6 +178,10 @@ const wchar_t* DXUTGetDeviceStats();
 CDXUTTimer* DXUTGetGlobalTimer();
 
 // ---- what the program changes
+// Frames at least `seconds` apart (0, the default: as the display paces
+// them with vsync on, as fast as they come with it off); the loop sleeps out
+// the rest of each frame.
+void DXUTSetMinimumFrameTime(double seconds);
 // In full screen: show the cursor, and keep it inside the window.
 void DXUTSetCursorSettings(bool showCursorWhenFullScreen, bool clipCursorWhenFullScreen);
 HRESULT DXUTToggleFullScreen();

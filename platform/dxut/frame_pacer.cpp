@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
+
 namespace {
 
 // A swap that blocks for the display takes up to a refresh; one that does
@@ -18,15 +20,28 @@ void FramePacer::setRefreshRate(double hertz) {
     restart();
 }
 
-double FramePacer::waitAfterPresent(double now, double presentSeconds) {
-    if (presentSeconds >= kBlockedFraction * period_ || nextFrame_ < 0 || now >= nextFrame_) {
-        // The display paced this frame, or there is no earlier frame to keep
-        // a refresh from, or the loop is behind: start counting from now.
-        nextFrame_ = now + period_;
+void FramePacer::setMinimumFrameTime(double seconds) {
+    minimum_ = seconds > 0 ? seconds : 0;
+    restart();
+}
+
+double FramePacer::waitAfterPresent(double now, double presentSeconds, bool vsync) {
+    // A swap that waited for the display paced this frame by itself; then
+    // only the minimum frame time is left to keep.
+    const bool displayPaced = presentSeconds >= kBlockedFraction * period_;
+    const double interval = vsync && !displayPaced ? std::max(period_, minimum_) : minimum_;
+    if (interval <= 0) {
+        restart();
+        return 0;
+    }
+    if (nextFrame_ < 0 || now >= nextFrame_) {
+        // No earlier frame to keep the interval from, or the loop is behind:
+        // start counting from now.
+        nextFrame_ = now + interval;
         return 0;
     }
     const double wait = nextFrame_ - now;
-    nextFrame_ += period_;
+    nextFrame_ += interval;
     return wait;
 }
 
