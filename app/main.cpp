@@ -11,6 +11,7 @@
 // options are in app/program_options.h (--help lists them). -trace writes a
 // line on standard output for every change of state a person can cause and
 // every device event.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -107,9 +108,15 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     applyProgramOptions(options);
     DXUTInit(true, true, true);
 
-    // A grid without cells or beyond any device is refused before any window
-    // exists; the device's own, lower limit is checked once it is made.
-    const std::wstring problem = gridSizeProblem(app.gridWidth, app.gridHeight, kMaxGridSide);
+    // The software rasteriser's thread count follows the starting grid; it
+    // must be set before the first GL context exists (a grid refused below
+    // is past caring).
+    chooseRasterizerThreads(std::clamp(app.gridWidth, 1, kMaxGridSide),
+                            std::clamp(app.gridHeight, 1, kMaxGridSide));
+    // A grid without cells or beyond the driver's textures is refused before
+    // any window exists.
+    const std::wstring problem =
+        gridSizeProblem(app.gridWidth, app.gridHeight, gridSideLimit(app.gridWidth, app.gridHeight));
     if (!problem.empty()) {
         MessageBoxW(nullptr, problem.c_str(), L"Ondivex", MB_ICONERROR);
         return kExitBadStart;
@@ -117,9 +124,6 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     trace("start grid %dx%d %s", app.gridWidth, app.gridHeight,
           app.screensaverMode ? "screensaver" : "demo");
     trace("seed %u", (unsigned)rainSeed);
-    // The software rasteriser's thread count follows the starting grid; it
-    // must be set before the first window or device exists.
-    chooseRasterizerThreads(app.gridWidth, app.gridHeight);
 
     if (options.target == DrawTarget::rootWindow) {
         trace("window root");

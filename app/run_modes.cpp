@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "app/trace.h"
 #include "media/media_files.h"
+#include "platform/d3d9/headless.h"
 #include "platform/dxut/dxut.h"
 #include "platform/win32/messagebox.h"
 #include "platform/win32/text_encoding.h"
@@ -31,6 +33,12 @@ void changeToProgramFolder(const char*) {
 }
 
 HICON loadProgramIcon() { return DXUTLoadIconFromFile(findMediaPath(L"textures/icon.png").c_str()); }
+
+int gridSideLimit(int width, int height) {
+    if (std::max(width, height) <= kSideEveryDriverOffers) return kMaxGridSide;
+    const unsigned driver = driverMaxTextureSize();
+    return driver > 0 ? (int)std::min<unsigned>(driver, kMaxGridSide) : kMaxGridSide;
+}
 
 int windowSideForGrid(int gridSide) {
     if (gridSide <= 64) return 128;

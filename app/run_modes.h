@@ -27,6 +27,14 @@ HICON loadProgramIcon();
 // computed from a side up to this one fits an int.
 constexpr int kMaxGridSide = 1 << 15;
 
+// Every OpenGL 3.3 driver offers textures of this many texels a side.
+constexpr int kSideEveryDriverOffers = 1024;
+
+// The largest side a grid of width x height may have: kMaxGridSide, or the
+// driver's texture limit when a side goes beyond kSideEveryDriverOffers
+// (the driver is then asked, without a window; see driverMaxTextureSize).
+int gridSideLimit(int width, int height);
+
 // The window's side for a grid side: 128 up to 64 cells, else twice the
 // cells, at most 600.
 int windowSideForGrid(int gridSide);

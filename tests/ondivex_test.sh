@@ -367,19 +367,21 @@ case_bad_grid() {
     grep -q "The grid -5 x -5 cannot be used: each side must be at least 1 cell." "$errors" ||
         fail "no clear message: $(cat "$errors")"
     expect_no_line "^created"
-    # Beyond the device's texture size: refused once the device is known.
-    run_program 99999
-    [ "$exit_code" = 2 ] || fail "exit code $exit_code for grid 99999"
-    grep -q "The grid 99999 x 99999 cannot be used: each side must be 1 to [0-9]* cells." "$errors" ||
-        fail "no clear message: $(cat "$errors")"
-    expect_no_line "^reset"
-    # A side whose window size or cell count would overflow is refused
-    # before any arithmetic on it (the sanitizer build traps an overflow).
-    run_program -grid 1073741824
-    [ "$exit_code" = 2 ] || fail "exit code $exit_code for grid 1073741824"
-    grep -q "The grid 1073741824 x 1073741824 cannot be used: each side must be 1 to [0-9]* cells." "$errors" ||
-        fail "no clear message: $(cat "$errors")"
-    expect_no_line "^created"
+    # Beyond the driver's texture size: refused before any window exists,
+    # naming the driver's limit, the same for every side beyond it. A side
+    # whose window size or cell count would overflow is refused before any
+    # arithmetic on it (the sanitizer build traps an overflow).
+    local side limit limits=""
+    for side in 16385 32768 32769 99999 1073741824; do
+        run_program -grid "$side"
+        [ "$exit_code" = 2 ] || fail "exit code $exit_code for grid $side"
+        limit=$(sed -n "s/^Ondivex: The grid $side x $side cannot be used: each side must be 1 to \([0-9]*\) cells\.$/\1/p" "$errors")
+        [ -n "$limit" ] || fail "no clear message for grid $side: $(cat "$errors")"
+        limits="$limits $limit"
+        expect_no_line "^start grid"
+    done
+    [ "$(tr ' ' '\n' <<<"$limits" | sort -u | grep -c .)" = 1 ] && [ "$limit" -lt 16385 ] ||
+        fail "the limits named:$limits"
 }
 
 # ---------------------------------------------------------------- the scene
