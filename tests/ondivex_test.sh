@@ -603,6 +603,61 @@ case_renamed_library_technique() {
     done
 }
 
+# The manual page's EXIT STATUS entry for TAG (a code, or "signal"), its
+# lines joined by blanks.
+manual_entry() {
+    awk -v tag="$1" '
+        /^\.SH/ { inside = $0 ~ /EXIT STATUS/; entry = 0; next }
+        inside && /^\.TP/ { getline; entry = ($0 == ".B " tag); next }
+        inside && entry { printf "%s ", $0 }' "$source_dir/desktop/ondivex.1"
+}
+
+# Each way of ending gives the exit status the manual page gives it, and the
+# page's entry for that status names the cause.
+case_exit_codes_match_manual() {
+    start_display
+    local original=$program setup arguments code tag words entry
+    while IFS='|' read -r setup arguments code tag words; do
+        program=$original
+        cd "$source_dir" || fail "no source folder"
+        rm -rf "$work/copy"
+        case "$setup" in
+            no-main) program_copy_with textures; mkdir -p shader; cp "$source_dir"/shader/cl*.fx shader/ ;;
+            main-technique)
+                program_copy_with textures shader
+                sed -i 's/^technique tMainPass {/technique tOtherPass {/' shader/main.fx ;;
+            no-pool) program_copy_with shader ;;
+            library-technique)
+                program_copy_with textures shader
+                sed -i 's/\btVectorAdd\b/tVectorAddOld/' shader/clVector.fx ;;
+        esac
+        if [ "$setup" = signal ]; then
+            launch_program 16
+            kill -TERM "$app_pid"
+            wait_for_exit
+        else
+            # shellcheck disable=SC2086
+            run_program $arguments
+        fi
+        [ "$exit_code" = "$code" ] || fail "$setup '$arguments': exit code $exit_code, the manual says $code"
+        entry=$(manual_entry "$tag")
+        [ -n "$entry" ] || fail "the manual page has no exit status entry '$tag'"
+        grep -qF "$words" <<<"$entry" ||
+            fail "$setup '$arguments': the manual's entry '$tag' does not name '$words': $entry"
+    done <<CASES
+none|/p|0|0|/p
+none|--version|0|0|version
+none|16 -width:wide|1|1|framework switch
+none|16 hello|2|2|unknown option or argument
+none|-grid 99999|2|2|driver's textures
+no-main|16|6|6|main.fx
+main-technique|16|6|6|lacks a technique
+no-pool|16|255|255|pool image
+library-technique|16|255|255|library effect
+signal||143|signal|SIGTERM
+CASES
+}
+
 # With vsync on (the default) frames follow the display even though the
 # virtual X server's swap returns at once: a small grid that could run at
 # well over 100 frames a second shows the refresh rate (60 Hz here). A frame
