@@ -21,13 +21,13 @@ BenchmarkTimes timeLibraryOperations(IDirect3DDevice9* device, WaterSimulation& 
     };
     clFloat reduced(device);
     double t0 = timer->GetAbsoluteTime();
-    for (int i = 0; i < kRepetitions && !stop(i); ++i) water.rightHandSide->sum(&reduced);
+    for (int i = 0; i < kRepetitions && !stop(i); ++i) water.rightHandSide->vector().sum(&reduced);
     if (times.interrupted) return times;
     device->waitIdle();
     times.reduceSeconds = timer->GetAbsoluteTime() - t0;
     t0 = timer->GetAbsoluteTime();
     for (int i = 0; i < kRepetitions && !stop(i); ++i)
-        water.rightHandSide->addScaled(water.nextHeights, water.nextHeights, 1.0f, 1.0f);
+        water.rightHandSide->vector().addScaled(water.nextHeights, water.nextHeights, 1.0f, 1.0f);
     if (times.interrupted) return times;
     device->waitIdle();
     times.addSeconds = timer->GetAbsoluteTime() - t0;

@@ -24,14 +24,21 @@ void WaterScene::frameMove(IDirect3DDevice9* device, const FrameInput& input, Ra
     device->EndScene();
 }
 
+int WaterScene::bindHeights() {
+    const D3DXVECTOR4 gridSize = {(float)width_, (float)height_, 0.0f, 0.0f};
+    mainEffect->SetVector(gridSize_, &gridSize);
+    mainEffect->SetTexture(heightMap_, water.currentHeights->texture);
+    return water.packed() ? 1 : 0;
+}
+
 HRESULT WaterScene::insertDrop(IDirect3DDevice9*, float x, float y) {
     if (!mainEffect || !water.currentHeights) return D3DERR_INVALIDCALL;
-    clVector1* heights = water.currentHeights;
     // In "f4Position" the bottom edge of the window is 0 and the top edge 1.
     const D3DXVECTOR4 position = {x, 1.0f - y, 0.0f, 0.0f};
     mainEffect->SetVector(position_, &position);
-    mainEffect->SetTexture(heightMap_, heights->texture);
-    return heights->writePass(mainEffect, insertDropTechnique_, 0, sceneQuadGeometry());
+    const int layout = bindHeights();
+    return water.currentHeights->writePass(mainEffect, insertDropTechnique_[layout], 0,
+                                           sceneQuadGeometry());
 }
 
 HRESULT WaterScene::renderSurface(IDirect3DDevice9* device) {
@@ -40,10 +47,10 @@ HRESULT WaterScene::renderSurface(IDirect3DDevice9* device) {
     if (FAILED(hr)) return hr;
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
     const D3DXVECTOR4 stepSize = {1.0f / (float)width_, 1.0f / (float)height_, 0.0f, 0.0f};
-    mainEffect->SetTexture(heightMap_, water.currentHeights->texture);
+    const int layout = bindHeights();
     mainEffect->SetTexture(refractMap_, poolCubeMap);
     mainEffect->SetVector(stepSize_, &stepSize);
-    hr = clRunPass(mainEffect, mainPassTechnique_, 0, sceneQuadGeometry());
+    hr = clRunPass(mainEffect, mainPassTechnique_[layout], 0, sceneQuadGeometry());
     const HRESULT ended = surfaceRenderer->EndScene(0);
     return FAILED(hr) ? hr : ended;
 }

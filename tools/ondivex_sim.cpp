@@ -36,6 +36,9 @@ const char kUsage[] =
     "                     0 keeps every wave forever)\n"
     "  --steps N          implicit steps to run (default 100)\n"
     "  --iterations K     conjugate-gradient iterations per step (default 2)\n"
+    "  --layout 1|4       grid cells per texel of the heights and the solver's vectors:\n"
+    "                     1, or 4 as 2 x 2 blocks (default 4, the faster; the heights\n"
+    "                     read and written are the same)\n"
     "  --current FILE     heights of the current level (.npy, float32 or float64, shape (H, W))\n"
     "  --previous FILE    heights of the previous level (default: the current ones)\n"
     "  --output FILE      write the current heights after the last step (.npy)\n"
@@ -78,6 +81,7 @@ struct Options {
     float velocity = 0.3f;
     float damping = kDefaultDamping;
     int steps = 100, iterations = 2;
+    int layout = kDefaultLayout;
     std::string current, previous, output, render;
     std::vector<Drop> drops;
     int rainInterval = 0;  // 0: no rain
@@ -181,6 +185,10 @@ Options parseOptions(int argc, char** argv) {
             o.steps = (int)parseInteger(arg, value(), 0, 100000000);
         } else if (arg == "--iterations") {
             o.iterations = (int)parseInteger(arg, value(), 0, 10000);
+        } else if (arg == "--layout") {
+            const std::string text = value();
+            if (text != "1" && text != "4") usageError("--layout expects 1 or 4, not '" + text + "'");
+            o.layout = text == "1" ? kOneCellLayout : kPackedLayout;
         } else if (arg == "--current") {
             o.current = fileName();
         } else if (arg == "--previous") {
@@ -327,7 +335,8 @@ int main(int argc, char** argv) {
     }
     WaterScene scene;
     WaterSimulation& water = scene.water;
-    HRESULT hr = status ? E_FAIL : scene.buildSimulation(device, o.width, o.height, o.velocity, o.damping);
+    HRESULT hr = status ? E_FAIL : scene.buildSimulation(device, o.width, o.height, o.velocity, o.damping,
+                                                                o.layout);
     if (!status && FAILED(hr)) {
         D3DCAPS9 caps;
         device->GetDeviceCaps(&caps);
@@ -347,8 +356,13 @@ int main(int argc, char** argv) {
         status = 1;
     }
     if (!status) {
-        if (!current.empty()) water.currentHeights->setData(current.data());
-        if (!previous.empty()) water.previousHeights->setData(previous.data());
+        if ((!current.empty() && FAILED(water.setHeights(water.currentHeights, current.data()))) ||
+            (!previous.empty() && FAILED(water.setHeights(water.previousHeights, previous.data())))) {
+            std::fprintf(stderr, "ondivex-sim: the heights cannot be uploaded\n");
+            status = 1;
+        }
+    }
+    if (!status) {
         if (o.benchmark) {
             const BenchmarkTimes times = timeLibraryOperations(device, water);
             std::printf("%ls\n", benchmarkText(o.width, o.height, times).c_str());
@@ -415,7 +429,7 @@ int main(int argc, char** argv) {
         // The heights are read back once, after the run, and checked: nothing
         // is written from heights that are no longer finite.
         HeightField field{o.width, o.height, std::vector<float>((size_t)o.width * o.height)};
-        if (FAILED(water.currentHeights->getData(field.values.data()))) {
+        if (FAILED(water.getHeights(water.currentHeights, field.values.data()))) {
             std::fprintf(stderr, "ondivex-sim: the heights cannot be read back\n");
             status = 1;
         } else if (const long bad = firstNotFinite(field.values); bad >= 0) {
