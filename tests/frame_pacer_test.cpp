@@ -84,6 +84,18 @@ TEST(FramePacer, WaitsAtMostOneRefreshAndRestarts) {
     EXPECT_EQ(pacer.waitAfterPresent(1.002, 0.0), 0.0);
 }
 
+// A swap that waited for the display now and then: the fast frame after it
+// still keeps a refresh from it, with or without a short minimum frame time.
+TEST(FramePacer, AFastFrameAfterABlockedSwapStillWaitsForTheRefresh) {
+    for (double minimum : {0.0, 0.005}) {
+        FramePacer pacer;
+        pacer.setRefreshRate(50);
+        pacer.setMinimumFrameTime(minimum);
+        EXPECT_EQ(pacer.waitAfterPresent(1.0, 0.015), 0.0) << minimum;  // the display paced it
+        EXPECT_NEAR(pacer.waitAfterPresent(1.003, 0.0005), kPeriod - 0.003, 1e-12) << minimum;
+    }
+}
+
 TEST(FramePacer, UnknownRateCountsAsSixtyHertz) {
     FramePacer pacer;
     for (double rate : {0.0, -1.0}) {

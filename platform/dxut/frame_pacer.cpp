@@ -26,22 +26,23 @@ void FramePacer::setMinimumFrameTime(double seconds) {
 }
 
 double FramePacer::waitAfterPresent(double now, double presentSeconds, bool vsync) {
-    // A swap that waited for the display paced this frame by itself; then
-    // only the minimum frame time is left to keep.
-    const bool displayPaced = presentSeconds >= kBlockedFraction * period_;
-    const double interval = vsync && !displayPaced ? std::max(period_, minimum_) : minimum_;
-    if (interval <= 0) {
+    const double spacing = vsync ? std::max(period_, minimum_) : minimum_;
+    if (spacing <= 0) {
         restart();
         return 0;
     }
-    if (nextFrame_ < 0 || now >= nextFrame_) {
-        // No earlier frame to keep the interval from, or the loop is behind:
+    // A swap that waited for the display paced this frame by itself; the
+    // next comes a spacing from now, unless the minimum frame time, longer
+    // than a refresh, still has to be kept from the frame before.
+    const bool displayPaced = vsync && presentSeconds >= kBlockedFraction * period_;
+    if ((displayPaced && minimum_ <= period_) || nextFrame_ < 0 || now >= nextFrame_) {
+        // Or there is no earlier frame to count from, or the loop is behind:
         // start counting from now.
-        nextFrame_ = now + interval;
+        nextFrame_ = now + spacing;
         return 0;
     }
     const double wait = nextFrame_ - now;
-    nextFrame_ += interval;
+    nextFrame_ += spacing;
     return wait;
 }
 
