@@ -17,6 +17,9 @@ struct AppState {
     bool startWindowed = true;
     int startGridSize = 512;
     bool screensaverMode = false;
+    // Drawing into a window handed over (a daemon's): its keys are the
+    // owner's, so the overlay offers none.
+    bool handedOverWindow = false;
     // Drawing into a daemon's window: the grid follows the window's shape
     // (startGridSize cells along its longer side), rebuilt with every resize.
     bool gridFollowsWindow = false;

@@ -99,6 +99,14 @@ void applyProgramOptions(const ProgramOptions& options) {
         app.showText = true;
         traceFlag("showText", app.showText);
     }
+    if (options.wireframe) {
+        app.wireframe = true;
+        traceFlag("wireframe", app.wireframe);
+    }
+    if (options.frameDelayMicroseconds) {
+        DXUTSetMinimumFrameTime(options.frameDelayMicroseconds * 1e-6);
+        trace("delay %d", options.frameDelayMicroseconds);
+    }
 }
 
 void applyVelocity(int hundredths) {

@@ -12,6 +12,7 @@
 #include "app/trace.h"
 #include "platform/dxut/dxut.h"
 #include "platform/win32/messagebox.h"
+#include "platform/win32/termination_signals.h"
 #include "scene/timing_benchmark.h"
 
 namespace {
@@ -39,19 +40,23 @@ bool gridFitsDevice(IDirect3DDevice9* device) {
 }
 
 // The framework's frame statistics whenever their line changes (about once a
-// second), so that a trace shows the rate the program runs at, and with them
-// the percentiles of the times between frames since the first picture.
+// second) or a second has passed, so that a trace shows the rate the program
+// runs at, and with them the percentiles of the times between frames since
+// the first picture.
 void traceFrameStats() {
     static std::wstring last;
     static std::vector<double> intervals, sorted;
-    static double previous = 0;
+    static double previous = 0, traced = 0;
     if (!traceEnabled()) return;
     const double now = DXUTGetGlobalTimer()->GetAbsoluteTime();
     if (app.framesSinceReset <= kFramesUntilShown) intervals.clear();
     else intervals.push_back(now - previous);
     previous = now;
-    if (last == DXUTGetFrameStats()) return;
+    // A steady rate renews the line with the same text: once a second it is
+    // traced all the same.
+    if (last == DXUTGetFrameStats() && now - traced < 1.0) return;
     last = DXUTGetFrameStats();
+    traced = now;
     trace("stats %s", oneLine(last).c_str());
     if (intervals.size() < 2) return;
     sorted = intervals;
@@ -100,6 +105,9 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
     hr = app.scene.buildSimulation(device, app.gridWidth, app.gridHeight, app.velocity,
                                      app.damping, app.layout);
     if (FAILED(hr)) return hr;
+    // A signal during the build ends the program before the next long step
+    // (loading and compiling effects); the framework takes this as no failure.
+    if (terminationRequested()) return E_ABORT;
     app.backBufferWidth = (int)backBuffer->Width;
     app.backBufferHeight = (int)backBuffer->Height;
     if (app.font) {
@@ -116,6 +124,7 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
         onDestroyDevice(nullptr);
         std::exit(-1);
     }
+    if (terminationRequested()) return E_ABORT;
     hr = app.scene.buildRendering(device);
     if (FAILED(hr)) return hr;
 
