@@ -164,7 +164,7 @@ case_start_and_escape() {
     [ "$(xdotool getwindowname "$window")" = "$title" ] || fail "title '$(xdotool getwindowname "$window")'"
     [ "$(client_size)" = "600x600" ] || fail "client size $(client_size), expected 600x600"
     expect_line "^start grid 512x512 demo$"
-    expect_line "^reset 600x600 grid 512x512 velocity 0.30 damping 0.008$"
+    expect_line "^reset 600x600 grid 512x512 velocity 0.30 damping 0.008 layout 4$"
     shot start
     # The overlay is hidden: no yellow statistics at the top-left.
     [ "$(colour_pixels start 0 0 400 60 255 255 0 40)" = 0 ] || fail "text shown at start"
