@@ -36,6 +36,22 @@ const wchar_t kWindowTitle[] = L"Shader 2.0 Ondivex V. 1.1 (Build:Tue May 24 09:
 // The program's exit code for a grid or an option it cannot use.
 constexpr int kExitBadStart = 2;
 
+// The first frame's work: the window DXUTCreateDevice will make (or take),
+// and the grid, which in a window handed over takes the window's shape.
+RasterizerWork plannedWork() {
+    RasterizerWork work;
+    DXUTPlannedBackBufferSize(app.startWindowed, windowSideForGrid(app.gridWidth),
+                              windowSideForGrid(app.gridHeight), &work.windowWidth,
+                              &work.windowHeight);
+    work.gridWidth = std::clamp(app.gridWidth, 1, kMaxGridSide);
+    work.gridHeight = std::clamp(app.gridHeight, 1, kMaxGridSide);
+    if (app.gridFollowsWindow && work.windowWidth > 0 && work.windowHeight > 0)
+        gridForWindow(std::clamp(app.startGridSize, 1, kMaxGridSide), work.windowWidth,
+                      work.windowHeight, &work.gridWidth, &work.gridHeight);
+    work.packedGrid = app.layout == kPackedLayout;
+    return work;
+}
+
 }  // namespace
 
 int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
@@ -108,11 +124,12 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     applyProgramOptions(options);
     DXUTInit(true, true, true);
 
-    // The software rasteriser's thread count follows the starting grid; it
-    // must be set before the first GL context exists (a grid refused below
-    // is past caring).
-    chooseRasterizerThreads(std::clamp(app.gridWidth, 1, kMaxGridSide),
-                            std::clamp(app.gridHeight, 1, kMaxGridSide));
+    if (options.target == DrawTarget::rootWindow) DXUTUseExistingWindow(DXUT_ROOT_WINDOW);
+    else if (options.target == DrawTarget::existingWindow) DXUTUseExistingWindow(options.windowId);
+    // The software rasteriser's thread count follows the first frame's work,
+    // the grid's cells and the window's pixels; it must be set before the
+    // first GL context exists (a grid refused below is past caring).
+    const RasterizerThreadChoice threads = chooseRasterizerThreads(plannedWork());
     // A grid without cells or beyond the driver's textures is refused before
     // any window exists.
     const std::wstring problem =
@@ -124,14 +141,11 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     trace("start grid %dx%d %s", app.gridWidth, app.gridHeight,
           app.screensaverMode ? "screensaver" : "demo");
     trace("seed %u", (unsigned)rainSeed);
-
-    if (options.target == DrawTarget::rootWindow) {
-        trace("window root");
-        DXUTUseExistingWindow(DXUT_ROOT_WINDOW);
-    } else if (options.target == DrawTarget::existingWindow) {
-        trace("window 0x%lx", options.windowId);
-        DXUTUseExistingWindow(options.windowId);
-    }
+    if (threads.source == RasterizerThreadChoice::Source::Grid)
+        trace("threads %d for %dx%d in %dx%d", threads.threads, threads.work.gridWidth,
+              threads.work.gridHeight, threads.work.windowWidth, threads.work.windowHeight);
+    if (options.target == DrawTarget::rootWindow) trace("window root");
+    else if (options.target == DrawTarget::existingWindow) trace("window 0x%lx", options.windowId);
     HICON icon = loadProgramIcon();
     DXUTCreateWindow(kWindowTitle, nullptr, icon, nullptr, CW_USEDEFAULT, CW_USEDEFAULT);
     DXUTDestroyIcon(icon);

@@ -4,7 +4,9 @@
 //                  conjugate-gradient iterations, the shift of time levels;
 //   BM_WholeFrame  the program's frame update and frame render (the shaded
 //                  surface, its stretch over a 600 x 600 back buffer, the text
-//                  overlay and both panels), then Present.
+//                  overlay and both panels), then Present;
+//   BM_ShadeAlone  the shading of the surface at the grid's size alone.
+// The second argument is the layout of the water's vectors (1 or 4).
 // Each frame ends with a wait for the device, as a presented frame does. Run
 // with --benchmark_repetitions and --benchmark_enable_random_interleaving to
 // compare the two side by side.
@@ -26,7 +28,7 @@ constexpr int kBackBufferSide = 600;
 // them, with the overlay, the panels and the rain on.
 class HeadlessProgram {
 public:
-    HeadlessProgram(benchmark::State& state, int grid) {
+    HeadlessProgram(benchmark::State& state, int grid, int layout) {
         static bool initialised = false;
         if (!initialised) initApplication();
         initialised = true;
@@ -41,6 +43,7 @@ public:
         backBuffer->GetDesc(&desc_);
         backBuffer->Release();
         app.gridWidth = app.gridHeight = grid;
+        app.layout = layout;
         app.showText = true;
         app.showControls = true;
         app.rain.rainEnabled = true;
@@ -86,14 +89,22 @@ void timeFrames(benchmark::State& state, IDirect3DDevice9* device, Frame frame) 
 }
 
 void BM_StepAlone(benchmark::State& state) {
-    HeadlessProgram program(state, (int)state.range(0));
+    HeadlessProgram program(state, (int)state.range(0), (int)state.range(1));
     if (!program.ok()) return;
     IDirect3DDevice9* device = program.device();
     timeFrames(state, device, [&] { app.scene.frameMove(device, FrameInput{}, app.rain); });
 }
 
+void BM_ShadeAlone(benchmark::State& state) {
+    HeadlessProgram program(state, (int)state.range(0), (int)state.range(1));
+    if (!program.ok()) return;
+    IDirect3DDevice9* device = program.device();
+    for (int i = 0; i < 20; ++i) app.scene.frameMove(device, FrameInput{}, app.rain);
+    timeFrames(state, device, [&] { app.scene.renderSurface(device); });
+}
+
 void BM_WholeFrame(benchmark::State& state) {
-    HeadlessProgram program(state, (int)state.range(0));
+    HeadlessProgram program(state, (int)state.range(0), (int)state.range(1));
     if (!program.ok()) return;
     IDirect3DDevice9* device = program.device();
     auto frame = [&] {
@@ -106,8 +117,11 @@ void BM_WholeFrame(benchmark::State& state) {
 
 // Two seconds a grid: a handful of 512² frames says little on a shared
 // software rasteriser.
-#define GRIDS ->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)
+#define GRIDS                                                                              \
+    ->ArgsProduct({{128, 256, 512}, {1, 4}})->Unit(benchmark::kMillisecond)->UseRealTime() \
+        ->MeasureProcessCPUTime()->MinTime(2.0)
 BENCHMARK(BM_StepAlone) GRIDS;
+BENCHMARK(BM_ShadeAlone) GRIDS;
 BENCHMARK(BM_WholeFrame) GRIDS;
 
 }  // namespace

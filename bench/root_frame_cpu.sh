@@ -30,12 +30,18 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(tr -d '\n' <"$work/display")"
 
 # PROGRAM GRID FRAMES: "user system wall" of one run; its trace in $work/trace.
+# The grid comes first, before the program's own arguments.
 run() {
+    local binary arguments
+    read -r binary arguments <<<"$1"
     if [ "$threads" = chosen ]; then unset LP_NUM_THREADS; else export LP_NUM_THREADS=$threads; fi
     # shellcheck disable=SC2086
-    /usr/bin/time -o "$work/time" -f '%U %S %e' $1 "$2" -root -trace "-quitafterframe:$3" \
-        >"$work/trace" 2>/dev/null
-    cat "$work/time"
+    if ! /usr/bin/time -o "$work/time" -f '%U %S %e' "$binary" "$2" $arguments -root -trace \
+        "-quitafterframe:$3" >"$work/trace" 2>"$work/errors"; then
+        echo "$1 $2: the run failed: $(tail -n 3 "$work/errors")" >&2
+        exit 1
+    fi
+    tail -n 1 "$work/time"
 }
 
 median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

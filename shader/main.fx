@@ -112,13 +112,15 @@ Neighbourhood packedNeighbourhoodAt(ivec2 cell) {
     vec4 t01 = texelFetch(tHeightMap, clamp(base + ivec2(0, 1), ivec2(0), lastTexel), 0);
     vec4 t11 = texelFetch(tHeightMap, clamp(base + ivec2(1, 1), ivec2(0), lastTexel), 0);
     // Four rows of four cells; the neighbourhood starts at cell - 1, one
-    // cell into them where that is odd.
-    vec4 rows[4] = vec4[4](vec4(t00.rg, t10.rg), vec4(t00.ba, t10.ba), vec4(t01.rg, t11.rg),
-                           vec4(t01.ba, t11.ba));
+    // cell into them where that is odd. (Selections, not an indexed array,
+    // which the software rasteriser would read per pixel from memory.)
+    vec4 row0 = vec4(t00.rg, t10.rg), row1 = vec4(t00.ba, t10.ba);
+    vec4 row2 = vec4(t01.rg, t11.rg), row3 = vec4(t01.ba, t11.ba);
     bvec2 odd = equal((cell - 1) & 1, ivec2(1));
-    vec3 top = odd.x ? rows[odd.y ? 1 : 0].yzw : rows[odd.y ? 1 : 0].xyz;
-    vec3 middle = odd.x ? rows[odd.y ? 2 : 1].yzw : rows[odd.y ? 2 : 1].xyz;
-    vec3 bottom = odd.x ? rows[odd.y ? 3 : 2].yzw : rows[odd.y ? 3 : 2].xyz;
+    vec4 topRow = odd.y ? row1 : row0, middleRow = odd.y ? row2 : row1, bottomRow = odd.y ? row3 : row2;
+    vec3 top = odd.x ? topRow.yzw : topRow.xyz;
+    vec3 middle = odd.x ? middleRow.yzw : middleRow.xyz;
+    vec3 bottom = odd.x ? bottomRow.yzw : bottomRow.xyz;
     // At the grid's edges the cells beyond take the edge's heights.
     if (cell.y == 0) top = middle;
     if (cell.y == grid.y - 1) bottom = middle;

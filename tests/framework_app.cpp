@@ -242,7 +242,12 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--fail-reset:", 13) == 0) app.failReset = std::atoi(argv[i] + 13);
         if (std::strcmp(argv[i], "--hotkey-f8") == 0) hotkeyF8 = true;
         int w, h;
-        if (std::sscanf(argv[i], "--grid:%dx%d", &w, &h) == 2) chooseRasterizerThreads(w, h);
+        if (std::sscanf(argv[i], "--grid:%dx%d", &w, &h) == 2) {
+            RasterizerWork work;
+            work.gridWidth = w;
+            work.gridHeight = h;
+            chooseRasterizerThreads(work);
+        }
     }
     DXUTSetCallbackDeviceCreated(onCreated);
     DXUTSetCallbackDeviceReset(onReset);

@@ -20,26 +20,51 @@ std::string environmentThreads() {
 
 }  // namespace
 
-TEST(RasterizerThreads, OneThreadPer128By128CellsUpToEightThenAllProcessorsBeyond512Squared) {
+RasterizerWork work(int gridWidth, int gridHeight, bool packed = true, int windowWidth = 0,
+                    int windowHeight = 0) {
+    RasterizerWork w;
+    w.gridWidth = gridWidth;
+    w.gridHeight = gridHeight;
+    w.packedGrid = packed;
+    w.windowWidth = windowWidth;
+    w.windowHeight = windowHeight;
+    return w;
+}
+
+TEST(RasterizerThreads, AThreadForEveryRefreshOfAFramesWorkUpToFourWhileTheStepsPassesAreSmall) {
     struct Case {
-        int w, h, processors, threads;
+        RasterizerWork work;
+        int processors, threads;
     } cases[] = {
-        {1, 1, 15, 1},        {128, 128, 15, 1},    {181, 181, 15, 1},    {182, 182, 15, 2},
-        {1024, 16, 15, 1},    {256, 256, 15, 4},    {384, 384, 15, 8},    {512, 512, 15, 8},
-        {4096, 64, 15, 8},    {513, 512, 15, 15},   {1024, 1024, 15, 15}, {2048, 2048, 15, 15},
-        {512, 512, 1, 1},     {256, 256, 3, 3},     {1024, 1024, 6, 6},   {0, 0, 15, 1},
-        {32768, 32768, 64, 64},
+        // the simulator: the grid alone
+        {work(1, 1), 15, 1},          {work(0, 0), 15, 1},          {work(380, 380), 15, 1},
+        {work(400, 400), 15, 2},      {work(512, 512), 15, 2},      {work(512, 512, false), 15, 3},
+        {work(1024, 1024), 15, 4},    {work(2048, 2048), 15, 15},   {work(1024, 1024, false), 15, 11},
+        {work(32768, 32768), 64, 64}, {work(1024, 1024), 2, 2},     {work(512, 512), 1, 1},
+        // a screensaver's 1280 x 1024 window: a whole-window pass is most of
+        // a small grid's frame
+        {work(64, 51, true, 1280, 1024), 15, 1},   {work(184, 147, true, 1280, 1024), 15, 1},
+        {work(256, 205, true, 1280, 1024), 15, 2}, {work(512, 410, true, 1280, 1024), 15, 3},
+        {work(1024, 819, true, 1280, 1024), 15, 4},
+        // a 3840 x 2160 screen takes five threads for its pixels alone
+        {work(64, 36, true, 3840, 2160), 15, 5},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(rasterizerThreadsForGrid(c.w, c.h, c.processors), c.threads)
-            << c.w << " x " << c.h << " on " << c.processors << " processors";
-    // Never fewer threads for a larger grid.
+    for (const Case& c : cases) {
+        const RasterizerWork& w = c.work;
+        EXPECT_EQ(rasterizerThreadsFor(w, c.processors), c.threads)
+            << w.gridWidth << " x " << w.gridHeight << (w.packedGrid ? " packed" : " one a texel")
+            << " in " << w.windowWidth << " x " << w.windowHeight << " on " << c.processors
+            << " processors";
+    }
+    // Never fewer threads for a larger grid or a larger window.
     int previous = 1;
     for (int side = 16; side <= 2048; side += 16) {
-        int threads = rasterizerThreadsForGrid(side, side, 15);
+        const int threads = rasterizerThreadsFor(work(side, side, true, 1280, 1024), 15);
         EXPECT_GE(threads, previous) << side;
         previous = threads;
     }
+    EXPECT_LE(rasterizerThreadsFor(work(256, 256, true, 640, 480), 15),
+              rasterizerThreadsFor(work(256, 256, true, 1920, 1080), 15));
 }
 
 TEST(RasterizerThreads, TheUsersCountStandsAndAChoiceAfterTheDriverStartsSetsNothing) {
@@ -48,26 +73,29 @@ TEST(RasterizerThreads, TheUsersCountStandsAndAChoiceAfterTheDriverStartsSetsNot
     EXPECT_EQ(rasterizerThreadsNote(kLlvmpipe), "") << "nothing chosen, nothing said";
 
     setenv("LP_NUM_THREADS", "3", 1);
-    RasterizerThreadChoice given = chooseRasterizerThreads(128, 128);
+    RasterizerThreadChoice given = chooseRasterizerThreads(work(128, 128));
     EXPECT_EQ(given.source, Source::Environment);
     EXPECT_EQ(given.threads, 3);
     EXPECT_EQ(environmentThreads(), "3");
     EXPECT_EQ(rasterizerThreadsNote(kLlvmpipe), "3 threads (LP_NUM_THREADS)");
 
     unsetenv("LP_NUM_THREADS");
-    RasterizerThreadChoice chosen = chooseRasterizerThreads(128, 96);
+    RasterizerThreadChoice chosen = chooseRasterizerThreads(work(128, 96));
     EXPECT_EQ(chosen.source, Source::Grid);
     EXPECT_EQ(chosen.threads, 1);
     EXPECT_EQ(environmentThreads(), "1");
-    EXPECT_EQ(rasterizerThreadChoice().gridWidth, 128);
+    EXPECT_EQ(rasterizerThreadChoice().work.gridWidth, 128);
     EXPECT_EQ(rasterizerThreadsNote(kLlvmpipe), "1 thread (chosen for 128x96)");
+    unsetenv("LP_NUM_THREADS");
+    chooseRasterizerThreads(work(512, 410, true, 1280, 1024));
+    EXPECT_EQ(rasterizerThreadsNote(kLlvmpipe), "3 threads (chosen for 512x410 in 1280x1024)");
     EXPECT_EQ(rasterizerThreadsNote("Some GPU"), "") << "only llvmpipe reads the count";
 
     // Once a device exists the driver has read the variable: too late.
     IDirect3DDevice9* device = nullptr;
     ASSERT_TRUE(SUCCEEDED(createHeadlessDevice(8, 8, &device)));
     unsetenv("LP_NUM_THREADS");
-    RasterizerThreadChoice late = chooseRasterizerThreads(1024, 1024);
+    RasterizerThreadChoice late = chooseRasterizerThreads(work(1024, 1024));
     EXPECT_EQ(late.source, Source::TooLate);
     EXPECT_EQ(environmentThreads(), "(unset)");
     EXPECT_EQ(rasterizerThreadsNote(device->rendererName()), "");

@@ -321,7 +321,11 @@ int main(int argc, char** argv) {
     else previous = current;
 
     // Before the device: the software rasteriser reads its thread count once.
-    chooseRasterizerThreads(o.width, o.height);
+    RasterizerWork work;
+    work.gridWidth = o.width;
+    work.gridHeight = o.height;
+    work.packedGrid = o.layout == kPackedLayout;
+    chooseRasterizerThreads(work);
     IDirect3DDevice9* device = nullptr;
     std::string reason;
     if (FAILED(createHeadlessDevice(64, 64, &device, &reason))) {

@@ -21,19 +21,26 @@ int availableProcessors() {
 
 }  // namespace
 
-int rasterizerThreadsForGrid(int gridWidth, int gridHeight, int processors) {
-    const double cells = (double)std::max(gridWidth, 1) * std::max(gridHeight, 1);
-    const double perThread = 128.0 * 128.0;
-    const double fewUpTo = 512.0 * 512.0;  // up to here eight threads are as fast as more
-    const double most = cells <= fewUpTo ? 8.0 : (double)std::max(processors, 1);
-    return (int)std::clamp(std::floor(cells / perThread), 1.0,
-                           std::min(most, (double)std::max(processors, 1)));
+int rasterizerThreadsFor(const RasterizerWork& work, int processors) {
+    const double cells = (double)std::max(work.gridWidth, 1) * std::max(work.gridHeight, 1);
+    const double pixels = (double)std::max(work.windowWidth, 0) * std::max(work.windowHeight, 0);
+    const double microsecondsPerCell = work.packedGrid ? 0.107 : 0.167;
+    const double windowMs = pixels * 9.2e-6;
+    const double frameMs = cells * microsecondsPerCell / 1000.0 + windowMs + 1.0;
+    const double refreshMs = 1000.0 / 60.0;
+    // The window's passes are large and share well among threads; the step's
+    // many small ones do only once its vectors are large.
+    const double texels = work.packedGrid ? cells / 4.0 : cells;
+    const int most = texels <= 512.0 * 512.0
+                         ? std::max(4, (int)std::ceil(windowMs / refreshMs))
+                         : std::max(processors, 1);
+    const double wanted = std::ceil(frameMs / refreshMs);
+    return (int)std::clamp(wanted, 1.0, (double)std::min(most, std::max(processors, 1)));
 }
 
-RasterizerThreadChoice chooseRasterizerThreads(int gridWidth, int gridHeight) {
+RasterizerThreadChoice chooseRasterizerThreads(const RasterizerWork& work) {
     RasterizerThreadChoice choice;
-    choice.gridWidth = gridWidth;
-    choice.gridHeight = gridHeight;
+    choice.work = work;
     if (const char* given = std::getenv("LP_NUM_THREADS")) {
         choice.source = RasterizerThreadChoice::Source::Environment;
         choice.threads = std::max(0, std::atoi(given));
@@ -41,7 +48,7 @@ RasterizerThreadChoice chooseRasterizerThreads(int gridWidth, int gridHeight) {
         choice.source = RasterizerThreadChoice::Source::TooLate;
     } else {
         choice.source = RasterizerThreadChoice::Source::Grid;
-        choice.threads = rasterizerThreadsForGrid(gridWidth, gridHeight, availableProcessors());
+        choice.threads = rasterizerThreadsFor(work, availableProcessors());
         setenv("LP_NUM_THREADS", std::to_string(choice.threads).c_str(), 1);
     }
     lastChoice = choice;
@@ -56,8 +63,11 @@ std::string rasterizerThreadsNote(const std::string& rendererName) {
     if (rendererName.find("llvmpipe") == std::string::npos || c.threads < 1) return "";
     std::string note = std::to_string(c.threads) + (c.threads == 1 ? " thread" : " threads");
     if (c.source == Source::Environment) return note + " (LP_NUM_THREADS)";
-    return note + " (chosen for " + std::to_string(c.gridWidth) + "x" +
-           std::to_string(c.gridHeight) + ")";
+    const RasterizerWork& w = c.work;
+    note += " (chosen for " + std::to_string(w.gridWidth) + "x" + std::to_string(w.gridHeight);
+    if (w.windowWidth > 0 && w.windowHeight > 0)
+        note += " in " + std::to_string(w.windowWidth) + "x" + std::to_string(w.windowHeight);
+    return note + ")";
 }
 
 void noteGLDriverStarting() { driverStarted = true; }

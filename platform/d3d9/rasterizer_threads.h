@@ -1,20 +1,22 @@
-// How many threads the software rasteriser shades with, chosen from the grid.
+// How many threads the software rasteriser shades with, chosen from a frame's
+// work: the grid's cells and the window's pixels.
 //
 // Mesa's llvmpipe splits every draw among LP_NUM_THREADS threads (by default
 // one per processor) and reads that variable once, when the driver starts
 // with the process's first GL display. A draw that reads what the draw before
 // it wrote waits for all of them, a fixed hand-off per pass that grows with
-// the thread count. The water step is some 50 to 70 passes, so small grids run
-// fastest on one thread and large grids on all processors.
+// the thread count and costs processor time: the water step is some 30
+// passes, most of them over a few of the rasteriser's 64 x 64 tiles, so more
+// threads than a frame needs buy little speed for much processor time.
 //
-// Contract of chooseRasterizerThreads(gridWidth, gridHeight):
+// Contract of chooseRasterizerThreads(work):
 //   - Call it before the process's first device or window exists: once the
 //     driver has started, setting the variable changes nothing, so a later
 //     call sets nothing and records that it came too late.
 //   - When LP_NUM_THREADS is already set it does nothing: the user's count
 //     stands, and is recorded as such.
-//   - Otherwise it sets LP_NUM_THREADS to rasterizerThreadsForGrid for the
-//     grid and the processors the process may run on. It cannot tell yet
+//   - Otherwise it sets LP_NUM_THREADS to rasterizerThreadsFor the work and
+//     the processors the process may run on. It cannot tell yet
 //     whether the driver will be llvmpipe; other drivers ignore the variable.
 //     Whether the choice applies is decided once the device exists, from the
 //     renderer's name (rasterizerThreadsNote).
@@ -25,6 +27,13 @@
 
 #include <string>
 
+// What a frame asks of the rasteriser.
+struct RasterizerWork {
+    int gridWidth = 0, gridHeight = 0;
+    bool packedGrid = true;  // the water's vectors hold four cells a texel
+    int windowWidth = 0, windowHeight = 0;  // 0 x 0: no window (the simulator)
+};
+
 struct RasterizerThreadChoice {
     enum class Source {
         None,         // chooseRasterizerThreads was not called
@@ -34,28 +43,32 @@ struct RasterizerThreadChoice {
     };
     Source source = Source::None;
     int threads = 0;  // Environment, Grid: the count in LP_NUM_THREADS (0 if not a number)
-    int gridWidth = 0;
-    int gridHeight = 0;
+    RasterizerWork work;
 };
 
-RasterizerThreadChoice chooseRasterizerThreads(int gridWidth, int gridHeight);
+RasterizerThreadChoice chooseRasterizerThreads(const RasterizerWork& work);
 
-// The rule: one thread for every 128 x 128 cells of the grid, at least one,
-// at most eight up to 512 x 512 cells and all `processors` above: one thread
-// up to 181 x 181, two from 182 x 182, four at 256 x 256, eight from about
-// 362 x 362 to 512 x 512, all processors beyond. llvmpipe splits a draw among its threads by 64 x 64
-// tiles, so a 128 x 128 pass has four tiles to share, and the reductions'
-// shrinking passes fewer still; and every pass that reads the previous one
-// waits for all threads. Measured on the water step (README): up to 512 x 512
-// four or eight threads are as fast as fifteen, beyond it all of them win.
-int rasterizerThreadsForGrid(int gridWidth, int gridHeight, int processors);
+// The rule: as many threads as it takes for each to shade at most a display
+// refresh (16.7 ms) of a frame, at least one and at most `processors`; and,
+// while the step's vectors hold at most 512 x 512 texels (a grid of 1024 x
+// 1024 cells four to a texel, 512 x 512 one to a texel), whose many small
+// passes share badly among threads, at most four or what the window's
+// pixels alone take. A frame's work is estimated on one thread from the
+// bench (README): 0.107 µs a cell four to a texel and 0.167 µs one to a texel
+// (the step and the shading), 9.2 ns a pixel of the window (the stretch and
+// the hand-over to the screen) and 1 ms besides. So a 1280 x 1024 window
+// takes one thread up to a grid of about 184 x 184 cells, two up to about
+// 435 x 435, three at 512 and four at 1024; a 3840 x 2160 screen five for
+// its pixels; the simulator one up to about 380 x 380 and two at 512.
+int rasterizerThreadsFor(const RasterizerWork& work, int processors);
 
 // The last choice (Source::None before any).
 const RasterizerThreadChoice& rasterizerThreadChoice();
 
 // What the statistics lines add after the renderer's name: "1 thread (chosen
-// for 128x128)" or "4 threads (LP_NUM_THREADS)" when the renderer is llvmpipe
-// and a count was chosen or given; empty otherwise.
+// for 128x128)", "2 threads (chosen for 256x205 in 1280x1024)" or "4 threads
+// (LP_NUM_THREADS)" when the renderer is llvmpipe and a count was chosen or
+// given; empty otherwise.
 std::string rasterizerThreadsNote(const std::string& rendererName);
 
 // Called when the GL driver starts (the first display is initialised); after

@@ -139,6 +139,13 @@ constexpr unsigned long DXUT_ROOT_WINDOW = ~0ul;
 // display, or no window with that id, is a fatal error with exit code
 // DXUT_EXIT_NO_WINDOW and a message naming the window.
 void DXUTUseExistingWindow(unsigned long windowId);
+// The back buffer's size that DXUTCreateDevice will choose for these
+// arguments, before the framework's video starts (the software rasteriser's
+// thread count must be set before then): an existing window and the screen
+// are measured on an X connection of their own. 0 x 0 where that cannot be
+// told (no X display).
+void DXUTPlannedBackBufferSize(bool windowed, int suggestedWidth, int suggestedHeight, int* width,
+                               int* height);
 // suggestedWidth/Height is the windowed client size (0 gives 640 × 480);
 // full screen uses the desktop's size. -width, -height, -windowed,
 // -fullscreen and -adapter override the arguments.

@@ -9,14 +9,9 @@
 #include <cstdlib>
 
 #include "platform/dxut/dxut.h"
+#include "platform/dxut/x11_requests.h"
 
 namespace {
-
-bool xRequestFailed = false;
-int noteXError(Display*, XErrorEvent*) {
-    xRequestFailed = true;
-    return 0;
-}
 
 std::string displayName() {
     const char* name = std::getenv("DISPLAY");
@@ -24,8 +19,9 @@ std::string displayName() {
 }
 
 // The window's X id when it exists (the root window's for DXUT_ROOT_WINDOW),
-// 0 with the reason otherwise.
-Window existingWindow(unsigned long windowId, std::string* reason) {
+// 0 with the reason otherwise; its size in *width x *height when given.
+Window existingWindow(unsigned long windowId, std::string* reason, int* width = nullptr,
+                      int* height = nullptr) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         *reason = "Cannot draw into " + existingWindowName(windowId) + ": no X server answers on " +
@@ -36,15 +32,17 @@ Window existingWindow(unsigned long windowId, std::string* reason) {
     const bool root = windowId == DXUT_ROOT_WINDOW;
     const Window window = root ? DefaultRootWindow(display) : (Window)windowId;
     bool exists = root || windowId <= 0xFFFFFFFFul;
-    if (exists && !root) {
-        XSync(display, False);
-        xRequestFailed = false;
-        int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(noteXError);
-        XWindowAttributes attributes;
-        exists = XGetWindowAttributes(display, window, &attributes) != 0;
-        XSync(display, False);
-        XSetErrorHandler(previous);
-        exists = exists && !xRequestFailed;
+    if (exists) {
+        // A bad id is an X error: an answer here, not the end of the process.
+        XWindowAttributes attributes{};
+        Status got = 0;
+        const bool answered =
+            runTolerantly(display, [&] { got = XGetWindowAttributes(display, window, &attributes); });
+        exists = answered && got != 0;
+        if (exists && width && height) {
+            *width = attributes.width;
+            *height = attributes.height;
+        }
     }
     XCloseDisplay(display);
     if (!exists) {
@@ -56,6 +54,11 @@ Window existingWindow(unsigned long windowId, std::string* reason) {
 }
 
 }  // namespace
+
+bool measureExistingWindow(unsigned long windowId, int* width, int* height) {
+    std::string reason;
+    return existingWindow(windowId, &reason, width, height) != 0;
+}
 
 std::string existingWindowName(unsigned long windowId) {
     if (windowId == DXUT_ROOT_WINDOW) return "the root window";

@@ -20,5 +20,9 @@ struct SDL_Window;
 // with a sentence in *reason, when there is no X display or no such window.
 SDL_Window* openExistingWindow(unsigned long windowId, std::string* reason);
 
+// The window's size (the screen's for DXUT_ROOT_WINDOW), asked on a
+// connection of its own; false when there is no X display or no such window.
+bool measureExistingWindow(unsigned long windowId, int* width, int* height);
+
 // "the root window" or "the window 0x2a00007".
 std::string existingWindowName(unsigned long windowId);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/dxut/existing_window.h"
 #include "platform/dxut/framework_state.h"
 #include "platform/dxut/sdl_window_context.h"
 
@@ -28,6 +29,17 @@ void desktopSize(int* width, int* height) {
         *width = 1024;
         *height = 768;
     }
+}
+
+// The windowed and the full-screen back-buffer sizes: the switches over the
+// suggested size (640 x 480 without one) and the desktop's.
+void switchedSizes(int suggestedWidth, int suggestedHeight, int desktopWidth, int desktopHeight,
+                   int windowedSize[2], int fullScreenSize[2]) {
+    const FrameworkSwitches& s = framework().switches;
+    windowedSize[0] = s.width ? *s.width : suggestedWidth > 0 ? suggestedWidth : 640;
+    windowedSize[1] = s.height ? *s.height : suggestedHeight > 0 ? suggestedHeight : 480;
+    fullScreenSize[0] = s.width ? *s.width : desktopWidth;
+    fullScreenSize[1] = s.height ? *s.height : desktopHeight;
 }
 
 bool acceptedByProgram(D3DDEVTYPE type, bool windowed) {
@@ -228,6 +240,24 @@ void changeDevice(const DXUTDeviceSettings& settings) {
 
 }  // namespace
 
+void DXUTPlannedBackBufferSize(bool windowed, int suggestedWidth, int suggestedHeight, int* width,
+                               int* height) {
+    FrameworkState& f = framework();
+    *width = *height = 0;
+    if (f.existingWindow) {
+        measureExistingWindow(f.existingWindowId, width, height);
+        return;
+    }
+    if (f.switches.windowed) windowed = *f.switches.windowed;
+    int desktopWidth = 0, desktopHeight = 0;
+    if (!windowed) measureExistingWindow(DXUT_ROOT_WINDOW, &desktopWidth, &desktopHeight);
+    int windowedSize[2], fullScreenSize[2];
+    switchedSizes(suggestedWidth, suggestedHeight, desktopWidth, desktopHeight, windowedSize,
+                  fullScreenSize);
+    *width = windowed ? windowedSize[0] : fullScreenSize[0];
+    *height = windowed ? windowedSize[1] : fullScreenSize[1];
+}
+
 HRESULT DXUTCreateDevice(UINT adapter, bool windowed, int suggestedWidth, int suggestedHeight,
                          DXUTIsDeviceAcceptableCallback isAcceptable,
                          DXUTModifyDeviceSettingsCallback modifySettings, void* userContext) {
@@ -258,12 +288,17 @@ HRESULT DXUTCreateDevice(UINT adapter, bool windowed, int suggestedWidth, int su
     settings.AdapterOrdinal = 0;
     settings.AdapterFormat = D3DFMT_X8R8G8B8;
     D3DPRESENT_PARAMETERS& pp = settings.pp;
-    const bool sizeSwitches = !f.existingWindow;
-    f.windowedWidth = sizeSwitches && s.width ? *s.width : suggestedWidth > 0 ? suggestedWidth : 640;
-    f.windowedHeight = sizeSwitches && s.height ? *s.height : suggestedHeight > 0 ? suggestedHeight : 480;
-    desktopSize(&f.fullScreenWidth, &f.fullScreenHeight);
-    if (!windowed && s.width) f.fullScreenWidth = *s.width;
-    if (!windowed && s.height) f.fullScreenHeight = *s.height;
+    int desktopWidth = 0, desktopHeight = 0;
+    desktopSize(&desktopWidth, &desktopHeight);
+    int windowedSize[2], fullScreenSize[2];
+    switchedSizes(suggestedWidth, suggestedHeight, desktopWidth, desktopHeight, windowedSize,
+                  fullScreenSize);
+    // The size switches apply to the window the framework makes, and to full
+    // screen only when it starts there.
+    f.windowedWidth = f.existingWindow ? suggestedWidth : windowedSize[0];
+    f.windowedHeight = f.existingWindow ? suggestedHeight : windowedSize[1];
+    f.fullScreenWidth = windowed ? desktopWidth : fullScreenSize[0];
+    f.fullScreenHeight = windowed ? desktopHeight : fullScreenSize[1];
     pp.BackBufferWidth = (UINT)(windowed ? f.windowedWidth : f.fullScreenWidth);
     pp.BackBufferHeight = (UINT)(windowed ? f.windowedHeight : f.fullScreenHeight);
     pp.BackBufferFormat = D3DFMT_X8R8G8B8;
