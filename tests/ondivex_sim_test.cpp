@@ -193,18 +193,28 @@ TEST(OndivexSim, HeightsThatAreNoLongerFiniteAfterTheRunAreNotWritten) {
 TEST(OndivexSim, HeightsMatchADoublePrecisionSimulationOfTheSameSteps) {
     ScratchFolder folder;
     ASSERT_TRUE(folder.valid());
-    const int w = 20, h = 12, steps = 25;
-    HeightField current{w, h, bump(w, h)};
-    std::string error;
-    ASSERT_TRUE(writeHeightField(folder.file("current.npy"), current, &error)) << error;
-    // Damping 0 is the undamped scheme; 0.03 damps strongly enough that a
-    // missing friction or viscous term moves heights by far more than the
-    // tolerance.
-    for (const char* damping : {"0", "0.03"}) {
-        SCOPED_TRACE(std::string("damping ") + damping);
+    const int steps = 25;
+    // Both layouts, on an even grid and an odd one (whose four-cells-a-texel
+    // vectors carry cells beyond the grid). Damping 0 is the undamped
+    // scheme; 0.03 damps strongly enough that a missing friction or viscous
+    // term moves heights by far more than the tolerance.
+    struct Case {
+        int w, h;
+        const char* layout;
+        const char* damping;
+    } cases[] = {{20, 12, "4", "0"}, {20, 12, "4", "0.03"}, {21, 13, "4", "0"},
+                 {21, 13, "4", "0.03"}, {20, 12, "1", "0"}, {21, 13, "1", "0.03"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + ", layout " + c.layout +
+                     ", damping " + c.damping);
+        const int w = c.w, h = c.h;
+        HeightField current{w, h, bump(w, h)};
+        std::string error;
+        ASSERT_TRUE(writeHeightField(folder.file("current.npy"), current, &error)) << error;
         const std::string out = folder.file("out.npy");
-        SimRun r = run(folder, "--grid 20x12 --velocity 0.5 --steps 25 --iterations 2 --damping " +
-                                   std::string(damping) + " --current " +
+        SimRun r = run(folder, "--grid " + std::to_string(w) + "x" + std::to_string(h) +
+                                   " --velocity 0.5 --steps 25 --iterations 2 --layout " + c.layout +
+                                   " --damping " + c.damping + " --current " +
                                    folder.file("current.npy") + " --output " + out);
         ASSERT_EQ(r.status, 0) << r.err;
         std::vector<std::string> names;
@@ -220,7 +230,7 @@ TEST(OndivexSim, HeightsMatchADoublePrecisionSimulationOfTheSameSteps) {
 
         std::vector<double> start(current.values.begin(), current.values.end());
         CpuWater<double> cpu(w, h, 0.5 * 0.5 / 2);
-        const float g = std::strtof(damping, nullptr);
+        const float g = std::strtof(c.damping, nullptr);
         cpu.friction = g;
         cpu.viscosity = g * clCrNiVector::kViscousDamping;  // as the float the effect gets
         cpu.previous = cpu.current = start;

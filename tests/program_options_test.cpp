@@ -74,6 +74,14 @@ TEST(ProgramOptions, ValuesAndTheirLimits) {
     EXPECT_EQ(options.damping, 0.02f);
     EXPECT_TRUE(options.showFrameStats);
     EXPECT_EQ(options.target, DrawTarget::ownWindow);
+    EXPECT_FALSE(options.layout) << "the default layout stands";
+
+    for (const auto& [spelled, layout] : {std::pair<const char*, int>{"-layout 1", 1},
+                                          {"--layout 4", 4}, {"--layout=1", 1}}) {
+        ProgramOptions l;
+        ASSERT_TRUE(parseProgramOptions(words(spelled), nullptr, &l, &error)) << spelled << ": " << error;
+        EXPECT_EQ(l.layout, layout) << spelled;
+    }
 
     // Velocities as the description's slider may write them, to the nearest hundredth.
     const std::pair<const char*, int> velocities[] = {{"1", 100}, {"1.00", 100}, {"0.30", 30},
@@ -119,6 +127,8 @@ TEST(ProgramOptions, MalformedValuesAreNamed) {
          "The option -damping needs a number from 0 to 0.05, as in -damping 0.008, not '0.06'."},
         {"-damping -0.01", nullptr, "not '-0.01'."},
         {"-damping calm", nullptr, "not 'calm'."},
+        {"-layout 2", nullptr, "The option -layout needs 1 or 4, as in -layout 4, not '2'."},
+        {"--layout=", nullptr, "not ''."},
         {"", "0x12z", "XSCREENSAVER_WINDOW holds '0x12z', which is no X window id (decimal, or hexadecimal after 0x)."},
         {"-root", "root", "XSCREENSAVER_WINDOW holds 'root'"},
     };
