@@ -12,6 +12,7 @@
 #include "app/trace.h"
 #include "platform/dxut/dxut.h"
 #include "platform/win32/messagebox.h"
+#include "scene/library_messages.h"
 #include "scene/timing_benchmark.h"
 
 namespace {
@@ -99,6 +100,13 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
 
     hr = app.scene.buildSimulation(device, app.gridWidth, app.gridHeight, app.velocity,
                                      app.damping);
+    if (FAILED(hr) && showLibraryEffectError()) {
+        // The library cannot work without its effects: release what exists
+        // and end at once, as without the pool image.
+        onLostDevice(nullptr);
+        onDestroyDevice(nullptr);
+        std::exit(-1);
+    }
     if (FAILED(hr)) return hr;
     app.backBufferWidth = (int)backBuffer->Width;
     app.backBufferHeight = (int)backBuffer->Height;

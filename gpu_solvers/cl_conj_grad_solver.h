@@ -7,7 +7,8 @@
 // The matrix multiplies one-component vectors of its own grid. A solver whose
 // x, b or work vectors (by `layout`) are not of that kind is refused at
 // construction: it keeps no work vectors, and `solve` does nothing and
-// returns 0.
+// returns 0. So is a solver whose vectors or scalars could not be made (an
+// effect missing: clEffectError says why).
 #pragma once
 
 #include "cl_diag_matrix.h"
@@ -23,7 +24,7 @@ public:
     // n when positive, else 0 (and 0 for a refused solver).
     int solve(int n);
     // False when the construction was refused (see above).
-    bool usable() const { return p && q && r; }
+    bool usable() const { return p && q && r && rho; }
     void iterate();
     void createScalars();
 

@@ -15,14 +15,20 @@ clCrNiVector::~clCrNiVector() {
     if (countedRhs_) clReleaseEffect(&rhsEffect.effect, &rhsInstanceCount);
 }
 
-void clCrNiVector::loadEffect() {
-    clVector::loadEffect();
-    if (countedRhs_) return;
+HRESULT clCrNiVector::loadEffect() {
+    HRESULT hr = clVector::loadEffect();
+    if (FAILED(hr) || countedRhs_) return hr;
     Effect& e = rhsEffect;
-    clAcquireEffect(&e.effect, &rhsInstanceCount, L"clCrNiVector.fx", {{&e.tCompRHS, "tCompRHS"}},
-                    {{&e.f4Shift, "f4Shift"}, {&e.fPreFac, "fPreFac"}, {&e.f4Damping, "f4Damping"},
-                     {&e.tLast, "tLast"}, {&e.tCurrent, "tCurrent"}});
+    hr = clAcquireEffect(&e.effect, &rhsInstanceCount, L"clCrNiVector.fx",
+                         {{&e.tCompRHS, "tCompRHS"}},
+                         {{&e.f4Shift, "f4Shift"}, {&e.fPreFac, "fPreFac"},
+                          {&e.f4Damping, "f4Damping"}, {&e.tLast, "tLast"}, {&e.tCurrent, "tCurrent"}});
+    if (FAILED(hr)) {
+        clReleaseEffect(&clVector::effect.effect, &clVector::instanceCount);
+        return hr;
+    }
     countedRhs_ = true;
+    return S_OK;
 }
 
 void clCrNiVector::setParameters(float step, float v, float sx, float sy) {

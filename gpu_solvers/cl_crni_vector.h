@@ -22,7 +22,8 @@ public:
     void setDamping(float damping);
     // last: the previous time level; current: the present one.
     HRESULT computeRHS(const clVector* last, const clVector* current);
-    void loadEffect() override;
+    // Both effects, or neither (the failure is returned).
+    HRESULT loadEffect() override;
 
     float timeStep = 0;
     float velocity = 0;

@@ -16,14 +16,15 @@ clStencilMatrix::clStencilMatrix(IDirect3DDevice9* device, int w, int h, float s
     clDevice = device;
     int d = w * h;
     const int stored[5] = {d - w, d - 1, d, d + 1, d + w};
-    if (SUCCEEDED(setDiagonals(stored, 5))) fillCoefficients();
     Effect& e = productEffect;
-    clAcquireEffect(&e.effect, &instanceCount, L"clCrNiVector.fx",
-                    {{&e.tStencilProduct, "tStencilProduct"}},
-                    {{&e.f4Shift, "f4Shift"}, {&e.f4Coefficients, "f4Coefficients"},
-                     {&e.tOperand, "tOperand"}, {&e.tAddend, "tAddend"},
-                     {&e.tAccumulated, "tAccumulated"}});
-    counted_ = true;
+    // Without its effect the matrix keeps no diagonals: its products fail.
+    counted_ = SUCCEEDED(clAcquireEffect(&e.effect, &instanceCount, L"clCrNiVector.fx",
+                                         {{&e.tStencilProduct, "tStencilProduct"}},
+                                         {{&e.f4Shift, "f4Shift"},
+                                          {&e.f4Coefficients, "f4Coefficients"},
+                                          {&e.tOperand, "tOperand"}, {&e.tAddend, "tAddend"},
+                                          {&e.tAccumulated, "tAccumulated"}}));
+    if (counted_ && SUCCEEDED(setDiagonals(stored, 5))) fillCoefficients();
 }
 
 clStencilMatrix::~clStencilMatrix() {

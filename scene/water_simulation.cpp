@@ -28,7 +28,8 @@ HRESULT WaterSimulation::build(IDirect3DDevice9* device, int w, int h, const Wat
     first(previousHeights->clear());
     currentHeights = new clVector1(device, w, h, false);
     first(currentHeights->clear());
-    return hr;
+    // A library effect that could not be loaded is the cause of whatever failed.
+    return FAILED(clEffectError().result) ? clEffectError().result : hr;
 }
 
 void WaterSimulation::step(int iterations) {
