@@ -57,8 +57,27 @@ install(CODE "
 install(FILES ${CMAKE_BINARY_DIR}/ondivex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
         COMPONENT development)
 
-# The guide and the examples where Debian users look for them.
+# The API reference of the headers (docs/Doxyfile.in), made with every build.
+find_package(Doxygen REQUIRED)
+set(ondivex_reference_dir ${CMAKE_BINARY_DIR}/api_reference)
+set(ondivex_reference_inputs "${CMAKE_SOURCE_DIR}/docs/reference.md ${CMAKE_SOURCE_DIR}/docs/library.md")
+foreach(header ${ondivex_public_headers})
+  string(APPEND ondivex_reference_inputs " ${CMAKE_SOURCE_DIR}/${header}")
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/docs/Doxyfile.in ${CMAKE_BINARY_DIR}/Doxyfile @ONLY)
+list(TRANSFORM ondivex_public_headers PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE header_paths)
+add_custom_command(OUTPUT ${ondivex_reference_dir}/html/index.html
+  COMMAND ${CMAKE_COMMAND} -E remove_directory ${ondivex_reference_dir}
+  COMMAND Doxygen::doxygen ${CMAKE_BINARY_DIR}/Doxyfile
+  DEPENDS ${CMAKE_BINARY_DIR}/Doxyfile ${header_paths} ${CMAKE_SOURCE_DIR}/docs/reference.md
+          ${CMAKE_SOURCE_DIR}/docs/library.md ${CMAKE_SOURCE_DIR}/docs/doxygen_header.html
+  COMMENT "API reference (Doxygen)" VERBATIM)
+add_custom_target(api_reference ALL DEPENDS ${ondivex_reference_dir}/html/index.html)
+
+# The guide, the examples and the reference where Debian users look for them.
 set(ondivex_dev_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/ondivex-dev)
 install(FILES docs/library.md DESTINATION ${ondivex_dev_doc_dir} COMPONENT development)
 install(FILES examples/CMakeLists.txt examples/add_vectors.cpp examples/poisson_solve.cpp
         DESTINATION ${ondivex_dev_doc_dir}/examples COMPONENT development)
+install(DIRECTORY ${ondivex_reference_dir}/html DESTINATION ${ondivex_dev_doc_dir}
+        COMPONENT development PATTERN "*.js" EXCLUDE)
