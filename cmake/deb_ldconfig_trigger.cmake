@@ -13,8 +13,10 @@ foreach(deb ${CPACK_PACKAGE_FILES})
   foreach(script postinst postrm)
     if(EXISTS ${tree}/DEBIAN/${script})
       file(READ ${tree}/DEBIAN/${script} text)
+      # What is left without comments, set -e and blanks: ldconfig, maybe
+      # only for one of the script's actions.
       string(REGEX REPLACE "#[^\n]*\n|set -e\n|[ \t\n]+" "" code "${text}")
-      if(NOT code STREQUAL "ldconfig")
+      if(NOT code MATCHES "^(if\\[\"\\$1\"=\"[a-z]+\"\\];then)?ldconfig(fi)?$")
         message(FATAL_ERROR "${name}: ${script} does more than call ldconfig:\n${text}")
       endif()
       file(REMOVE ${tree}/DEBIAN/${script})
