@@ -16,12 +16,15 @@ mkdir -p "$build"
 log=$build/build.log
 
 # CMake takes no CPPFLAGS: the preprocessor's flags (_FORTIFY_SOURCE) go with
-# the compiler's. From the source folder, which the flags map to ".".
+# the compiler's. From the source folder, which the flags map to ".". cpack
+# installs without building everything first (tests, benchmarks): what the
+# packages hold is built here.
 eval "$(cd "$top" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
 echo "Building the packages in $build (log: $log)"
 if ! { cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
              -DCMAKE_C_FLAGS="$CFLAGS $CPPFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" \
-             -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$LDFLAGS" &&
+             -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_SHARED_LINKER_FLAGS="$LDFLAGS" \
+             -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON &&
        cmake --build "$build" -j"$(nproc)" --target ondivex ondivex-sim ondivex_library \
              manual_pages ondivex_changelog api_reference &&
        rm -f "$build"/*.deb &&
