@@ -60,9 +60,10 @@ install(FILES ${CMAKE_BINARY_DIR}/ondivex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}
 # The API reference of the headers (docs/Doxyfile.in), made with every build.
 find_package(Doxygen REQUIRED)
 set(ondivex_reference_dir ${CMAKE_BINARY_DIR}/api_reference)
-set(ondivex_reference_inputs "${CMAKE_SOURCE_DIR}/docs/reference.md ${CMAKE_SOURCE_DIR}/docs/library.md")
+# Each path quoted: the source folder's name may have blanks.
+set(ondivex_reference_inputs "\"${CMAKE_SOURCE_DIR}/docs/reference.md\" \"${CMAKE_SOURCE_DIR}/docs/library.md\"")
 foreach(header ${ondivex_public_headers})
-  string(APPEND ondivex_reference_inputs " ${CMAKE_SOURCE_DIR}/${header}")
+  string(APPEND ondivex_reference_inputs " \"${CMAKE_SOURCE_DIR}/${header}\"")
 endforeach()
 configure_file(${CMAKE_SOURCE_DIR}/docs/Doxyfile.in ${CMAKE_BINARY_DIR}/Doxyfile @ONLY)
 list(TRANSFORM ondivex_public_headers PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE header_paths)

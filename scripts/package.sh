@@ -19,7 +19,11 @@ log=$build/build.log
 # the compiler's. From the source folder, which the flags map to ".". cpack
 # installs without building everything first (tests, benchmarks): what the
 # packages hold is built here.
-eval "$(cd "$top" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+# A source folder with a blank in its name cannot be mapped in a flag (CMake
+# splits the flags at blanks): its paths then stay in the debug information.
+options="hardening=+all"
+[[ "$top" != *[[:space:]]* ]] || options+=" reproducible=-fixfilepath"
+eval "$(cd "$top" && DEB_BUILD_MAINT_OPTIONS=$options dpkg-buildflags --export=sh)"
 echo "Building the packages in $build (log: $log)"
 if ! { cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
              -DCMAKE_C_FLAGS="$CFLAGS $CPPFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" \
