@@ -9,20 +9,10 @@ clError firstError;
 clCompilerMessageHandler compilerHandler = nullptr;
 void* compilerContext = nullptr;
 
-clErrorKind kindOf(EffectFailure failure) {
-    switch (failure) {
-    case EffectFailure::fileNotFound: return clErrorKind::fileNotFound;
-    case EffectFailure::compileFailed: return clErrorKind::compileFailed;
-    case EffectFailure::nameMissing: return clErrorKind::nameMissing;
-    case EffectFailure::none: break;
-    }
-    return clErrorKind::none;
-}
-
 HRESULT recordFailure(HRESULT hr, const wchar_t* fileName, const EffectLoadReport& report) {
     if (FAILED(firstError.result)) return hr;
     firstError.result = hr;
-    firstError.kind = kindOf(report.failure);
+    firstError.kind = report.failure;
     firstError.fileName = utf8FromWide(fileName);
     firstError.message = utf8FromWide(report.message);
     if (firstError.message.empty())

@@ -17,17 +17,9 @@
 
 #include "media/effect_loading.h"
 
-// What went wrong when a library effect could not be loaded.
-enum class clErrorKind {
-    none,
-    fileNotFound,   // the file is in none of the folders searched
-    compileFailed,  // the message is the compiler's
-    nameMissing,    // the file lacks a technique or parameter the library uses
-};
-
 struct clError {
     HRESULT result = S_OK;  // S_OK while no effect has failed
-    clErrorKind kind = clErrorKind::none;
+    EffectFailure kind = EffectFailure::none;  // what went wrong
     std::string fileName;  // "clVector.fx"
     std::string message;   // UTF-8, one or more lines, ready to print
 };

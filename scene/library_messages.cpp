@@ -17,7 +17,7 @@ bool showLibraryEffectError() {
     const clError& error = clEffectError();
     if (SUCCEEDED(error.result)) return false;
     MessageBoxA(nullptr, error.message.c_str(),
-                error.kind == clErrorKind::compileFailed ? "HLSL Compile Error" : "Critical Error",
+                error.kind == EffectFailure::compileFailed ? "HLSL Compile Error" : "Critical Error",
                 MB_ICONERROR);
     return true;
 }

@@ -144,7 +144,7 @@ TEST_F(LibraryEffectsTest, EveryClassFailsWithoutItsEffectHoldsNothingAndWorksOn
                                    return std::string(n) == creation.what;
                                }) != c.classes.end();
             SCOPED_TRACE(std::string(c.file) + " missing, " + creation.what);
-            std::filesystem::remove(effectFile(c.file));
+            std::filesystem::remove(effectFile(c.file));  // restored after each class
             clClearEffectError();
             EXPECT_EQ(creation.makeAndCheck(device), !needs);
             EXPECT_EQ(clPool->entriesInUse(), 0) << "a failed creation keeps a pool entry";
@@ -152,7 +152,7 @@ TEST_F(LibraryEffectsTest, EveryClassFailsWithoutItsEffectHoldsNothingAndWorksOn
             const clError& error = clEffectError();
             if (needs) {
                 EXPECT_TRUE(FAILED(error.result));
-                EXPECT_EQ(error.kind, clErrorKind::fileNotFound);
+                EXPECT_EQ(error.kind, EffectFailure::fileNotFound);
                 EXPECT_EQ(error.fileName, c.file);
                 EXPECT_TRUE(contains(error.message,
                                      "Critical Error: File '" + std::string(c.file) + "' not found."))
@@ -164,9 +164,14 @@ TEST_F(LibraryEffectsTest, EveryClassFailsWithoutItsEffectHoldsNothingAndWorksOn
                 EXPECT_EQ(error.result, S_OK) << error.message;
             }
             restore(c.file);
-            EXPECT_TRUE(creation.makeAndCheck(device)) << "with the file back";
-            expectNoEffectHeld();
         }
+    // With every file back, every class works again.
+    clClearEffectError();
+    for (const Creation& creation : creations) {
+        EXPECT_TRUE(creation.makeAndCheck(device)) << creation.what << " with the files back";
+        expectNoEffectHeld();
+    }
+    EXPECT_EQ(clEffectError().result, S_OK) << clEffectError().message;
 }
 
 // A file that is there but lacks a name the library uses, or does not
@@ -176,16 +181,16 @@ TEST_F(LibraryEffectsTest, AFileLackingANameOrNotCompilingFailsWithWhatIsWrong) 
         const char* file;
         const char* spoiled;  // renamed, or "" for a compile error
         const char* expected;
-        clErrorKind kind;
+        EffectFailure kind;
         int creation;  // index in creations
     } cases[] = {
-        {"clVector.fx", "tVectorAdd", "has no technique 'tVectorAdd'", clErrorKind::nameMissing, 0},
-        {"clVector.fx", "fMultiply2", "parameter 'fMultiply2'", clErrorKind::nameMissing, 4},
-        {"clFloat.fx", "tDivZClFloat", "has no technique 'tDivZClFloat'", clErrorKind::nameMissing, 1},
-        {"clCrNiVector.fx", "tCompRHS", "has no technique 'tCompRHS'", clErrorKind::nameMissing, 2},
+        {"clVector.fx", "tVectorAdd", "has no technique 'tVectorAdd'", EffectFailure::nameMissing, 0},
+        {"clVector.fx", "fMultiply2", "parameter 'fMultiply2'", EffectFailure::nameMissing, 4},
+        {"clFloat.fx", "tDivZClFloat", "has no technique 'tDivZClFloat'", EffectFailure::nameMissing, 1},
+        {"clCrNiVector.fx", "tCompRHS", "has no technique 'tCompRHS'", EffectFailure::nameMissing, 2},
         {"clCrNiVector.fx", "tStencilProduct", "technique 'tStencilProduct'",
-         clErrorKind::nameMissing, 3},
-        {"clFloat.fx", "", "clFloat.fx(1", clErrorKind::compileFailed, 1},
+         EffectFailure::nameMissing, 3},
+        {"clFloat.fx", "", "clFloat.fx(1", EffectFailure::compileFailed, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.spoiled);
@@ -202,7 +207,7 @@ TEST_F(LibraryEffectsTest, AFileLackingANameOrNotCompilingFailsWithWhatIsWrong) 
         EXPECT_TRUE(FAILED(error.result));
         EXPECT_EQ(error.kind, c.kind);
         EXPECT_TRUE(contains(error.message, c.expected)) << error.message;
-        if (c.kind == clErrorKind::nameMissing) {
+        if (c.kind == EffectFailure::nameMissing) {
             EXPECT_TRUE(contains(error.message, "Critical Error: File '" + folder + "shader/" +
                                                     c.file + "' has no "))
                 << error.message;
