@@ -232,19 +232,22 @@ TEST(OndivexSim, ReadsNumpysFloat64AndWritesThroughLinksButNotOverOthersFiles) {
 
     // Another user's read-only file in a folder anyone may write is refused
     // before the run, and stays as it was. That user runs a copy of the
-    // program in the scratch folder: the build may lie in a private folder.
+    // program and of the library in the scratch folder: the build may lie
+    // in a private folder.
     ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
     for (const char* name : {"stdout.txt", "stderr.txt"}) std::filesystem::remove(folder.file(name));
     folder.write("theirs.npy", "keep");
     ASSERT_EQ(chmod(folder.file("theirs.npy").c_str(), 0444), 0);
     const std::string program = folder.file("ondivex-sim");
     std::filesystem::copy_file(ONDIVEX_SIM, program);
+    std::filesystem::copy_file(ONDIVEX_LIBRARY, folder.file(ONDIVEX_LIBRARY_SONAME));
     if (!unprivilegedCanReach(program))
         GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder " << folder.path()
                      << ": a folder above it is private (set TMPDIR to a folder anyone may enter)";
     SimRun refused;
     int status = runUnprivileged([&] {
-        refused = run(folder, "--grid 3x2 --stats --output " + folder.file("theirs.npy"), "", program);
+        refused = run(folder, "--grid 3x2 --stats --output " + folder.file("theirs.npy"),
+                      "LD_LIBRARY_PATH=" + shellWord(folder.path().string()), program);
         return refused.status == 2 && refused.out.empty() &&
                        refused.err.find("theirs.npy: cannot be written") != std::string::npos
                    ? 0
