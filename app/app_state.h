@@ -17,6 +17,9 @@ struct AppState {
     bool startWindowed = true;
     int startGridSize = 512;
     bool screensaverMode = false;
+    // Drawing into a window handed over (a daemon's): its keys are the
+    // owner's, so the overlay offers none.
+    bool handedOverWindow = false;
     // Drawing into a daemon's window: the grid follows the window's shape
     // (startGridSize cells along its longer side), rebuilt with every resize.
     bool gridFollowsWindow = false;
@@ -33,6 +36,7 @@ struct AppState {
     int gridWidth = 0, gridHeight = 0;
     float velocity = 0.0f;
     float damping = 0.0f;
+    int layout = kDefaultLayout;  // grid cells per texel of the water's vectors
     Rain rain;
 
     // input, written by the message handlers and read by the next frame

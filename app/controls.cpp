@@ -94,9 +94,18 @@ void applyProgramOptions(const ProgramOptions& options) {
         app.damping = *options.damping;
         app.scene.setDamping(app.damping);  // nothing to change while the scene does not exist
     }
+    if (options.layout) app.layout = *options.layout;
     if (options.showFrameStats) {
         app.showText = true;
         traceFlag("showText", app.showText);
+    }
+    if (options.wireframe) {
+        app.wireframe = true;
+        traceFlag("wireframe", app.wireframe);
+    }
+    if (options.frameDelayMicroseconds) {
+        DXUTSetMinimumFrameTime(options.frameDelayMicroseconds * 1e-6);
+        trace("delay %d", options.frameDelayMicroseconds);
     }
 }
 

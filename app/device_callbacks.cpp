@@ -7,6 +7,7 @@
 #include "app/trace.h"
 #include "platform/dxut/window_messages.h"
 #include "platform/win32/messagebox.h"
+#include "platform/win32/termination_signals.h"
 #include "platform/win32/text_encoding.h"
 
 namespace {
@@ -104,7 +105,8 @@ void recreateDeviceObjects() {
         return hr;
     };
     HRESULT hr = cycle();
-    if (SUCCEEDED(hr)) return;
+    // A build cut short by a signal: the program is ending anyway.
+    if (SUCCEEDED(hr) || terminationRequested()) return;
 
     std::wstring reason = !app.gridProblem.empty()
                               ? app.gridProblem
@@ -115,6 +117,7 @@ void recreateDeviceObjects() {
     app.gridHeight = app.builtGridHeight;
     trace("grid %dx%d restored", app.gridWidth, app.gridHeight);
     hr = cycle();
+    if (terminationRequested()) return;
     if (SUCCEEDED(hr)) {
         showNotice(reason + L"\nKept the grid of " + std::to_wstring(app.gridWidth) + L" x " +
                        std::to_wstring(app.gridHeight) + L".",

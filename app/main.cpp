@@ -11,11 +11,11 @@
 // options are in app/program_options.h (--help lists them). -trace writes a
 // line on standard output for every change of state a person can cause and
 // every device event.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "app/app_state.h"
@@ -40,8 +40,8 @@ constexpr int kExitBadStart = 2;
 }  // namespace
 
 int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
-    // SIGTERM and SIGINT end the program from the first moment, while a
-    // message box is up too.
+    // SIGTERM, SIGINT and SIGHUP end the program from the first moment,
+    // while a message box is up too; it then ends by the signal.
     catchTerminationSignals();
     if (drawsIntoAnotherWindow(processArguments(), std::getenv("XSCREENSAVER_WINDOW")))
         setMessageBoxesShown(false);
@@ -65,21 +65,22 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
         std::fprintf(stderr, "ondivex: %s\n", optionProblem.c_str());
         return kExitBadStart;
     }
-    // The three switches in this order: "/p" wins over "/c", "/c" over "/s".
-    if (std::strstr(argumentText, "/p")) std::exit(0);
-    if (std::strstr(argumentText, "/c")) {
+    // The strongest run-mode word decides: "/p" over "/c", "/c" over "/s".
+    if (options.runMode == RunMode::preview) std::exit(0);
+    if (options.runMode == RunMode::about) {
         showAboutBox();
         std::exit(0);
     }
     // A window handed over by a screensaver daemon is a screensaver's.
     const bool existingWindow = options.target != DrawTarget::ownWindow;
-    if (std::strstr(argumentText, "/s") || existingWindow) {
+    if (options.runMode == RunMode::screensaver || existingWindow) {
         changeToProgramFolder(argumentText);
         app.startWindowed = false;
         app.showControls = false;
         app.rain.rainEnabled = true;
         app.screensaverMode = true;
         app.gridFollowsWindow = existingWindow;
+        app.handedOverWindow = existingWindow;
     } else {
         app.screensaverMode = false;
     }
@@ -88,8 +89,9 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
         options.rainSeed, existingWindow,
         (std::uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
     app.rain.positions.seed(rainSeed);
-    app.startGridSize = options.gridSize ? *options.gridSize
-                                         : gridSizeFromArguments(argumentText, app.startGridSize);
+    app.startGridSize = options.gridSize      ? *options.gridSize
+                        : options.leadingGrid ? *options.leadingGrid
+                                              : app.startGridSize;
 
     DXUTSetCallbackDeviceCreated(onCreateDevice);
     DXUTSetCallbackDeviceReset(onResetDevice);
@@ -108,9 +110,15 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     applyProgramOptions(options);
     DXUTInit(true, true, true);
 
-    // A grid without cells or beyond any device is refused before any window
-    // exists; the device's own, lower limit is checked once it is made.
-    const std::wstring problem = gridSizeProblem(app.gridWidth, app.gridHeight, kMaxGridSide);
+    // The software rasteriser's thread count follows the starting grid; it
+    // must be set before the first GL context exists (a grid refused below
+    // is past caring).
+    chooseRasterizerThreads(std::clamp(app.gridWidth, 1, kMaxGridSide),
+                            std::clamp(app.gridHeight, 1, kMaxGridSide));
+    // A grid without cells or beyond the driver's textures is refused before
+    // any window exists.
+    const std::wstring problem =
+        gridSizeProblem(app.gridWidth, app.gridHeight, gridSideLimit(app.gridWidth, app.gridHeight));
     if (!problem.empty()) {
         MessageBoxW(nullptr, problem.c_str(), L"Ondivex", MB_ICONERROR);
         return kExitBadStart;
@@ -118,9 +126,6 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     trace("start grid %dx%d %s", app.gridWidth, app.gridHeight,
           app.screensaverMode ? "screensaver" : "demo");
     trace("seed %u", (unsigned)rainSeed);
-    // The software rasteriser's thread count follows the starting grid; it
-    // must be set before the first window or device exists.
-    chooseRasterizerThreads(app.gridWidth, app.gridHeight);
 
     if (options.target == DrawTarget::rootWindow) {
         trace("window root");
@@ -141,6 +146,8 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
 int main(int argc, char** argv) {
     setProcessCommandLine(argc, argv);
     const int code = WinMain(nullptr, nullptr, commandLineArgumentText(), 0);
-    trace("exit %d", code);
+    // After a signal the exit ends by that signal (termination_signals.h).
+    if (terminationRequested()) trace("end by signal %d", terminationSignal());
+    else trace("exit %d", code);
     return code;
 }

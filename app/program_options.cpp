@@ -1,6 +1,8 @@
 #include "app/program_options.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -11,11 +13,46 @@ namespace {
 constexpr int kLowestVelocity = 10, kHighestVelocity = 100;  // hundredths
 constexpr int kLowestRainInterval = 1, kHighestRainInterval = 100;
 constexpr float kHighestDamping = 0.05f;  // the water step's stability limit
+constexpr long kLongestFrameDelay = 1000000;  // microseconds: one frame a second
 
 // A whole number with an optional sign, as the leading grid may be ("-5").
 bool isSignedNumber(const std::string& text) {
     const size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
     return text.size() > digits && text.find_first_not_of("0123456789", digits) == std::string::npos;
+}
+
+// The leading grid number as atoi would read it, a number beyond an int's
+// range as the nearest int; 0 keeps the default grid.
+std::optional<int> readLeadingGrid(const std::string& text) {
+    errno = 0;
+    const long long number = std::strtoll(text.c_str(), nullptr, 10);
+    if (number == 0) return std::nullopt;
+    return (int)std::clamp<long long>(number, INT_MIN, INT_MAX);
+}
+
+bool isDecimal(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A run-mode word at arguments[*i], as a whole argument: "/s"; "/p" and "/c"
+// also with a window handle, attached after a colon ("/c:1234") or as the
+// next argument ("/p 1234"), which is then taken too. The strongest word
+// given wins: "/p" over "/c", "/c" over "/s".
+bool readRunMode(const std::vector<std::string>& arguments, size_t* i, ProgramOptions* options) {
+    const std::string& token = arguments[*i];
+    RunMode mode;
+    if (token.size() < 2 || token[0] != '/') return false;
+    if (token[1] == 's') mode = RunMode::screensaver;
+    else if (token[1] == 'c') mode = RunMode::about;
+    else if (token[1] == 'p') mode = RunMode::preview;
+    else return false;
+    const bool takesHandle = mode != RunMode::screensaver;
+    if (token.size() > 2 && !(takesHandle && token[2] == ':' && isDecimal(token.substr(3))))
+        return false;
+    if (takesHandle && token.size() == 2 && *i + 1 < arguments.size() && isDecimal(arguments[*i + 1]))
+        ++*i;
+    options->runMode = std::max(options->runMode, mode);
+    return true;
 }
 
 bool parseWhole(const std::string& text, long lowest, long highest, int* out) {
@@ -74,6 +111,7 @@ struct Flag {
 };
 const Flag kFlags[] = {
     {"-root", [](ProgramOptions* o) { o->target = DrawTarget::rootWindow; }},
+    {"-wireframe", [](ProgramOptions* o) { o->wireframe = true; }},
     {"-fps", [](ProgramOptions* o) { o->showFrameStats = true; }},
     {"-trace", [](ProgramOptions* o) { o->trace = true; }},
     {"-help", [](ProgramOptions* o) { o->showHelp = true; }},
@@ -122,6 +160,16 @@ const Valued kValued[] = {
          o->damping = damping;
          return true;
      }},
+    {"-layout", "4", "1 or 4",
+     [](const std::string& v, ProgramOptions* o) {
+         if (v != "1" && v != "4") return false;
+         o->layout = v == "1" ? 1 : 4;
+         return true;
+     }},
+    {"-delay", "20000", "a whole number of microseconds from 0 to 1000000",
+     [](const std::string& v, ProgramOptions* o) {
+         return parseWhole(v, 0, kLongestFrameDelay, &o->frameDelayMicroseconds);
+     }},
     {"-seed", "42", "a whole number from 0 to 4294967295",
      [](const std::string& v, ProgramOptions* o) {
          if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -139,8 +187,19 @@ bool parseProgramOptions(const std::vector<std::string>& arguments, const char* 
                          ProgramOptions* options, std::string* error) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& token = arguments[i];
-        // Not an option: a run-mode word, the grid number ("-5" too).
-        if (token.size() < 2 || token[0] != '-' || isSignedNumber(token)) continue;
+        // The grid's side stands first, when it is given ("-5" too, which
+        // the grid's check refuses with its own message).
+        if (i == 0 && isSignedNumber(token)) {
+            options->leadingGrid = readLeadingGrid(token);
+            continue;
+        }
+        if (readRunMode(arguments, &i, options)) continue;
+        if (token.size() < 2 || token[0] != '-' || isSignedNumber(token)) {
+            *error = "Unknown argument '" + token +
+                     "': the run modes are /s, /c and /p, the grid's side comes first, and "
+                     "options start with a dash (ondivex --help lists them).";
+            return false;
+        }
         // "--name" is "-name"; only the double-dash form carries "=VALUE".
         const bool doubleDash = token[1] == '-';
         const size_t equals = doubleDash ? token.find('=') : std::string::npos;
@@ -212,9 +271,14 @@ std::string programUsage() {
                "  -velocity V              wave velocity, 0.10 to 1.00 (0.30)\n"
                "  -rain-interval N         frames between rain drops, 1 to 100 (10)\n"
                "  -damping D               how fast the waves calm, 0 to 0.05 per frame (0.008)\n"
+               "  -layout 1|4              grid cells per texel of the water's vectors: 1, or\n"
+               "                           4 as 2 x 2 blocks (4, the faster; the same water)\n"
                "  -seed N                  the rain's first state, 0 to 4294967295; drawing\n"
                "                           into a given window, the rain starts from the\n"
                "                           time unless this is given\n"
+               "  -delay N                 frames at least N microseconds apart, 0 to 1000000\n"
+               "                           (0: as the display paces them)\n"
+               "  -wireframe               draw the water as lines from the start\n"
                "  -fps                     show the frame statistics from the start\n"
                "  -trace                   a line on standard output for every change of state\n"
                "  -h, --help               show this text\n"

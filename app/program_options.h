@@ -11,7 +11,12 @@
 //   -velocity V         wave velocity, 0.10 to 1.00 (whole hundredths)
 //   -rain-interval N    frames between rain drops, 1 to 100
 //   -damping D          how fast the waves calm, 0 (never) to 0.05 per step
+//   -layout 1|4         grid cells per texel of the water's vectors (4, as
+//                       2 x 2 blocks, by default: the faster)
 //   -seed N             the rain's first state, 0 to 4294967295
+//   -delay N            frames at least N microseconds apart, 0 to 1000000
+//                       (0: as the display paces them)
+//   -wireframe          start with the water drawn as lines
 //   -fps                start with the text overlay (frame statistics) shown
 //   -trace              a line on standard output for every change of state
 //   -help, -h           the usage text on standard output
@@ -21,8 +26,13 @@
 // valued one in the double-dash form as --name=VALUE too (--grid=256), as
 // the daemons and their users write them. A token starting with '-' that is
 // neither one of these, a framework switch nor a number is an unknown
-// option; tokens not starting with '-' (the run-mode words, the grid
-// number) are the argument text's and left to it.
+// option.
+//
+// The run-mode words count only as whole arguments: "/s" (the screensaver),
+// "/c" (the about box) and "/p" (end at once), the last two also with a
+// window handle as "/c:1234" or "/p 1234"; given together, "/p" wins over
+// "/c" and "/c" over "/s". A number that stands first is the grid's side.
+// Any other argument without a dash is refused.
 //
 // A daemon starts its screensaver with -root (the command its users list) and
 // names its own window in the environment variable XSCREENSAVER_WINDOW; with
@@ -37,15 +47,22 @@
 #include <vector>
 
 enum class DrawTarget { ownWindow, rootWindow, existingWindow };
+// In the order in which they win over each other.
+enum class RunMode { demo, screensaver, about, preview };
 
 struct ProgramOptions {
+    RunMode runMode = RunMode::demo;
+    std::optional<int> leadingGrid;  // the first argument's number, unless 0
     DrawTarget target = DrawTarget::ownWindow;
     unsigned long windowId = 0;  // for existingWindow
     std::optional<int> gridSize;
     std::optional<int> velocityHundredths;
     std::optional<int> rainInterval;
     std::optional<float> damping;
+    std::optional<int> layout;
     std::optional<std::uint32_t> rainSeed;
+    int frameDelayMicroseconds = 0;
+    bool wireframe = false;
     bool showFrameStats = false;
     bool trace = false;
     bool showHelp = false;
@@ -54,9 +71,9 @@ struct ProgramOptions {
 
 // Reads the options from the arguments (without the program's name) and the
 // value of XSCREENSAVER_WINDOW (null when it is not set). False, with a
-// sentence naming the option (or the variable) and the fault in *error, for
-// an unknown option and for a missing or malformed value; *options then
-// holds what was read before it.
+// sentence naming the argument, option or variable and the fault in *error,
+// for an unknown argument or option and for a missing or malformed value;
+// *options then holds what was read before it.
 bool parseProgramOptions(const std::vector<std::string>& arguments, const char* screensaverWindow,
                          ProgramOptions* options, std::string* error);
 

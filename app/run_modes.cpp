@@ -3,13 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/trace.h"
 #include "media/media_files.h"
+#include "platform/d3d9/headless.h"
 #include "platform/dxut/dxut.h"
 #include "platform/win32/messagebox.h"
 #include "platform/win32/text_encoding.h"
@@ -35,11 +34,10 @@ void changeToProgramFolder(const char*) {
 
 HICON loadProgramIcon() { return DXUTLoadIconFromFile(findMediaPath(L"textures/icon.png").c_str()); }
 
-int gridSizeFromArguments(const char* argumentText, int fallback) {
-    if (!argumentText || !*argumentText) return fallback;
-    const long long number = std::strtoll(argumentText, nullptr, 10);
-    if (number == 0) return fallback;
-    return (int)std::clamp<long long>(number, INT_MIN, INT_MAX);
+int gridSideLimit(int width, int height) {
+    if (std::max(width, height) <= kSideEveryDriverOffers) return kMaxGridSide;
+    const unsigned driver = driverMaxTextureSize();
+    return driver > 0 ? (int)std::min<unsigned>(driver, kMaxGridSide) : kMaxGridSide;
 }
 
 int windowSideForGrid(int gridSide) {

@@ -22,15 +22,18 @@ void changeToProgramFolder(const char* argumentText);
 // DXUTDestroyIcon.
 HICON loadProgramIcon();
 
-// The leading integer of the argument text as atoi reads it (a number beyond
-// an int's range reads as the nearest int), or `fallback` when the text is
-// empty or the number is 0.
-int gridSizeFromArguments(const char* argumentText, int fallback);
-
 // The largest grid side the program accepts before it asks the device; the
 // device's own, usually lower, limit is checked once it exists. Every size
 // computed from a side up to this one fits an int.
 constexpr int kMaxGridSide = 1 << 15;
+
+// Every OpenGL 3.3 driver offers textures of this many texels a side.
+constexpr int kSideEveryDriverOffers = 1024;
+
+// The largest side a grid of width x height may have: kMaxGridSide, or the
+// driver's texture limit when a side goes beyond kSideEveryDriverOffers
+// (the driver is then asked, without a window; see driverMaxTextureSize).
+int gridSideLimit(int width, int height);
 
 // The window's side for a grid side: 128 up to 64 cells, else twice the
 // cells, at most 600.

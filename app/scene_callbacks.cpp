@@ -12,6 +12,7 @@
 #include "app/trace.h"
 #include "platform/dxut/dxut.h"
 #include "platform/win32/messagebox.h"
+#include "platform/win32/termination_signals.h"
 #include "scene/library_messages.h"
 #include "scene/timing_benchmark.h"
 
@@ -40,19 +41,23 @@ bool gridFitsDevice(IDirect3DDevice9* device) {
 }
 
 // The framework's frame statistics whenever their line changes (about once a
-// second), so that a trace shows the rate the program runs at, and with them
-// the percentiles of the times between frames since the first picture.
+// second) or a second has passed, so that a trace shows the rate the program
+// runs at, and with them the percentiles of the times between frames since
+// the first picture.
 void traceFrameStats() {
     static std::wstring last;
     static std::vector<double> intervals, sorted;
-    static double previous = 0;
+    static double previous = 0, traced = 0;
     if (!traceEnabled()) return;
     const double now = DXUTGetGlobalTimer()->GetAbsoluteTime();
     if (app.framesSinceReset <= kFramesUntilShown) intervals.clear();
     else intervals.push_back(now - previous);
     previous = now;
-    if (last == DXUTGetFrameStats()) return;
+    // A steady rate renews the line with the same text: once a second it is
+    // traced all the same.
+    if (last == DXUTGetFrameStats() && now - traced < 1.0) return;
     last = DXUTGetFrameStats();
+    traced = now;
     trace("stats %s", oneLine(last).c_str());
     if (intervals.size() < 2) return;
     sorted = intervals;
@@ -99,7 +104,7 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
     if (!gridFitsDevice(device)) return D3DERR_INVALIDCALL;
 
     hr = app.scene.buildSimulation(device, app.gridWidth, app.gridHeight, app.velocity,
-                                     app.damping);
+                                     app.damping, app.layout);
     if (FAILED(hr) && showLibraryEffectError()) {
         // The library cannot work without its effects: release what exists
         // and end at once, as without the pool image.
@@ -108,6 +113,9 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
         std::exit(-1);
     }
     if (FAILED(hr)) return hr;
+    // A signal during the build ends the program before the next long step
+    // (loading and compiling effects); the framework takes this as no failure.
+    if (terminationRequested()) return E_ABORT;
     app.backBufferWidth = (int)backBuffer->Width;
     app.backBufferHeight = (int)backBuffer->Height;
     if (app.font) {
@@ -124,14 +132,16 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
         onDestroyDevice(nullptr);
         std::exit(-1);
     }
+    if (terminationRequested()) return E_ABORT;
     hr = app.scene.buildRendering(device);
     if (FAILED(hr)) return hr;
 
     app.builtGridWidth = app.gridWidth;
     app.builtGridHeight = app.gridHeight;
     app.framesSinceReset = 0;
-    trace("reset %dx%d grid %dx%d velocity %.2f damping %.3f", app.backBufferWidth,
-          app.backBufferHeight, app.gridWidth, app.gridHeight, app.velocity, app.damping);
+    trace("reset %dx%d grid %dx%d velocity %.2f damping %.3f layout %d", app.backBufferWidth,
+          app.backBufferHeight, app.gridWidth, app.gridHeight, app.velocity, app.damping,
+          app.layout);
     return S_OK;
 }
 
@@ -167,7 +177,9 @@ void onFrameRender(IDirect3DDevice9* device, double, float elapsedTime, void*) {
     }
     app.scene.renderSurface(device);
     if (FAILED(device->BeginScene())) return;
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
+    // The water's image covers the back buffer, and nothing of the frame
+    // tests depth: only the wireframe's background needs clearing.
+    if (app.wireframe) device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
     app.scene.drawStretched(device, app.wireframe);
     renderText();
     renderPanels(elapsedTime);

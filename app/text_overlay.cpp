@@ -60,7 +60,7 @@ void renderText() {
             text.DrawTextLine(app.notice.substr(start, end - start).c_str());
         text.DrawTextLine(app.notice.c_str() + start);
     }
-    if (app.showText) {
+    if (app.showText && !app.handedOverWindow) {
         if (app.showHelp) {
             text.SetInsertionPos(10, height - 90);
             text.SetForegroundColor(D3DXCOLOR(1.0f, 0.75f, 0.0f, 1.0f));

@@ -18,7 +18,7 @@ inline bool startWaterWithDrop(benchmark::State& state, IDirect3DDevice9* device
     }
     std::vector<float> drop((size_t)n * n, 0.0f);
     drop[(size_t)(n / 2) * n + n / 2] = 1.0f;
-    water.currentHeights->setData(drop.data());
+    water.setHeights(water.currentHeights, drop.data());
     for (int warm = 0; warm < 3; ++warm) water.step(iterations);
     return true;
 }

@@ -73,6 +73,9 @@ public:
                                              const clFloat* s);
     virtual HRESULT combine(int mode, const clVector* other, clVector* dst, float a, float b);
 
+    // Another created vector with a texture of this size and format.
+    bool sameShape(const clVector* other) const;
+
     // ---- the write protocol
     virtual IDirect3DSurface9* getSurface();
     // Adds this vector as a user of the shared effect (the first loads it);
@@ -84,9 +87,12 @@ public:
     virtual void halveQuadY(clQuadVertex quad[4]);
     virtual void halveQuad(clQuadVertex quad[4]);
     // Halving passes in both directions while both sides of the region exceed
-    // 2, then in the one direction that still does. Each pass carries out up
-    // to foldLevelsPerPass halvings, with the sums of as many single passes.
-    // Each returns the first failing pass; the passes after it are not drawn.
+    // 2, then in the one direction that still does (a one-component vector
+    // orders them as the four-component one of its cells would:
+    // cl_vector_reduction.cpp); reduceX and reduceY fold one way while that
+    // side exceeds 2. Each pass carries out up to foldLevelsPerPass halvings,
+    // with the sums of as many single passes. Each returns the first failing
+    // pass; the passes after it are not drawn.
     virtual HRESULT reduceSquare();
     virtual HRESULT reduceX(clQuadVertex quad[4]);
     virtual HRESULT reduceY(clQuadVertex quad[4]);
@@ -154,8 +160,6 @@ public:
 protected:
     clVector() = default;
     bool created() const { return texture != nullptr; }
-    // Another created vector with a texture of this size and format.
-    bool sameShape(const clVector* other) const;
     // Why the pool could not provide a texture.
     static HRESULT poolFailure();
     // The write protocol over this vector and its scratch target 0.
@@ -163,16 +167,29 @@ protected:
     // Runs a reduction into a 1 x 1 target: sum when other is null, else dot.
     HRESULT reduceTo(const clVector* other, IDirect3DSurface9* target, bool intoClFloat);
     float valueOf(const clVector* other);
+public:
     // One halving: from the region (fromWidth, fromHeight) with fold offsets
     // (offsetX, offsetY) in texels, 0 where it does not fold.
     struct FoldLevel {
         int fromWidth, fromHeight, offsetX, offsetY;
     };
+
+protected:
+    enum class Fold { none, square, x, y };
+    // The texels a fold keeps together: 2 for one cell a texel (a pair of
+    // cells, as four-component texels hold them), 1 for four.
+    virtual int foldUnit() const = 0;
+    // The offset of a fold of `extent` texels, which is the folded extent.
+    int foldOffset(int extent) const;
+    // The next fold of the schedule (oneWay none), or the next in the one
+    // direction oneWay (x or y); none when there is no more.
+    Fold nextFold(Fold oneWay) const;
+    // Those folds from the present region, grouped into passes.
+    HRESULT runFolds(clQuadVertex quad[4], Fold oneWay);
     // One pass of `count` halvings whose new region the quad covers.
     HRESULT foldPass(const clQuadVertex quad[4], const FoldLevel* levels, int count);
     HRESULT halvingPass(const clQuadVertex quad[4], const FoldLevel& level);
     HRESULT multiLevelPass(const clQuadVertex quad[4], const FoldLevel* levels, int count);
-    HRESULT reduceOneWay(clQuadVertex quad[4], bool alongX);
     // The halvings the next pass may carry out.
     int levelsThisPass() const;
     // `pass` of `technique` over `count` primitives from user memory.
@@ -203,6 +220,7 @@ public:
     int getHeight() override { return height; }
     HRESULT reduceInto(IDirect3DSurface9* target) override;
     float readScalar(IDirect3DSurface9* target) override;
+    int foldUnit() const override { return 2; }
 
     // this is a matrix diagonal d: dst_i = [dst_i +] factor * d_i * x_(i + shift)
     virtual HRESULT multiplyDiagonalAdd(const clVector* x, clVector* dst, float factor, int shift);
@@ -213,12 +231,14 @@ class clVector4 : public clVector {
 public:
     // A logical size of w x h gives a texture of w/2 x h/2 texels.
     clVector4(IDirect3DDevice9* device, int w, int h, bool staticData);
+    clVector4() = default;  // no storage until create
 
     int getSize() override { return 4 * width * height; }
     int getWidth() override { return 2 * width; }
     int getHeight() override { return 2 * height; }
     HRESULT reduceInto(IDirect3DSurface9* target) override;
     float readScalar(IDirect3DSurface9* target) override;
+    int foldUnit() const override { return 1; }
 
     // Shifted products take the caller's pass: pass 1 shifts in element order
     // (four per texel); shift 0 with pass 0 is the unshifted product.
@@ -228,7 +248,9 @@ public:
     virtual HRESULT multiplyDiagonal(const clVector* x, clVector* dst, float factor, int shift,
                                      UINT pass);
     virtual HRESULT multiplyMainDiagonal(const clVector* x, clVector* dst, float factor);
-    // dst: a one-component vector of this vector's logical size.
+    // dst, src: a one-component vector of this vector's logical size, or of
+    // one cell less on a side (a grid of odd side, whose last texel column or
+    // row holds cells beyond it: packing writes 0 there).
     virtual HRESULT unpackTo(clVector* dst);
     virtual HRESULT packFrom(const clVector* src);
 };

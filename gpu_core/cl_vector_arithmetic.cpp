@@ -158,22 +158,29 @@ HRESULT clVector4::multiplyMainDiagonal(const clVector* x, clVector* dst, float 
     return multiplyDiagonal(x, dst, factor, 0, 0);
 }
 
+namespace {
+
+// A one-component vector whose cells a four-component texture of width x
+// height texels holds: twice its size, or one less on an odd side.
+bool holdsCellsOf(const clVector* v, int width, int height) {
+    return v && v->texture && v->format == D3DFMT_R32F && (v->width + 1) / 2 == width &&
+           (v->height + 1) / 2 == height;
+}
+
+}  // namespace
+
 HRESULT clVector4::unpackTo(clVector* dst) {
-    if (!created() || !dst || !dst->texture || dst->format != D3DFMT_R32F ||
-        dst->width != 2 * width || dst->height != 2 * height)
-        return D3DERR_INVALIDCALL;
+    if (!created() || !holdsCellsOf(dst, width, height)) return D3DERR_INVALIDCALL;
     effect.effect->SetVector(effect.fSize, reinterpret_cast<const D3DXVECTOR4*>(sizeInfo));
     effect.effect->SetTexture(effect.tVector, texture);
     return dst->writePass(effect.tUnpackVector, 0);
 }
 
 HRESULT clVector4::packFrom(const clVector* src) {
-    if (!created() || !src || !src->texture || src == this || src->format != D3DFMT_R32F ||
-        src->width != 2 * width || src->height != 2 * height)
-        return D3DERR_INVALIDCALL;
+    if (!created() || src == this || !holdsCellsOf(src, width, height)) return D3DERR_INVALIDCALL;
     HRESULT hr = clDevice->SetRenderTarget(0, surface);
     if (FAILED(hr)) return hr;
-    D3DXVECTOR4 size{2.0f * width, 2.0f * height, width / 2.0f, 1.0f / (2.0f * width)};
+    D3DXVECTOR4 size{(float)src->width, (float)src->height, width / 2.0f, 1.0f / (2.0f * width)};
     effect.effect->SetVector(effect.fSize, &size);
     effect.effect->SetFloat(effect.fShift, (float)width);
     effect.effect->SetTexture(effect.tVector, src->texture);

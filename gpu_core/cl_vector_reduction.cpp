@@ -3,12 +3,19 @@
 //
 // Each halving pass folds the covered region onto its top-left part, into one
 // of two scratch targets that alternate, and shrinks the quad it draws to the
-// new region; a final pass writes the one value into a 1 x 1 target. A region
-// of odd extent folds into half of it rounded up, and texels beyond the region
-// are never added, so every texel is counted once for any size. For
-// power-of-two sizes the regions are exact halves and the halvings are the
-// classic sequence: square ones while both sides exceed 2, then ones in the
-// longer direction, then the final pass.
+// new region; a final pass writes the one value into a 1 x 1 target. Texels
+// beyond the region are never added, so every texel is counted once for any
+// size. For power-of-two sizes the regions are exact halves and the halvings
+// are the classic sequence: square ones while both sides exceed 2, then ones
+// in the longer direction, then the final pass.
+//
+// A one-component vector folds as a four-component one holding the same
+// cells, 2 x 2 a texel, does: while a side of its region exceeds 4, the fold
+// offsets are even (twice the four-component offset, half the region rounded
+// up to an even number) and one-way folds come before the square ones of
+// the last 4 x 4 cells, whose final 2 x 2 the four-component final pass adds
+// in its channels. The two layouts of the same cells thus add every sum in
+// the same order and give the same bits.
 //
 // A pass carries out up to foldLevelsPerPass halvings of one kind (square, x
 // or y): each output texel adds its 4 x 4 or 8 x 8 source texels (4 or 8 in
@@ -49,13 +56,18 @@ void fitQuadY(clQuadVertex quad[4], int covered, int total) {
 
 }  // namespace
 
+int clVector::foldOffset(int extent) const {
+    const int unit = foldUnit();
+    return extent > 2 * unit ? unit * ((extent + 2 * unit - 1) / (2 * unit)) : (extent + 1) / 2;
+}
+
 void clVector::halveQuadX(clQuadVertex quad[4]) {
-    regionWidth_ = (regionWidth_ + 1) / 2;
+    regionWidth_ = foldOffset(regionWidth_);
     fitQuadX(quad, regionWidth_, width);
 }
 
 void clVector::halveQuadY(clQuadVertex quad[4]) {
-    regionHeight_ = (regionHeight_ + 1) / 2;
+    regionHeight_ = foldOffset(regionHeight_);
     fitQuadY(quad, regionHeight_, height);
 }
 
@@ -70,15 +82,25 @@ HRESULT clVector::drawPrimitives(D3DXHANDLE technique, D3DPRIMITIVETYPE type, UI
     return clRunPass(effect.effect, technique, pass, geometry);
 }
 
+namespace {
+
+// Whether a fold reaches past its region: where twice its offset exceeds the
+// extent, the last texels of the folded half have no partner inside.
+bool reachesPast(const clVector::FoldLevel& l) {
+    return (l.offsetX > 0 && 2 * l.offsetX > l.fromWidth) ||
+           (l.offsetY > 0 && 2 * l.offsetY > l.fromHeight);
+}
+
+}  // namespace
+
 // The pass reads its source at its own texture coordinate plus the fold
-// offset, and tests its reads against the region only where a folded extent
-// is odd and the source is a scratch target, larger than the region (the
+// offset, and tests its reads against the region only where the fold reaches
+// past it and the source is a scratch target, larger than the region (the
 // vectors themselves end where their region does, and read 0 beyond).
 HRESULT clVector::halvingPass(const clQuadVertex quad[4], const FoldLevel& level) {
     ID3DXEffect* e = effect.effect;
     const bool foldsX = level.offsetX > 0, foldsY = level.offsetY > 0;
-    const bool odd = !readingVectors_ &&
-                     ((foldsX && level.fromWidth % 2) || (foldsY && level.fromHeight % 2));
+    const bool odd = !readingVectors_ && reachesPast(level);
     const Effect& h = effect;
     D3DXHANDLE technique;
     if (readingVectors_ && dotProduct_)
@@ -94,14 +116,15 @@ HRESULT clVector::halvingPass(const clQuadVertex quad[4], const FoldLevel& level
 }
 
 // The levels' offsets and extents go to f4FoldLevel1..3 in texels. Guards are
-// needed where any level folds an odd extent; a guard inside an even region
-// always passes, so one odd level guards the whole pass at no change of sums.
+// needed where any level reaches past its region; a guard of a level that
+// does not always passes, so one such level guards the whole pass at no
+// change of sums.
 HRESULT clVector::multiLevelPass(const clQuadVertex quad[4], const FoldLevel* levels, int count) {
     ID3DXEffect* e = effect.effect;
     bool odd = false;
     for (int i = 0; i < count; ++i) {
         const FoldLevel& l = levels[i];
-        odd = odd || (l.offsetX > 0 && l.fromWidth % 2) || (l.offsetY > 0 && l.fromHeight % 2);
+        odd = odd || reachesPast(l);
         D3DXVECTOR4 level{(float)l.offsetX, (float)l.offsetY, (float)l.fromWidth, (float)l.fromHeight};
         e->SetVector(effect.f4FoldLevel[i], &level);
     }
@@ -137,55 +160,52 @@ int clVector::levelsThisPass() const {
     return readingVectors_ ? std::clamp(firstPassFoldLevels, 1, levels) : levels;
 }
 
-HRESULT clVector::reduceSquare() {
-    clQuadVertex quad[4] = {clScreenQuad[0], clScreenQuad[1], clScreenQuad[2], clScreenQuad[3]};
-    regionWidth_ = width;
-    regionHeight_ = height;
-    FoldLevel levels[kMaxFoldLevels];
-    HRESULT hr = S_OK;
-    while (SUCCEEDED(hr) && regionWidth_ > 2 && regionHeight_ > 2) {
-        int count = 0;
-        const int most = levelsThisPass();
-        while (count < most && regionWidth_ > 2 && regionHeight_ > 2) {
-            FoldLevel& l = levels[count++];
-            l.fromWidth = regionWidth_;
-            l.fromHeight = regionHeight_;
-            halveQuad(quad);
-            l.offsetX = regionWidth_;
-            l.offsetY = regionHeight_;
-        }
-        hr = foldPass(quad, levels, count);
+// The schedule of the comment at the top: square folds while both sides of
+// the region exceed twice the fold unit, then one-way ones; then the same
+// with 2 for the last cells of a one-component vector.
+clVector::Fold clVector::nextFold(Fold oneWay) const {
+    const int w = regionWidth_, h = regionHeight_;
+    if (oneWay != Fold::none) return (oneWay == Fold::x ? w : h) > 2 ? oneWay : Fold::none;
+    for (int big : {2 * foldUnit(), 2}) {
+        if (w > big && h > big) return Fold::square;
+        if (w > big) return Fold::x;
+        if (h > big) return Fold::y;
     }
-    if (SUCCEEDED(hr)) hr = reduceX(quad);
-    if (SUCCEEDED(hr)) hr = reduceY(quad);
-    const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
-    return FAILED(hr) ? hr : restored;
+    return Fold::none;
 }
 
-// Halvings in one direction while that side of the region exceeds 2.
-HRESULT clVector::reduceOneWay(clQuadVertex quad[4], bool alongX) {
-    int& side = alongX ? regionWidth_ : regionHeight_;
+HRESULT clVector::runFolds(clQuadVertex quad[4], Fold oneWay) {
     FoldLevel levels[kMaxFoldLevels];
     HRESULT hr = S_OK;
-    while (SUCCEEDED(hr) && side > 2) {
+    for (Fold kind; SUCCEEDED(hr) && (kind = nextFold(oneWay)) != Fold::none;) {
         int count = 0;
         const int most = levelsThisPass();
-        while (count < most && side > 2) {
+        while (count < most && nextFold(oneWay) == kind) {
             FoldLevel& l = levels[count++];
             l.fromWidth = regionWidth_;
             l.fromHeight = regionHeight_;
-            alongX ? halveQuadX(quad) : halveQuadY(quad);
-            l.offsetX = alongX ? regionWidth_ : 0;
-            l.offsetY = alongX ? 0 : regionHeight_;
+            if (kind != Fold::y) halveQuadX(quad);
+            if (kind != Fold::x) halveQuadY(quad);
+            l.offsetX = kind != Fold::y ? regionWidth_ : 0;
+            l.offsetY = kind != Fold::x ? regionHeight_ : 0;
         }
         hr = foldPass(quad, levels, count);
     }
     return hr;
 }
 
-HRESULT clVector::reduceX(clQuadVertex quad[4]) { return reduceOneWay(quad, true); }
+HRESULT clVector::reduceSquare() {
+    clQuadVertex quad[4] = {clScreenQuad[0], clScreenQuad[1], clScreenQuad[2], clScreenQuad[3]};
+    regionWidth_ = width;
+    regionHeight_ = height;
+    const HRESULT hr = runFolds(quad, Fold::none);
+    const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
+    return FAILED(hr) ? hr : restored;
+}
 
-HRESULT clVector::reduceY(clQuadVertex quad[4]) { return reduceOneWay(quad, false); }
+HRESULT clVector::reduceX(clQuadVertex quad[4]) { return runFolds(quad, Fold::x); }
+
+HRESULT clVector::reduceY(clQuadVertex quad[4]) { return runFolds(quad, Fold::y); }
 
 HRESULT clVector::reduceLast(IDirect3DSurface9* target, UINT pass) {
     HRESULT hr = clDevice->SetRenderTarget(0, target);

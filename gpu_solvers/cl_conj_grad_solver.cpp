@@ -16,13 +16,11 @@ void destroy(T*& object) {
     object = nullptr;
 }
 
-// A product binds its operand and result as textures of the diagonals' size
-// and format, so only such vectors can take part.
-bool multipliable(const clDiagMatrix* matrix, const clVector* v) {
-    if (!matrix || !v || !matrix->diagonals || matrix->diagonalCount < 1) return false;
-    const clVector1& diagonal = matrix->diagonals[0];
-    return v->width == diagonal.width && v->height == diagonal.height &&
-           v->format == diagonal.format;
+// Every vector of the solver must be one the matrix multiplies, all of one
+// size and layout.
+bool multipliable(clDiagMatrix* matrix, const clVector* v, const clVector* b) {
+    return matrix && v && matrix->multiplies(v) && v->width == b->width &&
+           v->height == b->height && v->format == b->format;
 }
 
 }  // namespace
@@ -34,7 +32,7 @@ clConjGradSolver::clConjGradSolver(clDiagMatrix* m, clVector* xVector, clVector*
     q = workVector(layout, width, height);
     r = workVector(layout, width, height);
     for (const clVector* v : {x, b, p, q, r})
-        if (!multipliable(matrix, v)) {
+        if (!multipliable(matrix, v, b)) {
             destroy(p);
             destroy(q);
             destroy(r);
@@ -68,12 +66,28 @@ clConjGradSolver::~clConjGradSolver() {
     destroy(rhoNew);
 }
 
+// The iterations as iterate() runs them, less the work whose result nothing
+// reads: every solve starts from a fresh residual, so the last iteration
+// updates x alone (its r, r·r, beta and p would go unread), and each next
+// direction is formed in the pass that forms its product.
 int clConjGradSolver::solve(int n) {
     if (!usable()) return 0;
     matrix->residualAndCopy(x, b, r, p);  // r = b − A·x, p = r
-    r->dot(r, rho);
-    for (int k = 0; k < n; ++k) iterate();
-    return n > 0 ? n : 0;
+    r->dot(r, rho);                       // rho = r·r
+    if (n <= 0) return 0;
+    matrix->multiply(0, p, nullptr, q);  // q = A·p
+    for (int k = 0;; ++k) {
+        p->dot(q, sigma);                         // sigma = p·q
+        rho->divideSafe(sigma, alpha, 1.0f, 1.0f);  // alpha = rho / sigma
+        if (k == n - 1) break;
+        x->addAndSubtractMultiplied(p, r, q, 1.0f, alpha);  // x = x + alpha·p, r = r − alpha·q
+        r->dot(r, rhoNew);                                  // rhoNew = r·r
+        rhoNew->divideSafe(rho, beta, 1.0f, 1.0f);          // beta = rhoNew / rho
+        matrix->directionAndProduct(r, p, beta, q);         // p = r + beta·p, q = A·p
+        std::swap(rho, rhoNew);
+    }
+    x->addMultiplied(p, x, 1.0f, alpha);  // x = x + alpha·p
+    return n;
 }
 
 void clConjGradSolver::iterate() {

@@ -4,11 +4,11 @@
 // back. The solver owns everything it holds, including the matrix, x and b
 // it is given; deleting it deletes them.
 //
-// The matrix multiplies one-component vectors of its own grid. A solver whose
-// x, b or work vectors (by `layout`) are not of that kind is refused at
-// construction: it keeps no work vectors, and `solve` does nothing and
-// returns 0. So is a solver whose vectors or scalars could not be made (an
-// effect missing: clEffectError says why).
+// A solver whose x, b or work vectors (by `layout`) are not vectors the
+// matrix multiplies, all of one size and layout, is refused at construction:
+// it keeps no work vectors, and `solve` does nothing and returns 0. So is a
+// solver whose vectors or scalars could not be made (an effect missing:
+// clEffectError says why).
 #pragma once
 
 #include "cl_diag_matrix.h"
@@ -21,10 +21,13 @@ public:
     ~clConjGradSolver() override;
 
     // Forms the residual from the present x, then runs n iterations; returns
-    // n when positive, else 0 (and 0 for a refused solver).
+    // n when positive, else 0 (and 0 for a refused solver). x is that of n
+    // calls of iterate(); r, p and the scalars are left as the last
+    // iteration needed them, since the next solve forms them afresh.
     int solve(int n);
     // False when the construction was refused (see above).
     bool usable() const { return p && q && r && rho; }
+    // One whole iteration from r, p and rho, leaving them for the next.
     void iterate();
     void createScalars();
 

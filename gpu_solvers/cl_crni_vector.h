@@ -1,18 +1,22 @@
-// The right-hand side of the implicit wave step, rendered into this vector:
+// The right-hand side of the implicit wave step, rendered into a vector:
 // rhs = 2·current − (I − e·L)·last − g·v + n·L·v, heights outside the grid
 // counting as zero, so that (I − e·L)·next = rhs advances the heights by one
 // step. v = current − last is the surface's vertical velocity; g = damping
 // and n = damping · kViscousDamping damp it, the second in proportion to the
 // squared wavenumber, so grid-scale ripples die long before the rings do.
 // Damping 0 gives the energy-conserving scheme.
+//
+// clCrNiVector holds one cell per texel; clCrNiVector4 four, in the layout
+// the stencil matrix's four-component products take (cl_stencil_matrix.h),
+// cells past an odd side of the grid written as 0. Both share clCrNiTerms,
+// the parameters and the effect.
 #pragma once
 
 #include "gpu_core/cl_vector.h"
 
-class clCrNiVector : public clVector1 {
+class clCrNiTerms {
 public:
-    clCrNiVector(IDirect3DDevice9* device, int width, int height, bool staticData);
-    ~clCrNiVector() override;
+    virtual ~clCrNiTerms();
 
     // Must be called before computeRHS or setVelocity.
     void setParameters(float timeStep, float velocity, float spacingX, float spacingY);
@@ -20,10 +24,11 @@ public:
     // The damping rate per step; 0 conserves the waves' energy. Negative
     // values are taken as 0.
     void setDamping(float damping);
-    // last: the previous time level; current: the present one.
-    HRESULT computeRHS(const clVector* last, const clVector* current);
-    // Both effects, or neither (the failure is returned).
-    HRESULT loadEffect() override;
+    // last: the previous time level; current: the present one; both of this
+    // vector's size and layout and neither this vector itself.
+    virtual HRESULT computeRHS(const clVector* last, const clVector* current) = 0;
+    // The vector the right-hand side is rendered into.
+    virtual clVector& vector() = 0;
 
     float timeStep = 0;
     float velocity = 0;
@@ -39,11 +44,44 @@ public:
 
     struct Effect {
         ID3DXEffect* effect = nullptr;
-        D3DXHANDLE f4Shift, fPreFac, f4Damping, tLast, tCurrent, tCompRHS;
+        D3DXHANDLE f4Shift, f4Grid, fPreFac, f4Damping, tLast, tCurrent, tCompRHS, tCompRHS4;
     };
     static Effect rhsEffect;
     static int rhsInstanceCount;
 
+protected:
+    // After the vector's own effect (its result `vectorEffect`), adds this
+    // vector as a user of "clCrNiVector.fx" (once). Both effects or neither:
+    // when this one fails, the vector's is given up again and the failure
+    // returned.
+    HRESULT acquireRhsEffect(HRESULT vectorEffect);
+    // The pass of `technique` straight into the vector's own texture, on a
+    // grid of gridWidth x gridHeight cells.
+    HRESULT renderRHS(D3DXHANDLE technique, int gridWidth, int gridHeight, const clVector* last,
+                      const clVector* current);
+
 private:
     bool countedRhs_ = false;
+};
+
+class clCrNiVector : public clVector1, public clCrNiTerms {
+public:
+    clCrNiVector(IDirect3DDevice9* device, int width, int height, bool staticData);
+
+    HRESULT computeRHS(const clVector* last, const clVector* current) override;
+    clVector& vector() override { return *this; }
+    HRESULT loadEffect() override;
+};
+
+class clCrNiVector4 : public clVector4, public clCrNiTerms {
+public:
+    // A grid of width x height cells: a texture of (width + 1)/2 x
+    // (height + 1)/2 texels.
+    clCrNiVector4(IDirect3DDevice9* device, int width, int height, bool staticData);
+
+    HRESULT computeRHS(const clVector* last, const clVector* current) override;
+    clVector& vector() override { return *this; }
+    HRESULT loadEffect() override;
+
+    int gridWidth, gridHeight;
 };

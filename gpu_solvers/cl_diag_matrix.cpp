@@ -37,6 +37,20 @@ HRESULT clDiagMatrix::residualAndCopy(clVector* x, clVector* addend, clVector* r
     return FAILED(hr) ? hr : copy->assign(r);
 }
 
+HRESULT clDiagMatrix::directionAndProduct(clVector* r, clVector* p, const clFloat* beta,
+                                          clVector* q) {
+    if (!r || !p || q == r || q == p) return D3DERR_INVALIDCALL;
+    const HRESULT hr = r->addMultiplied(p, p, 1.0f, beta);
+    return FAILED(hr) ? hr : multiply(0, p, nullptr, q);
+}
+
+bool clDiagMatrix::multiplies(const clVector* v) const {
+    if (!v || !v->texture || !diagonals || diagonalCount < 1) return false;
+    const clVector1& diagonal = diagonals[0];
+    return v->width == diagonal.width && v->height == diagonal.height &&
+           v->format == diagonal.format;
+}
+
 int clDiagMatrix::findDiagonal(int offset) {
     for (int k = 0; k < diagonalCount && offsets; ++k)
         if (offsets[k] == offset) return k;

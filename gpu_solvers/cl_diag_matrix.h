@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "gpu_core/cl_float.h"
 #include "gpu_core/cl_vector.h"
 
 // What a product does with its addend, by mode; any other mode, or a null
@@ -32,6 +33,15 @@ public:
     // product and a copy here; a matrix that can write both in one pass does.
     // r and copy must be distinct and neither may be x.
     virtual HRESULT residualAndCopy(clVector* x, clVector* addend, clVector* r, clVector* copy);
+    // p = r + beta·p, then q = A·p: the next search direction of a
+    // conjugate-gradient iteration and its product. A weighted addition and a
+    // product here; a matrix that can write both in one pass does. q must be
+    // neither r nor p.
+    virtual HRESULT directionAndProduct(clVector* r, clVector* p, const clFloat* beta,
+                                        clVector* q);
+    // Whether the products take v as an operand or a result: here a
+    // one-component vector of the diagonals' size.
+    virtual bool multiplies(const clVector* v) const;
     virtual int getWidth() { return width; }
     virtual int getHeight() { return height; }
     // Index of the first diagonal with this stored offset, or -1.

@@ -19,11 +19,13 @@ clStencilMatrix::clStencilMatrix(IDirect3DDevice9* device, int w, int h, float s
     Effect& e = productEffect;
     // Without its effect the matrix keeps no diagonals: its products fail.
     counted_ = SUCCEEDED(clAcquireEffect(&e.effect, &instanceCount, L"clCrNiVector.fx",
-                                         {{&e.tStencilProduct, "tStencilProduct"}},
-                                         {{&e.f4Shift, "f4Shift"},
+                                         {{&e.tStencilProduct, "tStencilProduct"},
+                                          {&e.tStencilProduct4, "tStencilProduct4"}},
+                                         {{&e.f4Shift, "f4Shift"}, {&e.f4Grid, "f4Grid"},
                                           {&e.f4Coefficients, "f4Coefficients"},
                                           {&e.tOperand, "tOperand"}, {&e.tAddend, "tAddend"},
-                                          {&e.tAccumulated, "tAccumulated"}}));
+                                          {&e.tAccumulated, "tAccumulated"},
+                                          {&e.tDirection, "tDirection"}, {&e.tScalar, "tScalar"}}));
     if (counted_ && SUCCEEDED(setDiagonals(stored, 5))) fillCoefficients();
 }
 
@@ -35,19 +37,38 @@ bool clStencilMatrix::onGrid(const clVector* v) const {
     return v && v->texture && v->width == width && v->height == height && v->format == D3DFMT_R32F;
 }
 
+bool clStencilMatrix::onPackedGrid(const clVector* v) const {
+    return v && v->texture && v->width == (width + 1) / 2 && v->height == (height + 1) / 2 &&
+           v->format == D3DFMT_A32B32G32R32F;
+}
+
+bool clStencilMatrix::multiplies(const clVector* v) const {
+    return diagonals && (onGrid(v) || onPackedGrid(v));
+}
+
+D3DXHANDLE clStencilMatrix::bindGrid(const clVector* v, float s, float t) {
+    const Effect& h = productEffect;
+    ID3DXEffect* e = h.effect;
+    e->SetVector(h.f4Shift, reinterpret_cast<const D3DXVECTOR4*>(v->sizeInfo));
+    const D3DXVECTOR4 grid{(float)width, (float)height, 0.0f, 0.0f};
+    e->SetVector(h.f4Grid, &grid);
+    const D3DXVECTOR4 coefficients{mainCoefficient, offCoefficient, s, t};
+    e->SetVector(h.f4Coefficients, &coefficients);
+    return onPackedGrid(v) ? h.tStencilProduct4 : h.tStencilProduct;
+}
+
 HRESULT clStencilMatrix::bindProduct(int mode, clVector* x, clVector* addend, clVector* out,
-                                     bool accumulate, UINT* pass) {
-    if (!diagonals || !onGrid(x) || !onGrid(out) || out == x) return D3DERR_INVALIDCALL;
+                                     bool accumulate, D3DXHANDLE* technique, UINT* pass) {
+    if (!diagonals || !multiplies(x) || !x->sameShape(out) || out == x) return D3DERR_INVALIDCALL;
     // out = s·([out +] A·x) + t·addend
     float s = 1.0f, t = 0.0f;
     if (addend && mode == clAddAddend) t = 1.0f;
     if (addend && mode == clSubtractAddend) t = -1.0f;
     if (addend && mode == clAddendMinusProduct) s = -1.0f, t = 1.0f;
     const bool withAddend = t != 0.0f;
-    if (withAddend && !onGrid(addend)) return D3DERR_INVALIDCALL;
+    if (withAddend && !out->sameShape(addend)) return D3DERR_INVALIDCALL;
     const Effect& h = productEffect;
     ID3DXEffect* e = h.effect;
-    e->SetVector(h.f4Shift, reinterpret_cast<const D3DXVECTOR4*>(out->sizeInfo));
     e->SetTexture(h.tOperand, x->texture);
     *pass = 0;
     if (accumulate && withAddend) {
@@ -62,17 +83,17 @@ HRESULT clStencilMatrix::bindProduct(int mode, clVector* x, clVector* addend, cl
         e->SetTexture(h.tAddend, addend->texture);
         *pass = 1;
     }
-    D3DXVECTOR4 coefficients{mainCoefficient, offCoefficient, s, t};
-    e->SetVector(h.f4Coefficients, &coefficients);
+    *technique = bindGrid(out, s, t);
     return S_OK;
 }
 
 HRESULT clStencilMatrix::stencilProduct(int mode, clVector* x, clVector* addend, clVector* out,
                                         bool accumulate) {
+    D3DXHANDLE technique;
     UINT pass;
-    const HRESULT hr = bindProduct(mode, x, addend, out, accumulate, &pass);
+    const HRESULT hr = bindProduct(mode, x, addend, out, accumulate, &technique, &pass);
     if (FAILED(hr)) return hr;
-    return out->writePass(productEffect.effect, productEffect.tStencilProduct, pass);
+    return out->writePass(productEffect.effect, technique, pass);
 }
 
 // The inputs of pass 1 (addend − A·x), drawn with pass 3, which writes that
@@ -80,11 +101,29 @@ HRESULT clStencilMatrix::stencilProduct(int mode, clVector* x, clVector* addend,
 HRESULT clStencilMatrix::residualAndCopy(clVector* x, clVector* addend, clVector* r,
                                          clVector* copy) {
     if (!clDrawsTwoTargets) return clDiagMatrix::residualAndCopy(x, addend, r, copy);
-    if (!onGrid(addend) || !onGrid(copy) || copy == r || copy == x) return D3DERR_INVALIDCALL;
+    if (!r || !r->sameShape(copy) || copy == r || copy == x) return D3DERR_INVALIDCALL;
+    D3DXHANDLE technique;
     UINT singleTargetPass;
-    const HRESULT hr = bindProduct(clAddendMinusProduct, x, addend, r, false, &singleTargetPass);
+    const HRESULT hr =
+        bindProduct(clAddendMinusProduct, x, addend, r, false, &technique, &singleTargetPass);
     if (FAILED(hr)) return hr;
-    return r->writePassWith(copy, productEffect.effect, productEffect.tStencilProduct, 3);
+    return r->writePassWith(copy, productEffect.effect, technique, 3);
+}
+
+// Pass 4: p's new values into target 0 and A·p into target 1, both from r
+// and p as they were before the pass.
+HRESULT clStencilMatrix::directionAndProduct(clVector* r, clVector* p, const clFloat* beta,
+                                             clVector* q) {
+    if (!clDrawsTwoTargets) return clDiagMatrix::directionAndProduct(r, p, beta, q);
+    if (!diagonals || !multiplies(r) || !r->sameShape(p) || !r->sameShape(q) || q == r || q == p ||
+        r == p || !beta || !beta->texture)
+        return D3DERR_INVALIDCALL;
+    const Effect& h = productEffect;
+    h.effect->SetTexture(h.tOperand, r->texture);
+    h.effect->SetTexture(h.tDirection, p->texture);
+    h.effect->SetTexture(h.tScalar, beta->texture);
+    D3DXHANDLE technique = bindGrid(p, 1.0f, 0.0f);
+    return p->writePassWith(q, h.effect, technique, 4);
 }
 
 HRESULT clStencilMatrix::multiply(int mode, clVector* x, clVector* addend, clVector* out) {

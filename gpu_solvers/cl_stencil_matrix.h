@@ -9,6 +9,14 @@
 // diagonals (one pass per diagonal) to float rounding, as long as the
 // diagonals hold what fillCoefficients put there. An addend that is out
 // itself counts with its values from before the product.
+//
+// The stencil products also take four-component vectors of the grid
+// (technique tStencilProduct4): a texture of (W + 1)/2 x (H + 1)/2 texels,
+// each holding a 2 x 2 block of cells in the packing of tPackVector, made as
+// clVector4(device, W + W % 2, H + H % 2, ...). A grid of odd side pads its
+// last texel column or row with cells beyond the grid, which the products
+// read as 0 and write as 0. The product by diagonals takes one-component
+// vectors only.
 #pragma once
 
 #include "cl_diag_matrix.h"
@@ -26,6 +34,12 @@ public:
     HRESULT multiply(int mode, clVector* x, clVector* addend, clVector* out) override;
     // One pass with two outputs where the device draws into two targets.
     HRESULT residualAndCopy(clVector* x, clVector* addend, clVector* r, clVector* copy) override;
+    // One pass with two outputs where the device draws into two targets.
+    HRESULT directionAndProduct(clVector* r, clVector* p, const clFloat* beta,
+                                clVector* q) override;
+    // One-component vectors of the grid, or four-component ones (above);
+    // none without diagonals (its effect missing).
+    bool multiplies(const clVector* v) const override;
 
     // Computes e and uploads all five diagonals.
     HRESULT fillCoefficients();
@@ -42,20 +56,27 @@ public:
 
     struct Effect {
         ID3DXEffect* effect = nullptr;
-        D3DXHANDLE f4Shift, f4Coefficients, tOperand, tAddend, tAccumulated, tStencilProduct;
+        D3DXHANDLE f4Shift, f4Grid, f4Coefficients, tOperand, tAddend, tAccumulated, tDirection,
+            tScalar, tStencilProduct, tStencilProduct4;
     };
     static Effect productEffect;
     static int instanceCount;
 
 private:
     // Binds the inputs and coefficients of out = s·([out +] A·x) + t·addend,
-    // with (s, t) from the mode, and gives the pass of tStencilProduct.
+    // with (s, t) from the mode, and gives the technique of out's layout and
+    // the pass.
     HRESULT bindProduct(int mode, clVector* x, clVector* addend, clVector* out, bool accumulate,
-                        UINT* pass);
+                        D3DXHANDLE* technique, UINT* pass);
     // That pass into out.
     HRESULT stencilProduct(int mode, clVector* x, clVector* addend, clVector* out, bool accumulate);
+    // The grid's size and the coefficients (main, off, s, t) for a product
+    // whose vectors are like v; returns its technique.
+    D3DXHANDLE bindGrid(const clVector* v, float s, float t);
     // A one-component vector of this grid.
     bool onGrid(const clVector* v) const;
+    // A four-component vector of this grid.
+    bool onPackedGrid(const clVector* v) const;
 
     bool counted_ = false;
 };

@@ -48,18 +48,23 @@ void setMediaSearchFolders(const std::vector<std::wstring>& folders) {
 
 std::vector<std::wstring> mediaSearchFolders() {
     if (!replacedFolders().empty()) return replacedFolders();
-    std::vector<std::wstring> folders = {L""};
-    const std::wstring exe = executableFolder();
-    if (!exe.empty()) {
-        folders.push_back(withSlash(exe));
-        folders.push_back(withSlash(exe) + L"../");
-        folders.push_back(withSlash(exe) + L"../share/ondivex/");
-    }
-    // A program built on the library, or an installation moved elsewhere,
-    // names its data folder here.
+    // The places the user or the installation chose come before the working
+    // directory, so that a folder the program is run from cannot replace
+    // its shaders. A program built on the library, or an installation moved
+    // elsewhere, names its data folder in the environment.
+    std::vector<std::wstring> folders;
     const char* named = std::getenv("ONDIVEX_DATA_DIR");
     if (named && *named) folders.push_back(withSlash(wideFromUtf8(named)));
+    const std::wstring exe = executableFolder();
+    if (!exe.empty()) {
+        const std::wstring parent =
+            wideFromUtf8(std::filesystem::path(utf8FromWide(exe)).parent_path().string());
+        folders.push_back(withSlash(exe));
+        folders.push_back(withSlash(parent));
+        folders.push_back(withSlash(parent) + L"share/ondivex/");
+    }
     folders.push_back(withSlash(wideFromUtf8(ONDIVEX_INSTALLED_DATA_DIR)));
+    folders.push_back(L"");
     return folders;
 }
 
@@ -90,15 +95,14 @@ std::wstring findMediaPath(const std::wstring& relativePath) {
 }
 
 std::wstring programMediaFolder() {
-    const std::vector<std::wstring> folders = mediaSearchFolders();
-    for (size_t i = 1; i < folders.size(); ++i)
-        if (fileOpensForReading((folders[i] + L"shader/main.fx").c_str())) {
-            std::error_code error;
-            const std::filesystem::path canonical =
-                std::filesystem::weakly_canonical(utf8FromWide(folders[i]), error);
-            std::wstring chosen = error ? folders[i] : wideFromUtf8(canonical.string());
-            while (chosen.size() > 1 && chosen.back() == L'/') chosen.pop_back();
-            return chosen;
-        }
+    for (const std::wstring& folder : mediaSearchFolders()) {
+        if (folder.empty() || !fileOpensForReading((folder + L"shader/main.fx").c_str())) continue;
+        std::error_code error;
+        const std::filesystem::path canonical =
+            std::filesystem::weakly_canonical(utf8FromWide(folder), error);
+        std::wstring chosen = error ? folder : wideFromUtf8(canonical.string());
+        while (chosen.size() > 1 && chosen.back() == L'/') chosen.pop_back();
+        return chosen;
+    }
     return executableFolder();
 }

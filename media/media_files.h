@@ -10,12 +10,13 @@
 
 #include "platform/d3d9/d3d9types.h"
 
-// The folders media are looked for in, in this order: the working directory
-// (""), the executable's own folder and its parent, the data folder beside
-// the executable (<exe>/../share/ondivex, so that an installation moved to
-// another prefix still finds its media), the folder named by the environment
-// variable ONDIVEX_DATA_DIR when it is set and not empty, and the installed
-// data folder fixed at build time. Each but the first ends in "/".
+// The folders media are looked for in, in this order: the folder named by
+// the environment variable ONDIVEX_DATA_DIR when it is set and not empty,
+// the executable's own folder and its parent (the build tree, whose folder
+// links to the sources' media), the data folder beside the executable
+// (<exe>/../share/ondivex, so that an installation moved to another prefix
+// still finds its media), the installed data folder fixed at build time,
+// and last the working directory (""). Each but the last ends in "/".
 std::vector<std::wstring> mediaSearchFolders();
 // Replaces the folders searched (tests: to make media missing on purpose);
 // an empty list restores the standard ones.
@@ -29,14 +30,14 @@ void setMediaSearchFolders(const std::vector<std::wstring>& folders);
 wchar_t* findMediaFile(const wchar_t* name, const wchar_t* folder);
 
 // The first folder of mediaSearchFolders + relativePath that opens for
-// reading ("textures/pool.png" in the working directory, beside the
-// executable, ...), or "" when none does.
+// reading ("textures/pool.png" beside the executable, ..., in the working
+// directory), or "" when none does.
 std::wstring findMediaPath(const std::wstring& relativePath);
 
 // The folder the program's media are read from when it does not run from
-// where they lie: the first of the executable's folder, its parent and the
-// installed data folder that holds "shader/main.fx", else the executable's
-// folder. Absolute, without a trailing "/".
+// where they lie: the first folder of mediaSearchFolders but the working
+// directory that holds "shader/main.fx", else the executable's folder.
+// Absolute, without a trailing "/".
 std::wstring programMediaFolder();
 
 // True when `path` names a readable file (not a folder).

@@ -25,13 +25,13 @@ BenchmarkTimes timeLibraryOperations(IDirect3DDevice9* device, WaterSimulation& 
     };
     clFloat reduced(device);
     double t0 = absoluteSeconds();
-    for (int i = 0; i < kRepetitions && !stop(i); ++i) water.rightHandSide->sum(&reduced);
+    for (int i = 0; i < kRepetitions && !stop(i); ++i) water.rightHandSide->vector().sum(&reduced);
     if (times.interrupted) return times;
     device->waitIdle();
     times.reduceSeconds = absoluteSeconds() - t0;
     t0 = absoluteSeconds();
     for (int i = 0; i < kRepetitions && !stop(i); ++i)
-        water.rightHandSide->addScaled(water.nextHeights, water.nextHeights, 1.0f, 1.0f);
+        water.rightHandSide->vector().addScaled(water.nextHeights, water.nextHeights, 1.0f, 1.0f);
     if (times.interrupted) return times;
     device->waitIdle();
     times.addSeconds = absoluteSeconds() - t0;

@@ -24,14 +24,21 @@ void WaterScene::frameMove(IDirect3DDevice9* device, const FrameInput& input, Ra
     device->EndScene();
 }
 
+int WaterScene::bindHeights() {
+    const D3DXVECTOR4 gridSize = {(float)width_, (float)height_, 0.0f, 0.0f};
+    mainEffect->SetVector(gridSize_, &gridSize);
+    mainEffect->SetTexture(heightMap_, water.currentHeights->texture);
+    return water.packed() ? 1 : 0;
+}
+
 HRESULT WaterScene::insertDrop(IDirect3DDevice9*, float x, float y) {
     if (!mainEffect || !water.currentHeights) return D3DERR_INVALIDCALL;
-    clVector1* heights = water.currentHeights;
     // In "f4Position" the bottom edge of the window is 0 and the top edge 1.
     const D3DXVECTOR4 position = {x, 1.0f - y, 0.0f, 0.0f};
     mainEffect->SetVector(position_, &position);
-    mainEffect->SetTexture(heightMap_, heights->texture);
-    return heights->writePass(mainEffect, insertDropTechnique_, 0, sceneQuadGeometry());
+    const int layout = bindHeights();
+    return water.currentHeights->writePass(mainEffect, insertDropTechnique_[layout], 0,
+                                           sceneQuadGeometry());
 }
 
 HRESULT WaterScene::renderSurface(IDirect3DDevice9* device) {
@@ -40,16 +47,21 @@ HRESULT WaterScene::renderSurface(IDirect3DDevice9* device) {
     if (FAILED(hr)) return hr;
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
     const D3DXVECTOR4 stepSize = {1.0f / (float)width_, 1.0f / (float)height_, 0.0f, 0.0f};
-    mainEffect->SetTexture(heightMap_, water.currentHeights->texture);
+    const int layout = bindHeights();
     mainEffect->SetTexture(refractMap_, poolCubeMap);
     mainEffect->SetVector(stepSize_, &stepSize);
-    hr = clRunPass(mainEffect, mainPassTechnique_, 0, sceneQuadGeometry());
+    hr = clRunPass(mainEffect, mainPassTechnique_[layout], 0, sceneQuadGeometry());
     const HRESULT ended = surfaceRenderer->EndScene(0);
     return FAILED(hr) ? hr : ended;
 }
 
 void WaterScene::drawStretched(IDirect3DDevice9* device, bool wireframe) {
     if (wireframe) device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+    // The image covers the window whatever lies behind: without the depth
+    // test the device draws it without its depth buffer, on the faster path.
+    DWORD depthTest = D3DZB_TRUE;
+    device->GetRenderState(D3DRS_ZENABLE, &depthTest);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     device->SetTexture(0, surfaceTexture);
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -60,5 +72,6 @@ void WaterScene::drawStretched(IDirect3DDevice9* device, bool wireframe) {
     device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     bindSceneQuad(device);
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    device->SetRenderState(D3DRS_ZENABLE, depthTest);
     device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
 }

@@ -78,7 +78,7 @@ HRESULT createSurfaceTarget(ID3DXRenderToSurface** renderer, IDirect3DTexture9**
 }
 
 HRESULT WaterScene::buildSimulation(IDirect3DDevice9* device, int width, int height,
-                                    float velocity, float damping) {
+                                    float velocity, float damping, int layout) {
     width_ = width;
     height_ = height;
     timeStep = 1.0f;
@@ -92,6 +92,7 @@ HRESULT WaterScene::buildSimulation(IDirect3DDevice9* device, int width, int hei
     parameters.spacingX = spacingX;
     parameters.spacingY = spacingY;
     parameters.damping = damping;
+    parameters.layout = layout;
     hr = water.build(device, width, height, parameters);
     simulationReady_ = SUCCEEDED(hr);
     return hr;
@@ -115,11 +116,14 @@ HRESULT WaterScene::buildRendering(IDirect3DDevice9* device) {
     if (FAILED(hr)) return hr;
     D3DXHANDLE displacePass = nullptr;
     hr = lookUpEffectNames(mainEffect, L"main.fx", L"shader/",
-                           {{&insertDropTechnique_, "tInsertDrop"},
-                            {&mainPassTechnique_, "tMainPass"},
+                           {{&insertDropTechnique_[0], "tInsertDrop"},
+                            {&mainPassTechnique_[0], "tMainPass"},
+                            {&insertDropTechnique_[1], "tInsertDrop4"},
+                            {&mainPassTechnique_[1], "tMainPass4"},
                             {&displacePass, "tDisplacePass"}},
                            {{&position_, "f4Position"}, {&heightMap_, "tHeightMap"},
-                            {&refractMap_, "tRefractMap"}, {&stepSize_, "f4StepSize"}});
+                            {&refractMap_, "tRefractMap"}, {&stepSize_, "f4StepSize"},
+                            {&gridSize_, "f4GridSize"}});
     if (FAILED(hr)) return hr;
     // Never drawn; the device must merely be able to run it.
     hr = mainEffect->ValidateTechnique(displacePass);
@@ -139,8 +143,9 @@ void WaterScene::release() {
     water.release();
     releaseAndClear(poolCubeMap);
     clReleaseDevice();
-    insertDropTechnique_ = mainPassTechnique_ = nullptr;
-    position_ = heightMap_ = refractMap_ = stepSize_ = nullptr;
+    insertDropTechnique_[0] = insertDropTechnique_[1] = nullptr;
+    mainPassTechnique_[0] = mainPassTechnique_[1] = nullptr;
+    position_ = heightMap_ = refractMap_ = stepSize_ = gridSize_ = nullptr;
     simulationReady_ = renderingReady_ = false;
 }
 

@@ -32,7 +32,7 @@ public:
     // and damping), the library, its pool and the objects of the implicit
     // step at width x height, with flat water.
     HRESULT buildSimulation(IDirect3DDevice9* device, int width, int height, float velocity,
-                            float damping = kDefaultDamping);
+                            float damping = kDefaultDamping, int layout = kDefaultLayout);
     // The pool cube map: "pool.png" from "textures" on all six faces, edge
     // 512, in the back buffer's format. On failure it has shown "Unable to
     // load pool cubemap" (after the file's own message when it is missing)
@@ -87,9 +87,13 @@ private:
     int width_ = 0, height_ = 0;
     bool simulationReady_ = false, renderingReady_ = false;
     // Looked up once per effect load.
-    D3DXHANDLE insertDropTechnique_ = nullptr, mainPassTechnique_ = nullptr;
+    // The techniques of the heights' layout: [0] one cell a texel, [1] four.
+    D3DXHANDLE insertDropTechnique_[2] = {}, mainPassTechnique_[2] = {};
     D3DXHANDLE position_ = nullptr, heightMap_ = nullptr, refractMap_ = nullptr,
-               stepSize_ = nullptr;
+               stepSize_ = nullptr, gridSize_ = nullptr;
+    // Sets "tHeightMap" and "f4GridSize" for a pass over the current heights;
+    // returns the index of the layout's techniques.
+    int bindHeights();
 };
 
 // Creates a render-target texture of width x height in `format`, its level-0

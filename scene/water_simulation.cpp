@@ -1,32 +1,61 @@
 #include "water_simulation.h"
 
+namespace {
+
+// The texels of a packed level: 2 x 2 cells each, rounded up.
+clTextureKey packedKey(int w, int h) {
+    return {(w + 1) / 2, (h + 1) / 2, D3DFMT_A32B32G32R32F, D3DUSAGE_RENDERTARGET};
+}
+
+}  // namespace
+
+clVector* WaterSimulation::newLevel(IDirect3DDevice9* device) const {
+    if (packed()) return new clVector4(device, width_ + width_ % 2, height_ + height_ % 2, false);
+    return new clVector1(device, width_, height_, false);
+}
+
 HRESULT WaterSimulation::build(IDirect3DDevice9* device, int w, int h, const WaterParameters& p) {
     if (!clPool || w < 1 || h < 1) return D3DERR_INVALIDCALL;
+    if (p.layout != kOneCellLayout && p.layout != kPackedLayout) return D3DERR_INVALIDCALL;
+    width_ = w;
+    height_ = h;
+    layout_ = p.layout;
     // As many targets of each key as the step ever holds at once, so that the
-    // step creates no texture.
-    clPool->reserve(w, h, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 6);
-    clPool->reserve(w, h, D3DFMT_R32F, 0, 5);
-    clPool->reserve(w, h, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 3);
-    clPool->reserve(1, 1, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 5);
-    clPool->reserve(1, 1, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 1);
+    // step creates no texture: seven vectors (the three levels, the
+    // right-hand side and the solver's three) and two scratch targets.
+    if (packed()) {
+        const clTextureKey level = packedKey(w, h);
+        clPool->reserve(level.width, level.height, level.format, level.usage, 9);
+        // Heights to and from the processor pass through one-component
+        // vectors and their scratch targets.
+        clPool->reserve(w, h, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 2);
+    } else {
+        clPool->reserve(w, h, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 9);
+    }
+    clPool->reserve(w, h, D3DFMT_R32F, 0, 5);  // the matrix's diagonals
+    clPool->reserve(1, 1, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 6);
     HRESULT hr = clPool->allocatePending(false);
     if (FAILED(hr)) return hr;
 
     auto first = [&hr](HRESULT result) {
         if (FAILED(result) && SUCCEEDED(hr)) hr = result;
     };
-    rightHandSide = new clCrNiVector(device, w, h, false);
-    first(rightHandSide->texture ? S_OK : clPool->lastFailure());
+    if (packed())
+        rightHandSide = new clCrNiVector4(device, w, h, false);
+    else
+        rightHandSide = new clCrNiVector(device, w, h, false);
+    clVector& rhs = rightHandSide->vector();
+    first(rhs.texture ? S_OK : clPool->lastFailure());
     rightHandSide->setParameters(p.timeStep, p.velocity, p.spacingX, p.spacingY);
     rightHandSide->setDamping(p.damping);
     auto* matrix = new clStencilMatrix(device, w, h, p.timeStep, p.velocity, p.spacingX, p.spacingY);
     first(matrix->diagonals ? S_OK : clPool->lastFailure());
-    nextHeights = new clVector1(device, w, h, false);
+    nextHeights = newLevel(device);
     first(nextHeights->clear());
-    solver = new clConjGradSolver(matrix, nextHeights, rightHandSide, 1);
-    previousHeights = new clVector1(device, w, h, false);
+    solver = new clConjGradSolver(matrix, nextHeights, &rhs, packed() ? 0 : 1);
+    previousHeights = newLevel(device);
     first(previousHeights->clear());
-    currentHeights = new clVector1(device, w, h, false);
+    currentHeights = newLevel(device);
     first(currentHeights->clear());
     // A library effect that could not be loaded is the cause of whatever failed.
     return FAILED(clEffectError().result) ? clEffectError().result : hr;
@@ -47,6 +76,22 @@ void WaterSimulation::setVelocity(float velocity) {
 
 void WaterSimulation::setDamping(float damping) {
     if (rightHandSide) rightHandSide->setDamping(damping);
+}
+
+HRESULT WaterSimulation::setHeights(clVector* level, const float* values) {
+    if (!level || !values) return D3DERR_INVALIDCALL;
+    if (!packed()) return level->setData(values);
+    clVector1 cells(clDevice, width_, height_, false);
+    HRESULT hr = cells.setData(values);
+    return FAILED(hr) ? hr : static_cast<clVector4*>(level)->packFrom(&cells);
+}
+
+HRESULT WaterSimulation::getHeights(clVector* level, float* values) {
+    if (!level || !values) return D3DERR_INVALIDCALL;
+    if (!packed()) return level->getData(values);
+    clVector1 cells(clDevice, width_, height_, false);
+    HRESULT hr = static_cast<clVector4*>(level)->unpackTo(&cells);
+    return FAILED(hr) ? hr : cells.getData(values);
 }
 
 void WaterSimulation::release() {

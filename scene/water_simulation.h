@@ -2,6 +2,12 @@
 // right-hand side and operator, the three height levels and the solver, and
 // one implicit step. The scene builds it on every device reset; the headless
 // simulator runs it without a window.
+//
+// The heights and the solver's vectors hold one cell a texel (layout 1) or
+// four (layout 4: 2 x 2 cells a texel, a quarter of the texels to read and
+// write; a grid of odd side is padded with cells that stay 0). Heights travel
+// to and from the processor as W·H floats, row 0 first, in both: setHeights
+// and getHeights pack and unpack them on the device.
 #pragma once
 
 #include "gpu_solvers/cl_conj_grad_solver.h"
@@ -16,12 +22,19 @@ constexpr float kDefaultDamping = 0.008f;
 // longer stable at the lowest velocity.
 constexpr float kMaxDamping = 0.05f;
 
+// The layouts of the heights: one cell a texel, or 2 x 2.
+constexpr int kOneCellLayout = 1;
+constexpr int kPackedLayout = 4;
+// The faster on the software rasteriser.
+constexpr int kDefaultLayout = kPackedLayout;
+
 struct WaterParameters {
     float timeStep = 1.0f;
     float velocity = 0.3f;
     float spacingX = 1.0f;
     float spacingY = 1.0f;
     float damping = kDefaultDamping;
+    int layout = kDefaultLayout;
 };
 
 class WaterSimulation {
@@ -33,7 +46,8 @@ public:
 
     // Reserves and creates every pool texture the step takes, then the
     // objects, with flat water. The library must be up (clInitDevice). Returns
-    // the first failure; what was made is released by release().
+    // the first failure (an unknown layout is D3DERR_INVALIDCALL); what was
+    // made is released by release().
     HRESULT build(IDirect3DDevice9* device, int width, int height, const WaterParameters& p);
     // One implicit step: the right-hand side from the previous and current
     // levels, `iterations` conjugate-gradient iterations from the last
@@ -41,14 +55,26 @@ public:
     void step(int iterations);
     void setVelocity(float velocity);
     void setDamping(float damping);
+    // One level's heights from or to W·H floats, row 0 first.
+    HRESULT setHeights(clVector* level, const float* values);
+    HRESULT getHeights(clVector* level, float* values);
     // Deletes the objects (the solver with its matrix, next level and
     // right-hand side); the library's pool stays.
     void release();
     bool built() const { return solver != nullptr; }
+    int layout() const { return layout_; }
+    bool packed() const { return layout_ == kPackedLayout; }
 
-    clCrNiVector* rightHandSide = nullptr;  // owned by the solver
-    clVector1* nextHeights = nullptr;       // owned by the solver
+    clCrNiTerms* rightHandSide = nullptr;  // owned by the solver
+    clVector* nextHeights = nullptr;       // owned by the solver
     clConjGradSolver* solver = nullptr;
-    clVector1* previousHeights = nullptr;
-    clVector1* currentHeights = nullptr;
+    clVector* previousHeights = nullptr;
+    clVector* currentHeights = nullptr;
+
+private:
+    // A level of this grid in the layout.
+    clVector* newLevel(IDirect3DDevice9* device) const;
+
+    int width_ = 0, height_ = 0;
+    int layout_ = kDefaultLayout;
 };

@@ -132,17 +132,21 @@ vec4 psDiagonalNoAdd(vec2 uv) { return texture(tVector, uv) * texture(tVector2, 
 #endif
 
 // ---- packing between layouts
+//
+// The one-component side may be one cell narrower or lower than twice the
+// four-component one (a grid of odd side): the four-component texels of its
+// last column or row then hold cells beyond it, which packing fills with 0.
 
 #ifdef FRAGMENT_SHADER
-// The four-component texture is half the size: at this texel's coordinate it
-// holds the block this texel belongs to.
+// fSize.zw is (1/width, 1/height) of the four-component texture; this texel's
+// cell lies in texel here() / 2 of it.
 vec4 psUnpackVector(vec2 uv) {
     ivec2 p = here();
-    vec4 block = texture(tVector, uv);
+    vec4 block = at(tVector, p >> 1, fSize.zw);
     return vec4(block[(p.x & 1) + 2 * (p.y & 1)]);
 }
 
-// fSize.xy is the one-component source's size.
+// fSize.xy is the one-component source's size; cells beyond it read 0.
 vec4 psPackVector(vec2 uv) {
     ivec2 corner = 2 * here();
     vec2 texel = 1.0 / fSize.xy;
@@ -210,7 +214,8 @@ vec4 lastSum(bool products) {
                                     partial(first, vec2(0.0, texel.y)) + partial(first, texel);
     return s;
 }
-float channelSum(vec4 v) { precise float s = ((v.a + v.b) + v.g) + v.r; return s; }
+// In the order of the final pass of one cell a texel: (0, 0), (1, 0), (0, 1), (1, 1).
+float channelSum(vec4 v) { precise float s = ((v.r + v.g) + v.b) + v.a; return s; }
 vec4 psReduceAddLast(vec2 uv) { return lastSum(false); }
 vec4 psReduceAddLastChannels(vec2 uv) { return vec4(channelSum(lastSum(false))); }
 vec4 psReduceAddLastProducts(vec2 uv) { return lastSum(true); }

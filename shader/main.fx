@@ -3,9 +3,15 @@
 //
 // Coordinates: a texel's texture coordinate (u, v) has u to the right and v
 // down the picture. Heights are in units of one grid cell; zero is rest.
+//
+// The heights come one cell a texel (tInsertDrop, tMainPass) or four
+// (tInsertDrop4, tMainPass4): the 2 x 2 cells (2X, 2Y), (2X+1, 2Y),
+// (2X, 2Y+1), (2X+1, 2Y+1) in the red, green, blue and alpha channels of
+// texel (X, Y), the cells past an odd side of the grid kept at 0.
 
 uniform vec4 f4Position;   // drop centre in the unit square, (0, 0) at the picture's bottom-left
 uniform vec4 f4StepSize;   // (1/W, 1/H, 0, 0): one grid cell in texture coordinates
+uniform vec4 f4GridSize;   // (W, H, 0, 0): the grid in cells
 uniform sampler2D tHeightMap;
 uniform samplerCube tRefractMap;
 
@@ -55,15 +61,26 @@ float heightAt(vec2 uv) { return texture(tHeightMap, uv).r; }
 
 // ---- tInsertDrop: the old height plus the drop, written for every texel
 
-#ifdef FRAGMENT_SHADER
-vec4 psInsertDrop(vec2 uv) {
-    vec2 cells = vec2(textureSize(tHeightMap, 0));
+// The drop's depth at a cell, given by its column and row from the top-left.
+float dropAt(vec2 cell) {
+    vec2 cells = f4GridSize.xy;
     float width = max(kDropWidthShare * max(cells.x, cells.y), kDropWidthMin);
     // Distance from the drop's centre in grid cells; f4Position counts up from the bottom.
-    vec2 offset = (vec2(uv.x, 1.0 - uv.y) - f4Position.xy) * cells;
+    vec2 offset = vec2(cell.x + 0.5, cells.y - cell.y - 0.5) - f4Position.xy * cells;
     float r2 = dot(offset, offset) / (width * width);
-    float dent = r2 < kDropReach * kDropReach ? (1.0 - 0.5 * r2) * exp(-0.5 * r2) : 0.0;
-    return vec4(heightAt(uv) - kDropDepth * dent);
+    return r2 < kDropReach * kDropReach ? kDropDepth * (1.0 - 0.5 * r2) * exp(-0.5 * r2) : 0.0;
+}
+
+#ifdef FRAGMENT_SHADER
+vec4 psInsertDrop(vec2 uv) { return vec4(heightAt(uv) - dropAt(floor(gl_FragCoord.xy))); }
+
+// The four cells of the texel; those past the grid stay 0.
+vec4 psInsertDrop4(vec2 uv) {
+    vec2 first = 2.0 * floor(gl_FragCoord.xy);
+    vec4 drop = vec4(dropAt(first), dropAt(first + vec2(1.0, 0.0)), dropAt(first + vec2(0.0, 1.0)),
+                     dropAt(first + vec2(1.0, 1.0)));
+    vec2 inside = step(first + 1.5, f4GridSize.xy);
+    return vec4(1.0, inside.x, inside.y, inside.x * inside.y) * (texture(tHeightMap, uv) - drop);
 }
 #endif
 
@@ -75,12 +92,42 @@ struct Neighbourhood {
     float nw, n, ne, w, c, e, sw, s, se;
 };
 
+// Cells beyond the grid take the height of the nearest cell on it.
 Neighbourhood neighbourhoodAt(vec2 uv) {
     vec2 dx = vec2(f4StepSize.x, 0.0), dy = vec2(0.0, f4StepSize.y);
     Neighbourhood h;
     h.nw = heightAt(uv - dx - dy); h.n = heightAt(uv - dy); h.ne = heightAt(uv + dx - dy);
     h.w = heightAt(uv - dx);       h.c = heightAt(uv);      h.e = heightAt(uv + dx);
     h.sw = heightAt(uv - dx + dy); h.s = heightAt(uv + dy); h.se = heightAt(uv + dx + dy);
+    return h;
+}
+
+// The same from four cells a texel: the 3 x 3 cells around `cell` lie in the
+// 2 x 2 texels from the one holding cell - 1, read once each.
+Neighbourhood packedNeighbourhoodAt(ivec2 cell) {
+    ivec2 grid = ivec2(f4GridSize.xy), lastTexel = (grid - 1) / 2;
+    ivec2 base = (cell - 1) >> 1;
+    vec4 t00 = texelFetch(tHeightMap, clamp(base, ivec2(0), lastTexel), 0);
+    vec4 t10 = texelFetch(tHeightMap, clamp(base + ivec2(1, 0), ivec2(0), lastTexel), 0);
+    vec4 t01 = texelFetch(tHeightMap, clamp(base + ivec2(0, 1), ivec2(0), lastTexel), 0);
+    vec4 t11 = texelFetch(tHeightMap, clamp(base + ivec2(1, 1), ivec2(0), lastTexel), 0);
+    // Four rows of four cells; the neighbourhood starts at cell - 1, one
+    // cell into them where that is odd.
+    vec4 rows[4] = vec4[4](vec4(t00.rg, t10.rg), vec4(t00.ba, t10.ba), vec4(t01.rg, t11.rg),
+                           vec4(t01.ba, t11.ba));
+    bvec2 odd = equal((cell - 1) & 1, ivec2(1));
+    vec3 top = odd.x ? rows[odd.y ? 1 : 0].yzw : rows[odd.y ? 1 : 0].xyz;
+    vec3 middle = odd.x ? rows[odd.y ? 2 : 1].yzw : rows[odd.y ? 2 : 1].xyz;
+    vec3 bottom = odd.x ? rows[odd.y ? 3 : 2].yzw : rows[odd.y ? 3 : 2].xyz;
+    // At the grid's edges the cells beyond take the edge's heights.
+    if (cell.y == 0) top = middle;
+    if (cell.y == grid.y - 1) bottom = middle;
+    Neighbourhood h;
+    h.nw = top.x;    h.n = top.y;    h.ne = top.z;
+    h.w = middle.x;  h.c = middle.y; h.e = middle.z;
+    h.sw = bottom.x; h.s = bottom.y; h.se = bottom.z;
+    if (cell.x == 0) { h.nw = h.n; h.w = h.c; h.sw = h.s; }
+    if (cell.x == grid.x - 1) { h.ne = h.n; h.e = h.c; h.se = h.s; }
     return h;
 }
 
@@ -126,8 +173,7 @@ vec3 poolOverCell(vec2 floorPoint) {
 vec3 skyAlong(vec3 direction) { return mix(kSkyHorizon, kSkyZenith, clamp(direction.z, 0.0, 1.0)); }
 
 #ifdef FRAGMENT_SHADER
-vec4 psMainPass(vec2 uv) {
-    Neighbourhood h = neighbourhoodAt(uv);
+vec4 shade(Neighbourhood h, vec2 uv) {
     vec3 normal = surfaceNormal(h);
     vec3 view = vec3(0.0, 0.0, -1.0);   // looking straight down
     vec3 refracted = refract(view, normal, kRefractionRatio);
@@ -148,6 +194,9 @@ vec4 psMainPass(vec2 uv) {
     colour += kSpecular * pow(max(dot(normal, halfway), 0.0), kShininess);
     return vec4(colour, 1.0);
 }
+
+vec4 psMainPass(vec2 uv) { return shade(neighbourhoodAt(uv), uv); }
+vec4 psMainPass4(vec2 uv) { return shade(packedNeighbourhoodAt(ivec2(gl_FragCoord.xy)), uv); }
 #endif
 
 // ---- tDisplacePass: the surface as a mesh displaced by the heights
@@ -161,6 +210,24 @@ technique tInsertDrop {
     pass P0 {
         VertexShader = compile vs_2_0 vsQuad();
         PixelShader = compile PS_PROFILE psInsertDrop();
+        ZEnable = false;
+        CullMode = None;
+    }
+}
+
+technique tInsertDrop4 {
+    pass P0 {
+        VertexShader = compile vs_2_0 vsQuad();
+        PixelShader = compile PS_PROFILE psInsertDrop4();
+        ZEnable = false;
+        CullMode = None;
+    }
+}
+
+technique tMainPass4 {
+    pass P0 {
+        VertexShader = compile vs_2_0 vsQuad();
+        PixelShader = compile PS_PROFILE psMainPass4();
         ZEnable = false;
         CullMode = None;
     }

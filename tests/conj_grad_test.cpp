@@ -111,7 +111,7 @@ TEST_F(ConjGradTest, NoIterationsLeaveXAndDeletingTheSolverDeletesWhatItOwns) {
         EXPECT_EQ(solver.solve(-1), 0);
         EXPECT_EQ(dataOf(*x), xs);
         clFloat* firstRho = solver.rho;
-        solver.solve(1);  // an odd number of iterations swaps rho and rhoNew
+        solver.solve(2);  // the one new direction of two iterations swaps rho and rhoNew
         EXPECT_EQ(solver.rhoNew, firstRho);
     };
     buildUseAndDelete();

@@ -93,6 +93,13 @@ cd / || fail "no /"
     fail "ondivex-sim from / failed"
 [ "$(identify -format '%wx%h' "$work/water.png" 2>/dev/null)" = 16x16 ] || fail "ondivex-sim wrote no 16 x 16 picture"
 
+# Run from a folder that holds an unrelated shader/, the installed programs
+# still take their own effects.
+mkdir -p "$work/elsewhere/shader"
+echo "not an effect" >"$work/elsewhere/shader/clVector.fx"
+(cd "$work/elsewhere" && "$prefix/bin/ondivex-sim" --grid 16x16 --steps 2 >"$log" 2>"$errors") ||
+    fail "ondivex-sim took the working directory's shader/clVector.fx: $(cat "$errors")"
+
 start_display
 run_installed() {
     LP_NUM_THREADS=2 timeout 60 "$prefix/bin/ondivex" 16 "$@" -quitafterframe:3 -trace -noerrormsgboxes \

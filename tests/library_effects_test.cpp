@@ -111,6 +111,14 @@ const Creation creations[] = {
          return rhs.texture && SUCCEEDED(last.clear()) && SUCCEEDED(current.clear()) &&
                 SUCCEEDED(rhs.computeRHS(&last, &current));
      }},
+    {"clCrNiVector4",
+     [](IDirect3DDevice9* device) {
+         clCrNiVector4 rhs(device, 8, 4, false);
+         clVector4 last(device, 8, 4, false), current(device, 8, 4, false);
+         rhs.setParameters(1, 0.3f, 1, 1);
+         return rhs.texture && SUCCEEDED(last.clear()) && SUCCEEDED(current.clear()) &&
+                SUCCEEDED(rhs.computeRHS(&last, &current));
+     }},
     {"clStencilMatrix",
      [](IDirect3DDevice9* device) {
          clStencilMatrix m(device, 8, 4, 1, 0.3f, 1, 1);
@@ -134,9 +142,10 @@ TEST_F(LibraryEffectsTest, EveryClassFailsWithoutItsEffectHoldsNothingAndWorksOn
         const char* file;
         std::vector<const char*> classes;  // those that need the file
     } cases[] = {
-        {"clVector.fx", {"clVector1", "clCrNiVector", "clStencilMatrix", "clConjGradSolver"}},
+        {"clVector.fx",
+         {"clVector1", "clCrNiVector", "clCrNiVector4", "clStencilMatrix", "clConjGradSolver"}},
         {"clFloat.fx", {"clConjGradSolver", "clFloat"}},
-        {"clCrNiVector.fx", {"clCrNiVector", "clStencilMatrix", "clConjGradSolver"}},
+        {"clCrNiVector.fx", {"clCrNiVector", "clCrNiVector4", "clStencilMatrix", "clConjGradSolver"}},
     };
     for (const Case& c : cases)
         for (const Creation& creation : creations) {
@@ -185,11 +194,12 @@ TEST_F(LibraryEffectsTest, AFileLackingANameOrNotCompilingFailsWithWhatIsWrong) 
         int creation;  // index in creations
     } cases[] = {
         {"clVector.fx", "tVectorAdd", "has no technique 'tVectorAdd'", EffectFailure::nameMissing, 0},
-        {"clVector.fx", "fMultiply2", "parameter 'fMultiply2'", EffectFailure::nameMissing, 4},
+        {"clVector.fx", "fMultiply2", "parameter 'fMultiply2'", EffectFailure::nameMissing, 5},
         {"clFloat.fx", "tDivZClFloat", "has no technique 'tDivZClFloat'", EffectFailure::nameMissing, 1},
         {"clCrNiVector.fx", "tCompRHS", "has no technique 'tCompRHS'", EffectFailure::nameMissing, 2},
+        {"clCrNiVector.fx", "tCompRHS4", "technique 'tCompRHS4'", EffectFailure::nameMissing, 3},
         {"clCrNiVector.fx", "tStencilProduct", "technique 'tStencilProduct'",
-         EffectFailure::nameMissing, 3},
+         EffectFailure::nameMissing, 4},
         {"clFloat.fx", "", "clFloat.fx(1", EffectFailure::compileFailed, 1},
     };
     for (const Case& c : cases) {

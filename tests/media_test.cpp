@@ -130,7 +130,9 @@ TEST_F(MediaFilesTest, EachSearchFolderIsTriedInTurnWithAllThreeCandidates) {
     setMediaSearchFolders({});
 }
 
-TEST_F(MediaFilesTest, TheDataFolderNamedByTheEnvironmentComesJustBeforeTheInstalledOne) {
+// A folder the program is run from must not replace its media: the folder
+// named by the environment comes first, the working directory last.
+TEST_F(MediaFilesTest, TheEnvironmentsFolderComesFirstAndTheWorkingDirectoryLast) {
     const std::string named = scratch.file("data");
     struct Case {
         const char* value;  // of ONDIVEX_DATA_DIR; null: unset
@@ -147,19 +149,23 @@ TEST_F(MediaFilesTest, TheDataFolderNamedByTheEnvironmentComesJustBeforeTheInsta
         const std::vector<std::wstring> folders = mediaSearchFolders();
         ASSERT_EQ(folders.size(), standard + (c.listed ? 1 : 0));
         if (c.listed) {
-            EXPECT_EQ(folders[folders.size() - 2], wideFromUtf8(named) + L"/");
+            EXPECT_EQ(folders.front(), wideFromUtf8(named) + L"/");
         }
+        EXPECT_EQ(folders.back(), L"");
     }
-    // Media only there are found there, as an effect's bare name and as a
-    // path below the folder; the working directory still wins.
+    // Media there win over the same files in the working directory, as an
+    // effect's bare name and as a path below the folder.
+    scratch.write("program/shader/only.fx", "stale");
+    scratch.write("program/textures/only.png", "stale");
+    wchar_t* found = findMediaFile(L"only.fx", L"shader/");
+    EXPECT_EQ(std::wstring(found), L"shader/only.fx") << "found in the working directory when alone";
+    delete[] found;
     scratch.write("data/shader/only.fx", "text");
     scratch.write("data/textures/only.png", "x");
-    wchar_t* found = findMediaFile(L"only.fx", L"shader/");
+    found = findMediaFile(L"only.fx", L"shader/");
     EXPECT_EQ(std::wstring(found), wideFromUtf8(named) + L"/shader/only.fx");
     delete[] found;
     EXPECT_EQ(findMediaPath(L"textures/only.png"), wideFromUtf8(named) + L"/textures/only.png");
-    scratch.write("program/textures/only.png", "x");
-    EXPECT_EQ(findMediaPath(L"textures/only.png"), L"textures/only.png");
     unsetenv("ONDIVEX_DATA_DIR");
 }
 
@@ -325,11 +331,10 @@ TEST_F(EffectLoadingTest, TheNotFoundMessageNamesTheFoldersSearched) {
         EXPECT_NE(text.find(c.expected), std::wstring::npos) << utf8FromWide(text);
         EXPECT_EQ(text.find(c.absent), std::wstring::npos) << utf8FromWide(text);
         // Every folder searched, in order.
-        size_t at = text.find(L" in the working directory");
+        size_t at = text.find(L"../name.fx in ");
         ASSERT_NE(at, std::wstring::npos) << utf8FromWide(text);
         for (const std::wstring& f : mediaSearchFolders()) {
-            if (f.empty()) continue;
-            const size_t next = text.find(f, at);
+            const size_t next = text.find(f.empty() ? L"the working directory" : f, at);
             EXPECT_NE(next, std::wstring::npos) << utf8FromWide(f) << " in " << utf8FromWide(text);
             at = next == std::wstring::npos ? at : next;
         }

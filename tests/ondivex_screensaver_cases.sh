@@ -54,7 +54,7 @@ case_root_window() {
     expect_water_everywhere water 1024 768
     [ "$(cursor_at 500 400)" = 0 ] || fail "the cursor shows over the root window"
     kill -TERM "$app_pid"
-    expect_clean_end
+    expect_end_by_signal TERM
     [ "$(cursor_at 500 400)" = "$before" ] || fail "the root window's cursor is not back after the end"
 }
 
@@ -90,7 +90,7 @@ case_existing_window() {
     shot resized
     expect_water_everywhere resized 400 200
     kill -TERM "$app_pid"
-    expect_clean_end
+    expect_end_by_signal TERM
     # The window is the owner's: it stays, mapped.
     xwininfo -id "$plain_window" | grep -q "Map State: IsViewable" || fail "the window is gone or unmapped"
 
@@ -103,7 +103,7 @@ case_existing_window() {
         fail "the rain starts alike: '$first_seed', then '$second_seed'"
     expect_line "^reset 400x200 grid 64x32 "
     kill -INT "$app_pid"
-    expect_clean_end
+    expect_end_by_signal INT
     kill "$plain_pid"
 }
 
@@ -129,7 +129,7 @@ case_argb_window() {
     shot resized
     expect_water_everywhere resized 400 200
     kill -TERM "$app_pid"
-    expect_clean_end
+    expect_end_by_signal TERM
     # The child went with the program; the window is the owner's and stays.
     xwininfo -id "$plain_window" -children | grep -q "0 children" ||
         fail "the program left a child window: $(xwininfo -id "$plain_window" -children)"
@@ -139,11 +139,12 @@ case_argb_window() {
 
 case_signals_end_cleanly() {
     start_display
-    # The demo in its own window ends on either signal as ESC ends it.
-    for signal in TERM INT; do
+    # The demo in its own window ends on each signal as ESC ends it, then by
+    # the signal itself, as a screensaver daemon expects of its programs.
+    for signal in TERM INT HUP; do
         start_program 64
         kill -"$signal" "$app_pid"
-        expect_clean_end
+        expect_end_by_signal "$signal"
         expect_line "^lost live="
     done
 }
@@ -170,7 +171,8 @@ case_unknown_window() {
 }
 
 # Every option the screensaver description offers is one the program
-# understands: each, with every value a slider can give, reaches the state.
+# understands, written with two dashes as the daemons' other programs take
+# them: each, with every value a slider can give, reaches the state.
 # As a daemon passes them, several go on one command line: the command's own
 # arguments, and in run i the i-th value of every option.
 case_screensaver_options() {
@@ -216,16 +218,40 @@ case_screensaver_options() {
         for option in "${line[@]}"; do
             read -r name value <<<"$option"
             case "$name" in
-                -root) expect_line "^window root$" ;;
-                -grid) expect_line "^start grid ${value}x$value screensaver$" ;;
-                -velocity) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity $(printf '%.2f' "$value") " ;;
-                -damping) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity [0-9.]+ damping $(printf '%.3f' "$value")$" ;;
-                -rain-interval) expect_line "^rain on interval $value slider $((100 / value))$" ;;
-                -fps) expect_line "^showText 1$" ;;
+                --root) expect_line "^window root$" ;;
+                --grid) expect_line "^start grid ${value}x$value screensaver$" ;;
+                --velocity) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity $(printf '%.2f' "$value") " ;;
+                --damping) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity [0-9.]+ damping $(printf '%.3f' "$value") layout 4$" ;;
+                --rain-interval) expect_line "^rain on interval $value slider $((100 / value))$" ;;
+                --delay) if [ "$value" = 0 ]; then expect_no_line "^delay"; else expect_line "^delay $value$"; fi ;;
+                --wireframe) expect_line "^wireframe 1$" ;;
+                --fps) expect_line "^showText 1$" ;;
                 *) fail "the description offers '$option', which this test does not know" ;;
             esac
         done
     done
+}
+
+# In a daemon's window the keys are the daemon's: the overlay (--fps) shows
+# the statistics but offers no key, where the program's own window has
+# "Press F1 for help" at the bottom-left. Drawn as lines (--wireframe), the
+# water leaves that corner black but for its edges.
+case_daemon_overlay_offers_no_keys() {
+    start_display
+    window=root
+    launch_program 64 --root --fps --wireframe
+    wait_frames 2
+    shot daemon
+    [ "$(colour_pixels daemon 0 0 400 60 255 255 0 40)" -gt 30 ] || fail "no yellow statistics in the daemon's window"
+    [ "$(colour_pixels daemon 0 718 300 768 255 255 255 10)" -lt 10 ] ||
+        fail "the overlay offers a key in the daemon's window"
+    kill -TERM "$app_pid"
+    expect_end_by_signal TERM
+    start_program 128 --fps --wireframe
+    wait_frames 2
+    shot own
+    [ "$(colour_pixels own 0 206 200 256 255 255 255 10)" -gt 50 ] || fail "no help hint in the program's own window"
+    expect_clean_escape
 }
 
 case_fps_overlay() {
@@ -304,8 +330,8 @@ descendants() {
     done
 }
 
-# SIGTERM while the about box is up ends the program within a second, and
-# the box's processes with it: nothing is left behind.
+# SIGTERM while the about box is up ends the program by the signal within a
+# second, and the box's processes with it: nothing is left behind.
 case_about_box_ends_on_signal() {
     start_display
     local signal box helpers
@@ -317,7 +343,7 @@ case_about_box_ends_on_signal() {
         helpers=$(descendants "$app_pid")
         kill -"$signal" "$app_pid"
         ended_within 1 || fail "SIG$signal did not end the program within a second"
-        [ "$exit_code" = 0 ] || fail "exit code $exit_code after SIG$signal"
+        [ "$exit_code" = $((128 + $(kill -l "$signal"))) ] || fail "exit code $exit_code after SIG$signal"
         for pid in $helpers; do
             [ -z "$(ps -o stat= -p "$pid")" ] || fail "dialog process $pid is left: $(ps -o pid,ppid,stat,cmd -p "$pid")"
         done
@@ -347,4 +373,43 @@ case_display_lost_ends() {
     ended_within 1 || fail "the program still runs a second after its display went away"
     [ "$exit_code" != 0 ] || fail "exit code 0 after the display went away"
     grep -q "connection to the X display was lost" "$errors" || fail "no message: $(cat "$errors")"
+}
+
+# SIGTERM at each stage of start-up (before the window, while the device's
+# objects and the scene's effects are built, before the first picture) and
+# while the program runs ends it by the signal within a second.
+case_signal_ends_every_stage() {
+    start_display
+    local stage
+    for stage in "^start grid" "^window root" "^created" "^reset" "^shown"; do
+        fresh_log
+        LP_NUM_THREADS=2 "$program" 128 -root -trace >"$log" 2>"$errors" &
+        app_pid=$!
+        wait_for_line "$stage"
+        kill -TERM "$app_pid"
+        ended_within 1 || fail "SIGTERM at '$stage' did not end the program within a second"
+        [ "$exit_code" = 143 ] || fail "exit code $exit_code after SIGTERM at '$stage', not the end by SIGTERM"
+        ! grep -qF "$leak_text" "$errors" || fail "leak report at '$stage': $(cat "$errors")"
+    done
+}
+
+# The X server ends at each stage of start-up: the program's own message and
+# exit code 2 within a second, never Xlib's.
+case_display_lost_during_start_up() {
+    local stage
+    for stage in "^start grid" "^window root" "^created" "^reset"; do
+        rm -f "$work/display"
+        start_display
+        fresh_log
+        LP_NUM_THREADS=2 "$program" 128 -root -trace >"$log" 2>"$errors" &
+        app_pid=$!
+        wait_for_line "$stage"
+        kill -KILL "$xvfb_pid"
+        xvfb_pid=""
+        ended_within 1 || fail "the program still runs a second after its display went at '$stage'"
+        [ "$exit_code" = 2 ] || fail "exit code $exit_code after the display went at '$stage'"
+        grep -qE "connection to the X display was lost|no display is available" "$errors" ||
+            fail "no message of the program's at '$stage': $(cat "$errors")"
+        ! grep -q "XIO" "$errors" || fail "Xlib's own message at '$stage': $(cat "$errors")"
+    done
 }

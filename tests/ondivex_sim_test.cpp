@@ -3,6 +3,7 @@
 // the device work per step.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -149,6 +150,46 @@ TEST(OndivexSim, AnswersHelpVersionAndUnknownOptionsAndTakesNameEqualsValue) {
     EXPECT_EQ(slurp(folder.file("joined.npy")), slurp(folder.file("spaced.npy")));
 }
 
+// Without --grid the grid takes the shape of --current; --previous must then
+// match it.
+TEST(OndivexSim, TheGridTakesTheShapeOfTheCurrentHeights) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    std::string error;
+    ASSERT_TRUE(writeHeightField(folder.file("current.npy"), HeightField{12, 8, bump(12, 8)}, &error));
+    ASSERT_TRUE(writeHeightField(folder.file("other.npy"), HeightField{8, 12, bump(8, 12)}, &error));
+    SimRun r = run(folder, "--steps 3 --stats --current " + folder.file("current.npy") + " --output " +
+                               folder.file("out.npy"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("grid 12x8, 3 steps"), std::string::npos) << r.out;
+    HeightField out;
+    ASSERT_TRUE(readHeightField(folder.file("out.npy"), 12, 8, &out, &error)) << error;
+    SimRun mismatch = run(folder, "--current " + folder.file("current.npy") + " --previous " +
+                                      folder.file("other.npy"));
+    EXPECT_EQ(mismatch.status, 2) << mismatch.err;
+    EXPECT_NE(mismatch.err.find("does not match the grid"), std::string::npos) << mismatch.err;
+}
+
+// Heights that are huge but finite overflow in the run: the result is
+// checked, and neither the heights nor the picture are written.
+TEST(OndivexSim, HeightsThatAreNoLongerFiniteAfterTheRunAreNotWritten) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    std::string error;
+    HeightField huge{16, 16, std::vector<float>(256, 0.0f)};
+    for (size_t i = 0; i < huge.values.size(); i += 2) huge.values[i] = 1e38f;
+    ASSERT_TRUE(writeHeightField(folder.file("huge.npy"), huge, &error));
+    folder.write("old.npy", "old");
+    SimRun r = run(folder, "--steps 5 --current " + folder.file("huge.npy") + " --output " +
+                               folder.file("old.npy") + " --render " + folder.file("new.png"));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("no longer finite: the water diverged; nothing is written"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(slurp(folder.file("old.npy")), "old");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("new.png")));
+}
+
 TEST(OndivexSim, HeightsMatchADoublePrecisionSimulationOfTheSameSteps) {
     ScratchFolder folder;
     ASSERT_TRUE(folder.valid());
@@ -257,6 +298,57 @@ TEST(OndivexSim, ReadsNumpysFloat64AndWritesThroughLinksButNotOverOthersFiles) {
     EXPECT_EQ(slurp(folder.file("theirs.npy")), "keep");
 }
 
+// The steps per second of the steps alone: the device, the effects and the
+// first two steps, in which the driver compiles its shaders, are the
+// start-up's, on a line of their own.
+double stepsPerSecond(const std::string& out) {
+    std::smatch found;
+    if (!std::regex_search(out, found, std::regex("after the first 2 in [0-9.]+ s: ([0-9.]+) steps per second")))
+        return 0;
+    return std::stod(found[1]);
+}
+
+// Run as root, a replaced file keeps its owner and group; run as another
+// user, a file it may write but not replace (another user's, in a sticky
+// folder such as /tmp) is refused before the run and stays as it was.
+TEST(OndivexSim, ReplacedFilesKeepTheirOwnerAndStickyFoldersAreCheckedFirst) {
+    if (geteuid() != 0) GTEST_SKIP() << "owners can only be given and taken as root";
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    const uid_t nobody = 65534;
+    folder.write("theirs.npy", "keep");
+    ASSERT_EQ(chown(folder.file("theirs.npy").c_str(), nobody, nobody), 0);
+    SimRun r = run(folder, "--grid 3x2 --steps 1 --output " + folder.file("theirs.npy"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat replaced;
+    ASSERT_EQ(stat(folder.file("theirs.npy").c_str(), &replaced), 0);
+    EXPECT_EQ(replaced.st_uid, nobody);
+    EXPECT_EQ(replaced.st_gid, nobody);
+    HeightField heights;
+    std::string error;
+    EXPECT_TRUE(readHeightField(folder.file("theirs.npy"), 3, 2, &heights, &error)) << error;
+
+    ASSERT_EQ(chmod(folder.path().c_str(), 01777), 0);
+    for (const char* name : {"stdout.txt", "stderr.txt"}) std::filesystem::remove(folder.file(name));
+    folder.write("roots.npy", "keep");
+    ASSERT_EQ(chmod(folder.file("roots.npy").c_str(), 0666), 0);
+    const std::string program = folder.file("ondivex-sim");
+    std::filesystem::copy_file(ONDIVEX_SIM, program);
+    if (!unprivilegedCanReach(program))
+        GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder " << folder.path();
+    SimRun refused;
+    const int status = runUnprivileged([&] {
+        refused = run(folder, "--grid 3x2 --stats --output " + folder.file("roots.npy"), "", program);
+        return refused.status == 2 && refused.out.empty() &&
+                       refused.err.find("roots.npy: cannot be replaced: its directory") != std::string::npos &&
+                       refused.err.find("is sticky and the file belongs to another user") != std::string::npos
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(status, 0) << "exit status 2 with a message naming the file, before the run";
+    EXPECT_EQ(slurp(folder.file("roots.npy")), "keep");
+}
+
 TEST(OndivexSim, StatsShowNoReadBackAndNoTextureCreationPerStep) {
     ScratchFolder folder;
     ASSERT_TRUE(folder.valid());
@@ -264,6 +356,19 @@ TEST(OndivexSim, StatsShowNoReadBackAndNoTextureCreationPerStep) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("0.0 read-backs, 0.0 texture creations"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("0.0 uploads"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::regex_search(
+        r.out, std::regex("\nstart-up: [0-9.]+ s \\(files, device and effects [0-9.]+ s, the first 2 "
+                          "steps [0-9.]+ s\\)\ngrid 64x64, 3 steps of 2 iterations; the 1 after the "
+                          "first 2 in [0-9.]+ s: [0-9.]+ steps per second\n")))
+        << r.out;
+    // Counted with the start-up, the compiles made a short run look several
+    // times slower than a long one.
+    SimRun shortRun = run(folder, "--grid 64x64 --steps 30 --stats");
+    SimRun longRun = run(folder, "--grid 64x64 --steps 300 --stats");
+    ASSERT_EQ(shortRun.status, 0) << shortRun.err;
+    ASSERT_EQ(longRun.status, 0) << longRun.err;
+    EXPECT_GT(stepsPerSecond(shortRun.out), stepsPerSecond(longRun.out) / 4)
+        << shortRun.out << longRun.out;
     // The renderer, and on llvmpipe the thread count chosen for the grid
     // before the device was made, or the one LP_NUM_THREADS gave.
     SimRun chosen = run(folder, "--grid 64x32 --steps 1 --stats", "env -u LP_NUM_THREADS");
@@ -295,6 +400,14 @@ TEST(OndivexSim, DropsRainAndPicturesHaveCheckedOptions) {
         {"--rain 0", "--rain must lie between 1 and 100"},
         {"--rain 101", "--rain must lie between 1 and 100"},
         {"--rain often", "--rain expects a whole number"},
+        {"--drop 1.5,0.5", "--drop expects X and Y from 0 to 1"},
+        {"--drop -0.1,0.5", "--drop expects X and Y from 0 to 1"},
+        {"--drop 0.5,1.01", "--drop expects X and Y from 0 to 1"},
+        {"--drop 0.5,inf", "--drop expects X,Y"},
+        {"--seed -1", "--seed expects a whole number from 0 to 4294967295, not '-1'"},
+        {"--seed 4294967296", "--seed expects a whole number from 0 to 4294967295"},
+        {"--seed 1.5", "--seed expects a whole number"},
+        {"--seed=", "--seed expects a whole number"},
         {"--render picture.jpg", "not a .png file name"},
         {"--render", "--render needs a value"},
     };
@@ -310,14 +423,19 @@ TEST(OndivexSim, RainFallsTheSameInEveryRunAndDropsLandWhereTheyAreAsked) {
     ScratchFolder folder;
     ASSERT_TRUE(folder.valid());
     std::string error;
-    HeightField runs[2];
-    for (int i = 0; i < 2; ++i) {
+    // The default seed is 1, as in the program's demo: two runs without
+    // --seed and one with --seed 1 rain alike, --seed 2 elsewhere.
+    const char* seeds[] = {"", "", " --seed 1", " --seed=2"};
+    HeightField runs[4];
+    for (int i = 0; i < 4; ++i) {
         const std::string out = folder.file("rain" + std::to_string(i) + ".npy");
-        SimRun r = run(folder, "--grid 32x24 --steps 12 --rain 1 --output " + out);
+        SimRun r = run(folder, "--grid 32x24 --steps 12 --rain 1" + std::string(seeds[i]) + " --output " + out);
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_TRUE(readHeightField(out, &runs[i], &error)) << error;
     }
     EXPECT_EQ(runs[0].values, runs[1].values);
+    EXPECT_EQ(runs[0].values, runs[2].values);
+    EXPECT_NE(runs[0].values, runs[3].values) << "another seed rains elsewhere";
     EXPECT_NE(runs[0].values, std::vector<float>(32 * 24, 0.0f)) << "rain fell";
 
     // One drop at a quarter of the width and three quarters of the height,
@@ -356,9 +474,10 @@ TEST(OndivexSim, RenderWritesTheShadedSurfaceAsAnRgbPicture) {
     EXPECT_EQ(header[25], 2);
 }
 
-// A stale shader/ folder in the working directory is searched first: an
-// effect there that lacks a technique or parameter the program uses ends the
-// run with a message naming the file and the name, and nothing is written.
+// A data folder named by ONDIVEX_DATA_DIR is searched first: an effect there
+// that lacks a technique or parameter the program uses ends the run with a
+// message naming the file and the name, and nothing is written. The same
+// folder as the working directory is searched last and changes nothing.
 TEST(OndivexSim, AnEffectLackingANameEndsTheRunAndWritesNothing) {
     struct Case {
         std::string file, name, arguments;
@@ -380,12 +499,19 @@ TEST(OndivexSim, AnEffectLackingANameEndsTheRunAndWritesNothing) {
         const std::regex name("\\b" + c.name + "\\b");
         ASSERT_TRUE(std::regex_search(effect, name)) << c.file << " uses " << c.name;
         folder.write("shader/" + c.file, std::regex_replace(effect, name, c.name + "Renamed"));
+        const std::string here = "cd " + shellWord(folder.path().string()) + " && DISPLAY=:404";
         SimRun r = run(folder, "--grid 16x16 --steps 2 --output out.npy " + c.arguments,
-                       "cd " + folder.path().string() + " && DISPLAY=:404");
+                       here + " ONDIVEX_DATA_DIR=" + shellWord(folder.path().string()));
         EXPECT_EQ(r.status, 1) << c.file << " " << c.name << ": " << r.err;
-        EXPECT_NE(r.err.find("shader/" + c.file), std::string::npos) << r.err;
+        const std::string named = folder.path().string() + "/shader/" + c.file;
+        EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("'" + c.name + "'"), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(folder.file("out.npy"))) << c.file << " " << c.name;
         EXPECT_FALSE(std::filesystem::exists(folder.file("out.png"))) << c.file << " " << c.name;
+
+        if (&c != &cases[0] && &c != &cases[std::size(cases) - 1]) continue;
+        SimRun fromThere = run(folder, "--grid 16x16 --steps 2 --output out.npy " + c.arguments, here);
+        EXPECT_EQ(fromThere.status, 0) << c.file << " in the working directory: " << fromThere.err;
+        EXPECT_TRUE(std::filesystem::exists(folder.file("out.npy"))) << c.file << " " << c.name;
     }
 }

@@ -126,6 +126,16 @@ expect_clean_end() {
     ! grep -qF "$leak_text" "$errors" || fail "leak report: $(cat "$errors")"
 }
 
+# The program's end by the signal SIG (TERM, INT, HUP) after releasing
+# everything: the shell sees 128 + the signal's number.
+expect_end_by_signal() {
+    wait_for_exit
+    [ "$exit_code" = $((128 + $(kill -l "$1"))) ] || fail "exit code $exit_code, not the end by SIG$1"
+    expect_line "^destroyed live=0$"
+    expect_line "^end by signal $(kill -l "$1")$"
+    ! grep -qF "$leak_text" "$errors" || fail "leak report: $(cat "$errors")"
+}
+
 expect_clean_escape() {
     press_escape
     expect_clean_end
@@ -154,7 +164,7 @@ case_start_and_escape() {
     [ "$(xdotool getwindowname "$window")" = "$title" ] || fail "title '$(xdotool getwindowname "$window")'"
     [ "$(client_size)" = "600x600" ] || fail "client size $(client_size), expected 600x600"
     expect_line "^start grid 512x512 demo$"
-    expect_line "^reset 600x600 grid 512x512 velocity 0.30 damping 0.008$"
+    expect_line "^reset 600x600 grid 512x512 velocity 0.30 damping 0.008 layout 4$"
     shot start
     # The overlay is hidden: no yellow statistics at the top-left.
     [ "$(colour_pixels start 0 0 400 60 255 255 0 40)" = 0 ] || fail "text shown at start"
@@ -173,9 +183,7 @@ case_window_sizes() {
         "128|128x128|256x256|demo"
         "301|301x301|600x600|demo"
         "0|512x512|600x600|demo"
-        "/S|512x512|600x600|demo"
         "256 /s -windowed|256x256|512x512|screensaver"
-        "/s 256 -windowed|512x512|600x600|screensaver"
     )
     for c in "${cases[@]}"; do
         IFS='|' read -r arguments grid size mode <<<"$c"
@@ -359,19 +367,21 @@ case_bad_grid() {
     grep -q "The grid -5 x -5 cannot be used: each side must be at least 1 cell." "$errors" ||
         fail "no clear message: $(cat "$errors")"
     expect_no_line "^created"
-    # Beyond the device's texture size: refused once the device is known.
-    run_program 99999
-    [ "$exit_code" = 2 ] || fail "exit code $exit_code for grid 99999"
-    grep -q "The grid 99999 x 99999 cannot be used: each side must be 1 to [0-9]* cells." "$errors" ||
-        fail "no clear message: $(cat "$errors")"
-    expect_no_line "^reset"
-    # A side whose window size or cell count would overflow is refused
-    # before any arithmetic on it (the sanitizer build traps an overflow).
-    run_program -grid 1073741824
-    [ "$exit_code" = 2 ] || fail "exit code $exit_code for grid 1073741824"
-    grep -q "The grid 1073741824 x 1073741824 cannot be used: each side must be 1 to [0-9]* cells." "$errors" ||
-        fail "no clear message: $(cat "$errors")"
-    expect_no_line "^created"
+    # Beyond the driver's texture size: refused before any window exists,
+    # naming the driver's limit, the same for every side beyond it. A side
+    # whose window size or cell count would overflow is refused before any
+    # arithmetic on it (the sanitizer build traps an overflow).
+    local side limit limits=""
+    for side in 16385 32768 32769 99999 1073741824; do
+        run_program -grid "$side"
+        [ "$exit_code" = 2 ] || fail "exit code $exit_code for grid $side"
+        limit=$(sed -n "s/^Ondivex: The grid $side x $side cannot be used: each side must be 1 to \([0-9]*\) cells\.$/\1/p" "$errors")
+        [ -n "$limit" ] || fail "no clear message for grid $side: $(cat "$errors")"
+        limits="$limits $limit"
+        expect_no_line "^start grid"
+    done
+    [ "$(tr ' ' '\n' <<<"$limits" | sort -u | grep -c .)" = 1 ] && [ "$limit" -lt 16385 ] ||
+        fail "the limits named:$limits"
 }
 
 # ---------------------------------------------------------------- the scene
@@ -506,10 +516,10 @@ case_benchmark_box() {
 }
 
 # SIGTERM, SIGINT and ESC end the program within a second while the
-# benchmark runs; the window says that it runs.
+# benchmark runs, a signal by the signal itself; the window says that it runs.
 case_benchmark_ends_on_signal() {
     start_display
-    local how
+    local how expected
     for how in TERM INT Escape; do
         start_program 256
         shot before
@@ -518,7 +528,8 @@ case_benchmark_ends_on_signal() {
         [ "$(changed_count before running)" -gt 100 ] || fail "the window does not show that the benchmark runs"
         if [ "$how" = Escape ]; then xdotool key --window "$window" Escape; else kill -"$how" "$app_pid"; fi
         ended_within 1 || fail "$how did not end the program within a second of the benchmark"
-        [ "$exit_code" = 0 ] || fail "exit code $exit_code after $how"
+        if [ "$how" = Escape ]; then expected=0; else expected=$((128 + $(kill -l "$how"))); fi
+        [ "$exit_code" = "$expected" ] || fail "exit code $exit_code after $how, expected $expected"
         expect_line "^benchmark interrupted$"
         expect_no_line "^benchmark vector"
         expect_line "^destroyed live=0$"
@@ -565,14 +576,14 @@ case_broken_displace_pass() {
     run_program 16
     [ "$exit_code" = 6 ] || fail "exit code $exit_code without tDisplacePass"
     ! grep -q "HLSL Compile Error" "$errors" || fail "a compile message without a compile error"
-    grep -q "Critical Error: File 'shader/main.fx' has no technique 'tDisplacePass'." "$errors" ||
+    grep -q "Critical Error: File '$PWD/shader/main.fx' has no technique 'tDisplacePass'." "$errors" ||
         fail "no message naming the file and the technique: $(cat "$errors")"
 }
 
-# A stale shader/ folder in the working directory is searched first: a
-# library effect there that lacks a technique the library uses ends the
-# program with -1 and a message naming the file and the technique, before
-# anything is drawn with the wrong pass.
+# A stale shader/ folder of the program's own installation: a library effect
+# there that lacks a technique the library uses ends the program with -1 and
+# a message naming the file and the technique, before anything is drawn with
+# the wrong pass.
 case_renamed_library_technique() {
     start_display
     program_copy_with textures shader
@@ -585,28 +596,90 @@ case_renamed_library_technique() {
         grep -q "${name}Old" "shader/$file" || fail "$file has no $name to rename"
         run_program 16
         [ "$exit_code" = 255 ] || fail "exit code $exit_code with $name renamed in $file"
-        grep -q "Critical Error: File 'shader/$file' has no technique '$name'." "$errors" ||
+        grep -q "Critical Error: File '$PWD/shader/$file' has no technique '$name'." "$errors" ||
             fail "no message naming $file and $name: $(cat "$errors")"
         expect_no_line "^shown$"
         cp "$source_dir/shader/$file" "shader/$file"
     done
 }
 
+# The manual page's EXIT STATUS entry for TAG (a code, or "signal"), its
+# lines joined by blanks.
+manual_entry() {
+    awk -v tag="$1" '
+        /^\.SH/ { inside = $0 ~ /EXIT STATUS/; entry = 0; next }
+        inside && /^\.TP/ { getline; entry = ($0 == ".B " tag); next }
+        inside && entry { printf "%s ", $0 }' "$source_dir/desktop/ondivex.1"
+}
+
+# Each way of ending gives the exit status the manual page gives it, and the
+# page's entry for that status names the cause.
+case_exit_codes_match_manual() {
+    start_display
+    local original=$program setup arguments code tag words entry
+    while IFS='|' read -r setup arguments code tag words; do
+        program=$original
+        cd "$source_dir" || fail "no source folder"
+        rm -rf "$work/copy"
+        case "$setup" in
+            no-main) program_copy_with textures; mkdir -p shader; cp "$source_dir"/shader/cl*.fx shader/ ;;
+            main-technique)
+                program_copy_with textures shader
+                sed -i 's/^technique tMainPass {/technique tOtherPass {/' shader/main.fx ;;
+            no-pool) program_copy_with shader ;;
+            library-technique)
+                program_copy_with textures shader
+                sed -i 's/\btVectorAdd\b/tVectorAddOld/' shader/clVector.fx ;;
+        esac
+        if [ "$setup" = signal ]; then
+            launch_program 16
+            kill -TERM "$app_pid"
+            wait_for_exit
+        else
+            # shellcheck disable=SC2086
+            run_program $arguments
+        fi
+        [ "$exit_code" = "$code" ] || fail "$setup '$arguments': exit code $exit_code, the manual says $code"
+        entry=$(manual_entry "$tag")
+        [ -n "$entry" ] || fail "the manual page has no exit status entry '$tag'"
+        grep -qF "$words" <<<"$entry" ||
+            fail "$setup '$arguments': the manual's entry '$tag' does not name '$words': $entry"
+    done <<CASES
+none|/p|0|0|/p
+none|--version|0|0|version
+none|16 -width:wide|1|1|framework switch
+none|16 hello|2|2|unknown option or argument
+none|-grid 99999|2|2|driver's textures
+no-main|16|6|6|main.fx
+main-technique|16|6|6|lacks a technique
+no-pool|16|255|255|pool image
+library-technique|16|255|255|library effect
+signal||143|signal|SIGTERM
+CASES
+}
+
 # With vsync on (the default) frames follow the display even though the
 # virtual X server's swap returns at once: a small grid that could run at
-# well over 100 frames a second shows the refresh rate (60 Hz here).
+# well over 100 frames a second shows the refresh rate (60 Hz here). A frame
+# delay (-delay, microseconds) lowers the rate below the display's.
 case_paced_frames() {
     start_display
-    start_program 64
-    wait_for_line "^stats .* fps" 4
-    expect_line "vsync on$"
-    # The third and fourth lines each count a whole second after the start.
-    grep -E "^stats " "$log" | tail -n 2 | awk '{ print $2 }' >"$work/rates"
-    awk '$1 > 66 { bad = 1 } END { exit bad }' "$work/rates" ||
-        fail "frames faster than the display: $(tr '\n' ' ' <"$work/rates") fps"
-    awk '$1 < 20 { slow = 1 } END { exit slow }' "$work/rates" ||
-        fail "frames far slower than the display: $(tr '\n' ' ' <"$work/rates") fps"
-    expect_clean_escape
+    local delay highest lowest
+    while read -r delay highest lowest; do
+        start_program 64 -delay "$delay"
+        wait_for_line "^stats .* fps" 4
+        expect_line "vsync on$"
+        # The third and fourth lines each count a whole second after the start.
+        grep -E "^stats " "$log" | tail -n 2 | awk '{ print $2 }' >"$work/rates"
+        awk -v h="$highest" '$1 > h { bad = 1 } END { exit bad }' "$work/rates" ||
+            fail "-delay $delay: frames faster than $highest fps: $(tr '\n' ' ' <"$work/rates") fps"
+        awk -v l="$lowest" '$1 < l { slow = 1 } END { exit slow }' "$work/rates" ||
+            fail "-delay $delay: frames slower than $lowest fps: $(tr '\n' ' ' <"$work/rates") fps"
+        expect_clean_escape
+    done <<CASES
+0 66 20
+50000 20.5 10
+CASES
 }
 
 . "$(dirname "$0")/ondivex_screensaver_cases.sh"

@@ -174,8 +174,8 @@ TEST(ProgramOptions, DoubleDashFormsAndWhatIsLeftToOthers) {
         {"-h", own, 0, 0, 0, -1, -1, false, false, true, false},
         {"--help", own, 0, 0, 0, -1, -1, false, false, true, false},
         {"--version", own, 0, 0, 0, -1, -1, false, false, false, true},
-        // The run-mode words, grid numbers and framework switches are the others'.
-        {"256 /s /c:123 /S -5 +7 -windowed -WIDTH:300 -quitafterframe:2 -constantframetime "
+        // The run-mode words, the grid number and framework switches are the others'.
+        {"256 /s /c:123 -windowed -WIDTH:300 -quitafterframe:2 -constantframetime "
          "-noerrormsgboxes",
          own, 0, 0, 0, -1, -1, false, false, false, false},
     };
@@ -196,6 +196,68 @@ TEST(ProgramOptions, DoubleDashFormsAndWhatIsLeftToOthers) {
         EXPECT_EQ(o.trace, c.trace) << c.arguments;
         EXPECT_EQ(o.showHelp, c.help) << c.arguments;
         EXPECT_EQ(o.showVersion, c.version) << c.arguments;
+    }
+}
+
+// The run-mode words count as whole arguments only, the grid's number only
+// first; any other word without a dash is refused by name.
+TEST(ProgramOptions, RunModeWordsAreWholeArgumentsAndOtherWordsAreRefused) {
+    struct Case {
+        const char* arguments;
+        RunMode mode;
+        int leadingGrid;            // 0: none
+        const char* refused;        // the argument named in the refusal, or null
+    };
+    const Case cases[] = {
+        {"", RunMode::demo, 0, nullptr},
+        {"/s", RunMode::screensaver, 0, nullptr},
+        {"256 /s", RunMode::screensaver, 256, nullptr},
+        {"-5", RunMode::demo, -5, nullptr},
+        {"+7 /c", RunMode::about, 7, nullptr},
+        {"0", RunMode::demo, 0, nullptr},  // keeps the default grid
+        {"99999999999", RunMode::demo, 2147483647, nullptr},
+        {"/c", RunMode::about, 0, nullptr},
+        {"/c:1234", RunMode::about, 0, nullptr},
+        {"/c 1234", RunMode::about, 0, nullptr},
+        {"/p", RunMode::preview, 0, nullptr},
+        {"/p 1234", RunMode::preview, 0, nullptr},
+        {"/p:1234", RunMode::preview, 0, nullptr},
+        {"/s /c /p", RunMode::preview, 0, nullptr},  // "/p" over "/c" over "/s"
+        {"/p /s", RunMode::preview, 0, nullptr},
+        {"/s /c", RunMode::about, 0, nullptr},
+        {"/s -grid 64 -windowed", RunMode::screensaver, 0, nullptr},
+        // Words that only hold a run-mode word, or stand where none belongs.
+        {"64 pics/pool", RunMode::demo, 64, "pics/pool"},
+        {"64 ./c", RunMode::demo, 64, "./c"},
+        {"64 ab/sx", RunMode::demo, 64, "ab/sx"},
+        {"hello", RunMode::demo, 0, "hello"},
+        {"/S", RunMode::demo, 0, "/S"},
+        {"/s:1", RunMode::demo, 0, "/s:1"},
+        {"/s 1234", RunMode::screensaver, 0, "1234"},
+        {"/c:12x", RunMode::demo, 0, "/c:12x"},
+        {"/px", RunMode::demo, 0, "/px"},
+        {"/s 256", RunMode::screensaver, 0, "256"},  // the grid only comes first
+        {"256 512", RunMode::demo, 256, "512"},
+        {"/s -5", RunMode::screensaver, 0, "-5"},
+        {"12abc", RunMode::demo, 0, "12abc"},
+        {"/", RunMode::demo, 0, "/"},
+        {"-", RunMode::demo, 0, "-"},
+    };
+    for (const Case& c : cases) {
+        ProgramOptions o;
+        std::string error;
+        const bool read = parseProgramOptions(words(c.arguments), nullptr, &o, &error);
+        EXPECT_EQ(o.runMode, c.mode) << c.arguments;
+        EXPECT_EQ(o.leadingGrid.value_or(0), c.leadingGrid) << c.arguments;
+        if (!c.refused) {
+            EXPECT_TRUE(read) << c.arguments << ": " << error;
+            continue;
+        }
+        EXPECT_FALSE(read) << c.arguments;
+        EXPECT_EQ(error, "Unknown argument '" + std::string(c.refused) +
+                             "': the run modes are /s, /c and /p, the grid's side comes first, and "
+                             "options start with a dash (ondivex --help lists them).")
+            << c.arguments;
     }
 }
 
@@ -260,14 +322,29 @@ TEST(ProgramCommandLine, HelpVersionAndBadOptionsNeedNoDisplay) {
     EXPECT_EQ(version.status, 0) << version.err;
     EXPECT_EQ(version.out, std::string("ondivex ") + ONDIVEX_VERSION + "\n");
 
+    // The run-mode words end at once without a display; the about box's
+    // text goes to standard error where no dialog can be shown.
+    for (const char* arguments : {"/p", "/p 1234", "64 /p:1234", "/s /p"}) {
+        const ProgramRun r = run(arguments);
+        EXPECT_EQ(r.status, 0) << arguments;
+        EXPECT_EQ(r.err, "") << arguments;
+    }
+    const ProgramRun about = run("/c:1234");
+    EXPECT_EQ(about.status, 0) << about.err;
+    EXPECT_NE(about.err.find("Implict Ondivex: Ondivex\n"), std::string::npos) << about.err;
+
     const std::pair<const char*, const char*> refused[] = {
+        {"64 pics/pool", "ondivex: Unknown argument 'pics/pool': the run modes are /s, /c and /p, "
+                         "the grid's side comes first, and options start with a dash (ondivex "
+                         "--help lists them).\n"},
+        {"hello", "ondivex: Unknown argument 'hello'"},
         {"--bogus", "ondivex: Unknown option '--bogus' (ondivex --help lists the options).\n"},
         {"/s --grid=many", "ondivex: The option --grid needs a whole number of cells, as in --grid 256, not 'many'.\n"},
     };
     for (const auto& [arguments, message] : refused) {
         const ProgramRun r = run(arguments);
         EXPECT_EQ(r.status, 2) << arguments;
-        EXPECT_EQ(r.err, message) << arguments;
+        EXPECT_EQ(r.err.rfind(message, 0), 0u) << arguments << ": " << r.err;
         EXPECT_EQ(r.out, "") << arguments;
     }
 }

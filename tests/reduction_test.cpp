@@ -104,12 +104,15 @@ TEST_F(ReductionTest, PassCountsForEachNumberOfHalvingsPerPass) {
     struct Case {
         int w, h, levels, firstLevels, halvingPasses;
     } cases[] = {
-        // one halving a pass: log2 min - 1 square passes, then log2 (max / min)
+        // one halving a pass: log2 min - 1 square passes and log2 (max / min)
+        // one-way ones
         {512, 512, 1, 3, 8}, {512, 128, 1, 3, 8}, {8, 2, 1, 3, 2}, {2, 8, 1, 3, 2}, {2, 2, 1, 3, 0},
         {4, 4, 1, 3, 1},     {16, 4, 1, 3, 3},    {37, 23, 1, 3, 5},
-        // several: the same halvings grouped, square ones apart from one-way ones
-        {512, 512, 2, 3, 4}, {512, 512, 3, 3, 3}, {256, 256, 3, 3, 3}, {512, 128, 2, 3, 4},
-        {512, 128, 3, 3, 3}, {8, 2, 3, 3, 1},     {2, 8, 2, 3, 1},     {2, 2, 3, 3, 0},
+        // several: the same halvings grouped, square ones apart from one-way
+        // ones; 512 x 128 folds its 16 x 4 cells to 4 x 4 in x between its
+        // square folds, as the four-component vector of its cells does
+        {512, 512, 2, 3, 4}, {512, 512, 3, 3, 3}, {256, 256, 3, 3, 3}, {512, 128, 2, 3, 5},
+        {512, 128, 3, 3, 4}, {8, 2, 3, 3, 1},     {2, 8, 2, 3, 1},     {2, 2, 3, 3, 0},
         {4, 4, 3, 3, 1},     {16, 4, 3, 3, 2},    {37, 23, 3, 3, 3},   {1000, 1, 3, 3, 3},
         // a first pass of two: 512 -> 128 -> 16 -> 2, 256 -> 64 -> 8 -> 2,
         // 200 -> 50 -> 7 -> 2; 512 x 128 -> 128 x 32 -> 16 x 4 -> 8 x 2, then

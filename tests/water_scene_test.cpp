@@ -189,7 +189,13 @@ protected:
         ASSERT_TRUE(scene.ready());
     }
 
-    std::vector<float> heights() { return dataOf(*scene.water.currentHeights); }
+    // A level's heights, W·H floats row by row, in either layout.
+    std::vector<float> heightsOf(clVector* level) {
+        std::vector<float> out((size_t)scene.width() * scene.height());
+        EXPECT_EQ(scene.water.getHeights(level, out.data()), S_OK);
+        return out;
+    }
+    std::vector<float> heights() { return heightsOf(scene.water.currentHeights); }
 
     // The shaded surface, one pixel per cell, as red, green, blue values.
     std::vector<Rgb> picture() {
@@ -440,9 +446,9 @@ TEST_F(WaterSceneTest, ARebuildMakesTheWaterFlatAndKeepsTheVelocity) {
     ASSERT_NE(heights(), std::vector<float>(24 * 16, 0.0f));
     scene.release();
     build(24, 16, 0.57f);
-    for (clVector1* level : {scene.water.previousHeights, scene.water.currentHeights,
-                             scene.water.nextHeights})
-        EXPECT_EQ(dataOf(*level), std::vector<float>(24 * 16, 0.0f));
+    for (clVector* level : {scene.water.previousHeights, scene.water.currentHeights,
+                            scene.water.nextHeights})
+        EXPECT_EQ(heightsOf(level), std::vector<float>(24 * 16, 0.0f));
     const float e = crankNicolsonCoupling(1.0f, 0.57f, 1.0f, 1.0f);
     EXPECT_EQ(scene.water.rightHandSide->preFactor, e);
     auto* matrix = static_cast<clStencilMatrix*>(scene.water.solver->matrix);
@@ -464,9 +470,9 @@ TEST_F(WaterSceneTest, TheBenchmarkTimesBothLoopsAndTheWaterIsFlatAfterIt) {
                                                   "a vector-vector add takes [0-9.e+-]+ms")))
         << text;
     scene.flatten();
-    for (clVector1* level : {scene.water.previousHeights, scene.water.currentHeights,
-                             scene.water.nextHeights})
-        EXPECT_EQ(dataOf(*level), std::vector<float>(16, 0.0f));
+    for (clVector* level : {scene.water.previousHeights, scene.water.currentHeights,
+                            scene.water.nextHeights})
+        EXPECT_EQ(heightsOf(level), std::vector<float>(16, 0.0f));
 }
 
 TEST_F(WaterSceneTest, AFrameCreatesNothingAndReadsNothingBack) {

@@ -6,8 +6,11 @@
 // It can also drop water and rain onto the surface as the program does,
 // shade the surface into a PNG image, report the device's work per step and
 // time the library's two most frequent operations.
+#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,25 +31,33 @@ namespace {
 
 const char kUsage[] =
     "usage: ondivex-sim [options]\n"
-    "  --grid WxH         grid size (default 512x512)\n"
+    "  --grid WxH         grid size (default: the shape of --current, else 512x512)\n"
     "  --velocity V       wave velocity, 0 to 1 (default 0.3)\n"
     "  --damping D        damping of the waves per step, 0 to 0.05 (default 0.008;\n"
     "                     0 keeps every wave forever)\n"
     "  --steps N          implicit steps to run (default 100)\n"
     "  --iterations K     conjugate-gradient iterations per step (default 2)\n"
+    "  --layout 1|4       grid cells per texel of the heights and the solver's vectors:\n"
+    "                     1, or 4 as 2 x 2 blocks (default 4, the faster; the heights\n"
+    "                     read and written are the same)\n"
     "  --current FILE     heights of the current level (.npy, float32 or float64, shape (H, W))\n"
     "  --previous FILE    heights of the previous level (default: the current ones)\n"
     "  --output FILE      write the current heights after the last step (.npy)\n"
     "  --drop X,Y         add a drop before the first step at X, Y: fractions of the\n"
-    "                     picture from its top-left corner (repeatable)\n"
+    "                     picture from its top-left corner, 0 to 1 (repeatable)\n"
     "  --rain INTERVAL    rain from the first step: a drop every INTERVAL + 1 steps (1-100)\n"
+    "  --seed N           the rain's first state, 0 to 4294967295 (default 1, as the\n"
+    "                     program's demo)\n"
     "  --render FILE      after the last step, shade the surface into FILE (.png, W x H)\n"
-    "  --stats            print the renderer, steps per second and the device's work\n"
-    "                     per step\n"
+    "  --stats            print the renderer, the start-up's time (with the first two\n"
+    "                     steps, which compile the driver's shaders), the steps per\n"
+    "                     second of the steps after them and the device's work per step\n"
     "  --benchmark        time 10000 reductions and 10000 additions at the grid size\n"
     "  -h, --help         show this text\n"
     "  --version          show the program's version\n"
     "A valued option is also written --name=VALUE, as in --grid=64x64.\n"
+    "Heights that are no longer finite after the run end it with exit status 1,\n"
+    "and nothing is written.\n"
     "environment:\n"
     "  ONDIVEX_DATA_DIR   a folder with shader/ and textures/, searched before the\n"
     "                     installed one\n"
@@ -58,18 +69,24 @@ const char kUsage[] =
 // lower limit is reported by the device.
 constexpr int kMaxSide = 1 << 15;
 
+// The steps that count to the start-up in --stats (see the run's loop).
+constexpr int kStartUpSteps = 2;
+
 struct Drop {
     float x, y;
 };
 
 struct Options {
     int width = 512, height = 512;
+    bool gridGiven = false;
     float velocity = 0.3f;
     float damping = kDefaultDamping;
     int steps = 100, iterations = 2;
+    int layout = kDefaultLayout;
     std::string current, previous, output, render;
     std::vector<Drop> drops;
     int rainInterval = 0;  // 0: no rain
+    std::uint32_t rainSeed = RainPositions::kFirstState;
     bool stats = false, benchmark = false;
     // Drops, rain and pictures need the scene's effect, cube map and target.
     bool needsScene() const { return !drops.empty() || rainInterval > 0 || !render.empty(); }
@@ -92,7 +109,7 @@ long parseInteger(const std::string& option, const std::string& text, long low, 
     return value;
 }
 
-// "X,Y" with two finite numbers.
+// "X,Y" with two numbers from 0 to 1.
 Drop parseDrop(const std::string& text) {
     const size_t comma = text.find(',');
     Drop d{};
@@ -105,6 +122,8 @@ Drop parseDrop(const std::string& text) {
         valid = !texts[i].empty() && *end == '\0' && std::isfinite(*parts[i]);
     }
     if (!valid) usageError("--drop expects X,Y with two numbers, such as 0.25,0.5, not '" + text + "'");
+    if (!(d.x >= 0 && d.x <= 1 && d.y >= 0 && d.y <= 1))
+        usageError("--drop expects X and Y from 0 to 1 (fractions of the picture), not '" + text + "'");
     return d;
 }
 
@@ -147,6 +166,7 @@ Options parseOptions(int argc, char** argv) {
             if (x == std::string::npos) usageError("--grid expects WxH, such as 512x512, not '" + text + "'");
             o.width = (int)parseInteger("--grid width", text.substr(0, x), 1, kMaxSide);
             o.height = (int)parseInteger("--grid height", text.substr(x + 1), 1, kMaxSide);
+            o.gridGiven = true;
         } else if (arg == "--velocity") {
             std::string text = value();
             char* end = nullptr;
@@ -166,6 +186,10 @@ Options parseOptions(int argc, char** argv) {
             o.steps = (int)parseInteger(arg, value(), 0, 100000000);
         } else if (arg == "--iterations") {
             o.iterations = (int)parseInteger(arg, value(), 0, 10000);
+        } else if (arg == "--layout") {
+            const std::string text = value();
+            if (text != "1" && text != "4") usageError("--layout expects 1 or 4, not '" + text + "'");
+            o.layout = text == "1" ? kOneCellLayout : kPackedLayout;
         } else if (arg == "--current") {
             o.current = fileName();
         } else if (arg == "--previous") {
@@ -176,6 +200,15 @@ Options parseOptions(int argc, char** argv) {
             o.drops.push_back(parseDrop(value()));
         } else if (arg == "--rain") {
             o.rainInterval = (int)parseInteger(arg, value(), 1, 100);
+        } else if (arg == "--seed") {
+            const std::string text = value();
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long seed = std::strtoull(text.c_str(), &end, 10);
+            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+                errno == ERANGE || seed > 0xFFFFFFFFull)
+                usageError("--seed expects a whole number from 0 to 4294967295, not '" + text + "'");
+            o.rainSeed = (std::uint32_t)seed;
         } else if (arg == "--render") {
             o.render = fileName();
             if (!endsWith(o.render, ".png")) usageError("'" + o.render + "' is not a .png file name");
@@ -195,10 +228,22 @@ Options parseOptions(int argc, char** argv) {
 }
 
 // A height field from a file, checked against the grid; exits on bad input.
-std::vector<float> loadLevel(const std::string& path, const Options& o) {
+// Without --grid the grid takes the shape of the first file read.
+std::vector<float> loadLevel(const std::string& path, Options& o) {
     HeightField field;
     std::string error;
-    if (!readHeightField(path, o.width, o.height, &field, &error)) usageError(error);
+    if (!o.gridGiven) {
+        if (!readHeightField(path, &field, &error)) usageError(error);
+        if (field.width < 1 || field.height < 1 || field.width > kMaxSide || field.height > kMaxSide)
+            usageError(path + ": its shape (" + std::to_string(field.height) + ", " +
+                       std::to_string(field.width) + ") is no grid of 1 to " +
+                       std::to_string(kMaxSide) + " cells a side");
+        o.width = field.width;
+        o.height = field.height;
+        o.gridGiven = true;
+    } else if (!readHeightField(path, o.width, o.height, &field, &error)) {
+        usageError(error);
+    }
     for (size_t i = 0; i < field.values.size(); ++i)
         if (!std::isfinite(field.values[i]))
             usageError(path + ": height " + std::to_string(i) + " is not finite");
@@ -208,6 +253,13 @@ std::vector<float> loadLevel(const std::string& path, const Options& o) {
 double seconds() {
     using clock = std::chrono::steady_clock;
     return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+}
+
+// The index of the first height that is not finite, or -1 when all are.
+long firstNotFinite(const std::vector<float>& heights) {
+    for (size_t i = 0; i < heights.size(); ++i)
+        if (!std::isfinite(heights[i])) return (long)i;
+    return -1;
 }
 
 // The surface shaded into the off-screen image, read back as rows of RGB.
@@ -254,6 +306,7 @@ HRESULT buildRendering(IDirect3DDevice9* device, WaterScene& scene) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const double started = seconds();
     // Every message goes to standard error, never into a dialog; a library
     // effect that cannot be loaded ends the run as every other failure does.
     setMessageBoxesShown(false);
@@ -283,7 +336,8 @@ int main(int argc, char** argv) {
     }
     WaterScene scene;
     WaterSimulation& water = scene.water;
-    HRESULT hr = status ? E_FAIL : scene.buildSimulation(device, o.width, o.height, o.velocity, o.damping);
+    HRESULT hr = status ? E_FAIL : scene.buildSimulation(device, o.width, o.height, o.velocity, o.damping,
+                                                                o.layout);
     if (!status && FAILED(hr) && showLibraryEffectError()) {
         status = 1;
     } else if (!status && FAILED(hr)) {
@@ -305,8 +359,13 @@ int main(int argc, char** argv) {
         status = 1;
     }
     if (!status) {
-        if (!current.empty()) water.currentHeights->setData(current.data());
-        if (!previous.empty()) water.previousHeights->setData(previous.data());
+        if ((!current.empty() && FAILED(water.setHeights(water.currentHeights, current.data()))) ||
+            (!previous.empty() && FAILED(water.setHeights(water.previousHeights, previous.data())))) {
+            std::fprintf(stderr, "ondivex-sim: the heights cannot be uploaded\n");
+            status = 1;
+        }
+    }
+    if (!status) {
         if (o.benchmark) {
             const BenchmarkTimes times = timeLibraryOperations(device, water);
             std::printf("%ls\n", benchmarkText(o.width, o.height, times).c_str());
@@ -316,12 +375,23 @@ int main(int argc, char** argv) {
         Rain rain;
         rain.rainEnabled = o.rainInterval > 0;
         rain.rainInterval = o.rainInterval;
+        rain.positions.seed(o.rainSeed);
 
+        // The first steps draw with what the driver compiles at its first use
+        // (a software rasteriser compiles its shaders for each arrangement of
+        // textures, and a step's targets swap, so the second step meets new
+        // ones): they count to the start-up, the steps after them to the
+        // steps per second.
+        const int warming = std::min(o.steps, kStartUpSteps);
         D3DDeviceCounters before = device->counters();
-        double t0 = seconds();
-        for (int s = 0; s < o.steps; ++s) scene.frameMove(device, FrameInput{}, rain, o.iterations);
+        const double builtAt = seconds();
+        double warmAt = builtAt;
+        for (int s = 0; s < o.steps; ++s) {
+            scene.frameMove(device, FrameInput{}, rain, o.iterations);
+            if (s + 1 == warming) device->waitIdle(), warmAt = seconds();
+        }
         device->waitIdle();
-        double elapsed = seconds() - t0;
+        const double stepsEnd = seconds();
         D3DDeviceCounters after = device->counters();
 
         if (o.stats) {
@@ -329,11 +399,28 @@ int main(int argc, char** argv) {
             const std::string threads = rasterizerThreadsNote(renderer);
             std::printf("renderer: %s%s%s\n", renderer.c_str(), threads.empty() ? "" : ", ",
                         threads.c_str());
+            if (warming)
+                std::printf("start-up: %.3f s (files, device and effects %.3f s, the first %d "
+                            "step%s %.3f s)\n",
+                            warmAt - started, builtAt - started, warming, warming == 1 ? "" : "s",
+                            warmAt - builtAt);
+            else
+                std::printf("start-up: %.3f s (files, device and effects)\n", builtAt - started);
+        }
+        if (o.stats && o.steps > kStartUpSteps) {
+            const int timed = o.steps - kStartUpSteps;
+            std::printf("grid %dx%d, %d steps of %d iterations; the %d after the first %d in "
+                        "%.3f s: %.1f steps per second\n",
+                        o.width, o.height, o.steps, o.iterations, timed, kStartUpSteps,
+                        stepsEnd - warmAt, timed / (stepsEnd - warmAt));
+        } else if (o.stats && o.steps > 0) {
+            std::printf("grid %dx%d, %d step%s of %d iterations: no steps per second without "
+                        "steps after the first %d\n",
+                        o.width, o.height, o.steps, o.steps == 1 ? "" : "s", o.iterations,
+                        kStartUpSteps);
         }
         if (o.stats && o.steps > 0) {
             double n = o.steps;
-            std::printf("grid %dx%d, %d steps of %d iterations in %.3f s: %.1f steps per second\n",
-                        o.width, o.height, o.steps, o.iterations, elapsed, n / elapsed);
             std::printf("per step: %.1f draws, %.1f render-target switches, %.1f uploads, "
                         "%.1f read-backs, %.1f texture creations\n",
                         (after.draws - before.draws) / n,
@@ -342,18 +429,27 @@ int main(int argc, char** argv) {
                         (after.readBacks - before.readBacks) / n,
                         (after.textureCreations - before.textureCreations) / n);
         }
-        if (!o.output.empty()) {
-            HeightField field{o.width, o.height, std::vector<float>((size_t)o.width * o.height)};
+        // The heights are read back once, after the run, and checked: nothing
+        // is written from heights that are no longer finite.
+        HeightField field{o.width, o.height, std::vector<float>((size_t)o.width * o.height)};
+        if (FAILED(water.getHeights(water.currentHeights, field.values.data()))) {
+            std::fprintf(stderr, "ondivex-sim: the heights cannot be read back\n");
+            status = 1;
+        } else if (const long bad = firstNotFinite(field.values); bad >= 0) {
+            std::fprintf(stderr,
+                         "ondivex-sim: after %d steps height %ld (row %ld, column %ld) is %g, no "
+                         "longer finite: the water diverged; nothing is written\n",
+                         o.steps, bad, bad / o.width, bad % o.width, (double)field.values[bad]);
+            status = 1;
+        }
+        if (!status && !o.output.empty()) {
             std::string error;
-            if (FAILED(water.currentHeights->getData(field.values.data()))) {
-                std::fprintf(stderr, "ondivex-sim: the heights cannot be read back\n");
-                status = 1;
-            } else if (!writeHeightField(o.output, field, &error)) {
+            if (!writeHeightField(o.output, field, &error)) {
                 std::fprintf(stderr, "ondivex-sim: %s\n", error.c_str());
                 status = 1;
             }
         }
-        if (!o.render.empty()) {
+        if (!status && !o.render.empty()) {
             std::vector<uint8_t> rgb;
             std::string error;
             if (FAILED(renderPicture(device, scene, &rgb))) {

@@ -46,6 +46,21 @@ bool followLinks(const std::string& path, std::string* target) {
     return false;
 }
 
+// True when the process holds CAP_FOWNER (root has it): it may then rename
+// over another user's file in a sticky directory and give a file any owner.
+bool mayActForAnyOwner() {
+    constexpr unsigned kCapFowner = 3;
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return geteuid() == 0;
+    char line[256];
+    unsigned long long effective = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status))
+        found = std::sscanf(line, "CapEff: %llx", &effective) == 1;
+    std::fclose(status);
+    return found ? (effective >> kCapFowner) & 1 : geteuid() == 0;
+}
+
 // Checks the resolved target; messages name `given`.
 bool checkTarget(const std::string& given, const std::string& target, struct stat* existing,
                  bool* exists, std::string* error) {
@@ -90,6 +105,16 @@ bool checkTarget(const std::string& given, const std::string& target, struct sta
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
         *error = given + ": no file can be made in its directory " + folder + " (" +
                  reasonOf(errno) + ")";
+        return false;
+    }
+    // In a sticky directory (such as /tmp) only the file's owner, the
+    // directory's owner or a process that may act for any owner can rename
+    // over the file, however writable it is.
+    const uid_t user = geteuid();
+    if (*exists && (folderStatus.st_mode & S_ISVTX) && existing->st_uid != user &&
+        folderStatus.st_uid != user && !mayActForAnyOwner()) {
+        *error = given + ": cannot be replaced: its directory " + folder +
+                 " is sticky and the file belongs to another user";
         return false;
     }
     return true;
@@ -153,6 +178,11 @@ bool replaceFile(const std::string& path, std::initializer_list<FilePiece> piece
         *error = path + ": cannot make a temporary file beside it (" + reasonOf(errno) + ")";
         return false;
     }
+    // A replaced file keeps its owner and group where the process may set
+    // them (as root; else its group, when the user belongs to it). The
+    // mode comes after, since a change of owner clears set-id bits.
+    if (exists && fchown(fd, existing.st_uid, existing.st_gid) != 0)
+        (void)!fchown(fd, (uid_t)-1, existing.st_gid);
     bool ok = fchmod(fd, exists ? existing.st_mode & 07777 : newFileMode()) == 0;
     for (const FilePiece& piece : pieces) ok = ok && writeAll(fd, piece.data, piece.size);
     ok = ok && fsync(fd) == 0;

@@ -77,9 +77,10 @@ HRESULT IDirect3DDevice9::create(std::unique_ptr<GLContext> context,
     device->state_ = std::make_unique<D3DDeviceState>(device, std::move(context), params, type);
     D3DDeviceState& s = *device->state_;
 
-    char log[2048] = "";
-    if (!s.fixedFunction.build(log, sizeof log)) {
-        std::fprintf(stderr, "graphics device: built-in program does not compile: %s\n", log);
+    std::string log;
+    if (!s.fixedFunction.build(&log)) {
+        std::fprintf(stderr, "graphics device: built-in program does not compile: %s\n",
+                     log.c_str());
         device->Release();
         return D3DERR_NOTAVAILABLE;
     }
@@ -439,7 +440,7 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const void* rects, DWORD flags, D3D
     D3DDeviceState& s = *state_;
     if (!s.renderTargets[0] || !s.targetsFit) return D3DERR_INVALIDCALL;
     IDirect3DTexture9* target = textureOf(s.renderTargets[0]);
-    bool hasDepth = s.applyRenderTarget();
+    bool hasDepth = s.applyRenderTarget((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0);
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !hasDepth &&
         !(flags & D3DCLEAR_TARGET))
         return D3DERR_INVALIDCALL;
@@ -500,10 +501,13 @@ HRESULT IDirect3DDevice9::GetFVF(DWORD* fvf) {
     return S_OK;
 }
 
-void D3DDeviceState::flushFixedFunction(DWORD layout) {
+GLuint D3DDeviceState::flushFixedFunction(DWORD layout) {
     IDirect3DBaseTexture9* texture = stageTextures[0];
     bool textured = texture && texture->GetType() == D3DRTYPE_TEXTURE &&
                     stageStates[0][D3DTSS_COLOROP] != D3DTOP_DISABLE;
+    const GLuint program =
+        fixedFunction.select(textured, (layout & D3DFVF_DIFFUSE) != 0, stageStates[0]);
+    useProgram(program);
     if (textured) {
         const DWORD* sampler = samplerStates[0];
         device->bindTextureUnit(0, texture,
@@ -519,23 +523,29 @@ void D3DDeviceState::flushFixedFunction(DWORD layout) {
         multiply(worldView, projection, &transform);
         transformDirty = false;
     }
-    fixedFunction.update(transform, transformChanged || fixedFunctionStale,
+    fixedFunction.update(program, transform, transformChanged || fixedFunctionStale,
                          (layout & D3DFVF_XYZRHW) != 0, (float)viewport.Width,
                          (float)viewport.Height, textured, stageStates[0]);
     fixedFunctionStale = false;
+    return program;
+}
+
+void D3DDeviceState::useProgram(GLuint program) {
+    if (applied.program == program) return;
+    glUseProgram(program);
+    applied.program = program;
 }
 
 HRESULT D3DDeviceState::draw(D3DPRIMITIVETYPE primitive, UINT firstVertex, UINT primitiveCount) {
     GLsizei vertices = 0;
     GLenum mode = glPrimitiveOf(primitive, primitiveCount, &vertices);
     if (vertices == 0) return D3DERR_INVALIDCALL;
-    GLuint program = programOverride ? programOverride : fixedFunction.program();
-    if (applied.program != program) {
-        glUseProgram(program);
-        applied.program = program;
-    }
-    applyRenderTarget();
-    if (!programOverride) flushFixedFunction(applied.layoutFvf);
+    // GL tests and writes depth only with the test enabled.
+    applyRenderTarget(renderStates[D3DRS_ZENABLE] != D3DZB_FALSE);
+    if (programOverride)
+        useProgram(programOverride);
+    else
+        flushFixedFunction(applied.layoutFvf);
     flushRenderStates();
     applyViewport(*this);
     glDrawArrays(mode, (GLint)firstVertex, vertices);
@@ -691,27 +701,42 @@ HRESULT IDirect3DDevice9::Present(const RECT*, const RECT*, HWND, const void*) {
     int width = 0, height = 0;
     s.context->drawableSize(&width, &height);
     if (width > 0 && height > 0) {
-        // One blit onto the window's framebuffer, stretched when the sizes
-        // differ. Row 0 of the back buffer is GL's y = 0; the window's top is
-        // its last row.
-        const int w = (int)s.backBuffer->width(), h = (int)s.backBuffer->height();
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, s.presentFramebuffer);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                               s.backBuffer->glName(), 0);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        const bool sameSize = w == width && h == height;
-        glBlitFramebuffer(0, 0, w, h, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
-                          sameSize ? GL_NEAREST : GL_LINEAR);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        s.showBackBuffer(width, height);
     } else {
         glFlush();
+        s.context->swapBuffers();
     }
-    s.context->swapBuffers();
+    return S_OK;
+}
+
+void D3DDeviceState::showBackBuffer(int width, int height) {
+    const int w = (int)backBuffer->width(), h = (int)backBuffer->height();
+    int rowBytes = 0;
+    void* picture = w == width && h == height ? context->pictureMemory(&rowBytes) : nullptr;
+    if (picture) {
+        // GL's row 0 is the picture's top row, as it is the memory's.
+        bindFramebuffer(backBuffer->framebuffer());
+        glPixelStorei(GL_PACK_ROW_LENGTH, rowBytes / 4);
+        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, picture);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        context->showPicture();
+        return;
+    }
+    // One blit onto the window's framebuffer, stretched when the sizes
+    // differ. Row 0 of the back buffer is GL's y = 0; the window's top is its
+    // last row.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, presentFramebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                           backBuffer->glName(), 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+                      w == width && h == height ? GL_NEAREST : GL_LINEAR);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    context->swapBuffers();
     // The blit changed only the framebuffer bindings: framebuffer 0 is bound
     // now, and known, so that a read-back restores a real binding.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    s.applied.framebuffer = 0;
-    return S_OK;
+    applied.framebuffer = 0;
 }
 
 // ============================================================ the layer's own

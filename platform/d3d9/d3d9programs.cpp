@@ -5,6 +5,7 @@
 
 #include "d3d9device.h"
 #include "d3d9state.h"
+#include "gl_program.h"
 
 namespace {
 
@@ -30,23 +31,15 @@ GLuint finished(GLuint object, GLenum status, void (*getInteger)(GLuint, GLenum,
 
 }  // namespace
 
-GLuint_t IDirect3DDevice9::compileShader(ShaderStage stage, const std::string& source,
-                                         std::string* log) {
-    GLuint shader = glCreateShader(stage == ShaderStage::Vertex ? GL_VERTEX_SHADER
-                                                                : GL_FRAGMENT_SHADER);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
+GLuint compileGLShader(GLenum kind, const char* source, std::string* log) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
     return finished(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, glDeleteShader,
                     log);
 }
 
-void IDirect3DDevice9::deleteShader(GLuint_t shader) {
-    if (shader) glDeleteShader(shader);
-}
-
-GLuint_t IDirect3DDevice9::linkProgram(GLuint_t vertexShader, GLuint_t fragmentShader,
-                                       std::string* log) {
+GLuint linkGLProgram(GLuint vertexShader, GLuint fragmentShader, std::string* log) {
     GLuint program = glCreateProgram();
     glAttachShader(program, vertexShader);
     glAttachShader(program, fragmentShader);
@@ -55,6 +48,30 @@ GLuint_t IDirect3DDevice9::linkProgram(GLuint_t vertexShader, GLuint_t fragmentS
     glDetachShader(program, fragmentShader);
     return finished(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, glDeleteProgram,
                     log);
+}
+
+GLuint buildGLProgram(const char* vertexSource, const char* fragmentSource, std::string* log) {
+    GLuint vertex = compileGLShader(GL_VERTEX_SHADER, vertexSource, log);
+    GLuint fragment = vertex ? compileGLShader(GL_FRAGMENT_SHADER, fragmentSource, log) : 0;
+    GLuint program = fragment ? linkGLProgram(vertex, fragment, log) : 0;
+    if (vertex) glDeleteShader(vertex);
+    if (fragment) glDeleteShader(fragment);
+    return program;
+}
+
+GLuint_t IDirect3DDevice9::compileShader(ShaderStage stage, const std::string& source,
+                                         std::string* log) {
+    return compileGLShader(stage == ShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER,
+                           source.c_str(), log);
+}
+
+void IDirect3DDevice9::deleteShader(GLuint_t shader) {
+    if (shader) glDeleteShader(shader);
+}
+
+GLuint_t IDirect3DDevice9::linkProgram(GLuint_t vertexShader, GLuint_t fragmentShader,
+                                       std::string* log) {
+    return linkGLProgram(vertexShader, fragmentShader, log);
 }
 
 void IDirect3DDevice9::deleteProgram(GLuint_t program) {

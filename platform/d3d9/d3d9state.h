@@ -43,20 +43,29 @@ public:
     bool bindTarget(unsigned index, IDirect3DSurface9* surface);
     // Binds the framebuffer of the bound targets: target 0's own when it is
     // the only one, the device's multi-target framebuffer otherwise, with the
-    // depth buffer that serves them. Returns whether a depth buffer is attached.
-    bool applyRenderTarget();
-    // Attaches the depth buffer that serves a target of this size (or none)
-    // to the bound framebuffer; *attached is the serial it holds.
-    bool attachDepth(UINT width, UINT height, uint64_t* attached);
+    // depth buffer that serves them when `useDepth`, else none. Returns
+    // whether a depth buffer serves them.
+    bool applyRenderTarget(bool useDepth);
+    // Attaches the depth buffer that serves a target of this size to the
+    // bound framebuffer when `useDepth`, else none; *attached is the serial
+    // it holds. Returns whether one serves the target.
+    bool attachDepth(UINT width, UINT height, bool useDepth, uint64_t* attached);
     // Attaches the bound targets to the bound multi-target framebuffer and
     // sets its draw buffers, changing only what differs.
     void attachTargets();
 
     // Draw-time flushes.
     void flushRenderStates();
-    void flushFixedFunction(DWORD fvf);
+    // Binds the built-in program for the present state and uploads what it
+    // needs; returns it.
+    GLuint flushFixedFunction(DWORD fvf);
+    void useProgram(GLuint program);
     void bindVertexLayout(GLuint buffer, UINT stride, DWORD fvf);
     HRESULT draw(D3DPRIMITIVETYPE type, UINT firstVertex, UINT primitiveCount);
+    // Shows the back buffer in the window, of this size: as pixels into the
+    // context's picture memory where it has some, else copied onto the
+    // window's default framebuffer, which the context then swaps.
+    void showBackBuffer(int width, int height);
 
     IDirect3DDevice9* device;
     std::unique_ptr<GLContext> context;
@@ -96,7 +105,7 @@ public:
     IDirect3DSurface9* autoDepth = nullptr;
     GLuint vertexArray = 0;
     GLuint streamingBuffer = 0;
-    GLuint presentFramebuffer = 0;  // reads the back buffer when it is shown in a window
+    GLuint presentFramebuffer = 0;  // reads the back buffer when it is copied onto the window
     // Draws into several targets at once; its attachments follow the bound
     // targets at the first draw or clear after they change.
     GLuint multiTargetFramebuffer = 0;

@@ -2,6 +2,9 @@
 // draws and clears go to. Target 0 alone renders through its texture's own
 // framebuffer; with extra targets bound, through the device's multi-target
 // framebuffer, whose attachments follow the bound set only after it changes.
+// The depth buffer is attached only to draws that test depth and clears that
+// clear it: the software rasteriser draws a framebuffer without one on a much
+// faster path (a textured quad over the window in a fifth of the time).
 #include "d3d9device.h"
 #include "d3d9state.h"
 
@@ -50,17 +53,17 @@ bool D3DDeviceState::bindTarget(unsigned index, IDirect3DSurface9* surface) {
     return true;
 }
 
-bool D3DDeviceState::applyRenderTarget() {
+bool D3DDeviceState::applyRenderTarget(bool useDepth) {
     IDirect3DSurface9* first = renderTargets[0];
     if (!first) return false;
     if (!extraTargetsBound) {
         auto* target = static_cast<IDirect3DTexture9*>(first->container());
         bindFramebuffer(target->framebuffer());
-        return attachDepth(target->width(), target->height(), &target->attachedDepth_);
+        return attachDepth(target->width(), target->height(), useDepth, &target->attachedDepth_);
     }
     bindFramebuffer(multiTargetFramebuffer);
     if (multiTargetsStale) attachTargets();
-    return attachDepth(first->width(), first->height(), &applied.multiTargetDepth);
+    return attachDepth(first->width(), first->height(), useDepth, &applied.multiTargetDepth);
 }
 
 void D3DDeviceState::attachTargets() {
@@ -87,17 +90,18 @@ void D3DDeviceState::attachTargets() {
     multiTargetsStale = false;
 }
 
-bool D3DDeviceState::attachDepth(UINT width, UINT height, uint64_t* attached) {
+bool D3DDeviceState::attachDepth(UINT width, UINT height, bool useDepth, uint64_t* attached) {
     // A depth buffer serves a target of its own size; others render without one.
     // Depth buffers are told apart by serial number, since GL reuses names.
-    IDirect3DSurface9* wanted = nullptr;
+    IDirect3DSurface9* serving = nullptr;
     if (depthStencil && depthStencil->width() == width && depthStencil->height() == height)
-        wanted = depthStencil;
+        serving = depthStencil;
+    IDirect3DSurface9* wanted = useDepth ? serving : nullptr;
     uint64_t serial = wanted ? wanted->depthSerial_ : 0;
     if (*attached != serial) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                   wanted ? wanted->depthRenderbuffer() : 0);
         *attached = serial;
     }
-    return serial != 0;
+    return serving != nullptr;
 }

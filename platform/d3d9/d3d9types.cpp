@@ -8,6 +8,7 @@ const char* resultName(HRESULT hr) {
         case E_OUTOFMEMORY: return "E_OUTOFMEMORY";
         case E_INVALIDARG: return "E_INVALIDARG";
         case E_NOTIMPL: return "E_NOTIMPL";
+        case E_ABORT: return "E_ABORT";
         case D3DERR_INVALIDCALL: return "D3DERR_INVALIDCALL";
         case D3DERR_NOTAVAILABLE: return "D3DERR_NOTAVAILABLE";
         case D3DERR_OUTOFVIDEOMEMORY: return "D3DERR_OUTOFVIDEOMEMORY";

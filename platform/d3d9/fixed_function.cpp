@@ -1,7 +1,10 @@
 #include "fixed_function.h"
 
+#include "gl_program.h"
+
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -54,85 +57,88 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum kind, const char* source, char* log, size_t logSize) {
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glGetShaderInfoLog(shader, (GLsizei)logSize, nullptr, log);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
+// The texture's colour with the alpha of the white that stands in for a
+// missing diffuse colour: what the general program computes for the colour
+// operation "select the texture" with alpha disabled.
+const char* kTextureCopySource = R"(#version 330 core
+uniform sampler2D uTexture;
+in vec2 vTexCoord;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(texture(uTexture, vTexCoord).rgb, 1.0); }
+)";
 
 }  // namespace
 
-bool FixedFunctionProgram::build(char* log, size_t logSize) {
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexSource, log, logSize);
-    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, kFragmentSource, log, logSize) : 0;
-    if (!fs) {
-        if (vs) glDeleteShader(vs);
-        return false;
-    }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glGetProgramInfoLog(program_, (GLsizei)logSize, nullptr, log);
-        destroy();
-        return false;
-    }
-    transform_ = glGetUniformLocation(program_, "uTransform");
-    preTransformed_ = glGetUniformLocation(program_, "uPreTransformed");
-    viewportSize_ = glGetUniformLocation(program_, "uViewportSize");
-    textured_ = glGetUniformLocation(program_, "uTextured");
-    colorOp_ = glGetUniformLocation(program_, "uColorOp");
-    colorArgs_ = glGetUniformLocation(program_, "uColorArgs");
-    alphaOp_ = glGetUniformLocation(program_, "uAlphaOp");
-    alphaArgs_ = glGetUniformLocation(program_, "uAlphaArgs");
+bool FixedFunctionProgram::buildVariant(Variant* v, const char* fragmentSource, std::string* log) {
+    v->program = buildGLProgram(kVertexSource, fragmentSource, log);
+    if (!v->program) return false;
+    // Names a program lacks (the copy has no stage operations) give -1,
+    // which GL ignores in uploads.
+    v->transform = glGetUniformLocation(v->program, "uTransform");
+    v->preTransformed = glGetUniformLocation(v->program, "uPreTransformed");
+    v->viewportSize = glGetUniformLocation(v->program, "uViewportSize");
+    v->textured = glGetUniformLocation(v->program, "uTextured");
+    v->colorOp = glGetUniformLocation(v->program, "uColorOp");
+    v->colorArgs = glGetUniformLocation(v->program, "uColorArgs");
+    v->alphaOp = glGetUniformLocation(v->program, "uAlphaOp");
+    v->alphaArgs = glGetUniformLocation(v->program, "uAlphaArgs");
     GLint previous = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
-    glUseProgram(program_);
-    glUniform1i(glGetUniformLocation(program_, "uTexture"), 0);
+    glUseProgram(v->program);
+    glUniform1i(glGetUniformLocation(v->program, "uTexture"), 0);
     glUseProgram((GLuint)previous);
     return true;
 }
 
-void FixedFunctionProgram::destroy() {
-    if (program_) glDeleteProgram(program_);
-    program_ = 0;
+bool FixedFunctionProgram::build(std::string* log) {
+    if (buildVariant(&general_, kFragmentSource, log) &&
+        buildVariant(&textureCopy_, kTextureCopySource, log))
+        return true;
+    destroy();
+    return false;
 }
 
-void FixedFunctionProgram::update(const D3DMATRIX& transform, bool transformChanged,
-                                  bool preTransformed, float viewportWidth, float viewportHeight,
-                                  bool textured, const DWORD stage0[8]) {
-    if (transformChanged) glUniformMatrix4fv(transform_, 1, GL_FALSE, &transform.m[0][0]);
-    if ((int)preTransformed != lastPreTransformed_) {
-        lastPreTransformed_ = preTransformed;
-        glUniform1i(preTransformed_, preTransformed);
+void FixedFunctionProgram::destroy() {
+    for (Variant* v : {&general_, &textureCopy_}) {
+        if (v->program) glDeleteProgram(v->program);
+        *v = Variant{};
     }
-    if (viewportWidth != lastViewport_[0] || viewportHeight != lastViewport_[1]) {
-        lastViewport_[0] = viewportWidth;
-        lastViewport_[1] = viewportHeight;
-        glUniform2f(viewportSize_, viewportWidth, viewportHeight);
+}
+
+GLuint FixedFunctionProgram::select(bool textured, bool diffuse, const DWORD stage0[8]) const {
+    const bool copy = textured && !diffuse && stage0[D3DTSS_COLOROP] == D3DTOP_SELECTARG1 &&
+                      stage0[D3DTSS_COLORARG1] == D3DTA_TEXTURE &&
+                      stage0[D3DTSS_ALPHAOP] == D3DTOP_DISABLE;
+    return copy ? textureCopy_.program : general_.program;
+}
+
+void FixedFunctionProgram::update(GLuint program, const D3DMATRIX& transform,
+                                  bool transformChanged, bool preTransformed, float viewportWidth,
+                                  float viewportHeight, bool textured, const DWORD stage0[8]) {
+    if (transformChanged) general_.transformStale = textureCopy_.transformStale = true;
+    Variant& v = program == textureCopy_.program ? textureCopy_ : general_;
+    if (v.transformStale) {
+        glUniformMatrix4fv(v.transform, 1, GL_FALSE, &transform.m[0][0]);
+        v.transformStale = false;
     }
-    if ((int)textured != lastTextured_) {
-        lastTextured_ = textured;
-        glUniform1i(textured_, textured);
+    if ((int)preTransformed != v.lastPreTransformed) {
+        v.lastPreTransformed = preTransformed;
+        glUniform1i(v.preTransformed, preTransformed);
     }
-    if (std::memcmp(stage0, lastStage_, sizeof lastStage_) != 0) {
-        std::memcpy(lastStage_, stage0, sizeof lastStage_);
-        glUniform1i(colorOp_, (GLint)stage0[1]);
-        glUniform2i(colorArgs_, (GLint)stage0[2], (GLint)stage0[3]);
-        glUniform1i(alphaOp_, (GLint)stage0[4]);
-        glUniform2i(alphaArgs_, (GLint)stage0[5], (GLint)stage0[6]);
+    if (viewportWidth != v.lastViewport[0] || viewportHeight != v.lastViewport[1]) {
+        v.lastViewport[0] = viewportWidth;
+        v.lastViewport[1] = viewportHeight;
+        glUniform2f(v.viewportSize, viewportWidth, viewportHeight);
+    }
+    if ((int)textured != v.lastTextured) {
+        v.lastTextured = textured;
+        glUniform1i(v.textured, textured);
+    }
+    if (std::memcmp(stage0, v.lastStage, sizeof v.lastStage) != 0) {
+        std::memcpy(v.lastStage, stage0, sizeof v.lastStage);
+        glUniform1i(v.colorOp, (GLint)stage0[1]);
+        glUniform2i(v.colorArgs, (GLint)stage0[2], (GLint)stage0[3]);
+        glUniform1i(v.alphaOp, (GLint)stage0[4]);
+        glUniform2i(v.alphaArgs, (GLint)stage0[5], (GLint)stage0[6]);
     }
 }

@@ -2,7 +2,8 @@
 //
 // A device owns one context. The headless context (EGL, no window) has
 // nothing to show; the framework's window context shows what the device
-// copies into its default framebuffer when it presents.
+// writes into its picture memory when it presents, or, where it has none,
+// what the device copies into its default framebuffer.
 #pragma once
 
 #include <string>
@@ -16,6 +17,12 @@ public:
     virtual void drawableSize(int* width, int* height) const = 0;
     // Shows the window's default framebuffer, which the device has just filled.
     virtual void swapBuffers() = 0;
+    // Memory that the window shows after showPicture: the picture at the
+    // window's size (drawableSize), rows from the top, each *rowBytes long,
+    // four bytes a pixel in the order blue, green, red, unused. Null where
+    // the window is shown through the default framebuffer instead.
+    virtual void* pictureMemory(int* rowBytes) { return nullptr; }
+    virtual void showPicture() {}
 };
 
 // What the driver of the current context offers, asked once a context exists

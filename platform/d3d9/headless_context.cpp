@@ -11,14 +11,15 @@
 namespace {
 
 // One EGL display for the process; it is initialised once and kept, since
-// terminating it would end every other context of the process.
-EGLDisplay processDisplay(std::string* reason) {
+// terminating it would end every other context of the process. The first
+// caller settles the driver's shader cache.
+EGLDisplay processDisplay(GLShaderCache cache, std::string* reason) {
     static EGLDisplay display = EGL_NO_DISPLAY;
     static bool tried = false;
     static std::string failure;
     if (!tried) {
         tried = true;
-        prepareGLEnvironment(GLShaderCache::disable);
+        prepareGLEnvironment(cache);
         auto getPlatformDisplay =
             (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
         if (getPlatformDisplay)
@@ -37,6 +38,10 @@ EGLDisplay processDisplay(std::string* reason) {
     if (display == EGL_NO_DISPLAY && reason) *reason = failure;
     return display;
 }
+
+const EGLint kCoreContext[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                               EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                               EGL_NONE};
 
 class HeadlessContext : public GLContext {
 public:
@@ -60,12 +65,9 @@ HRESULT createHeadlessDevice(UINT width, UINT height, IDirect3DDevice9** device,
                              std::string* reason) {
     if (!device) return D3DERR_INVALIDCALL;
     *device = nullptr;
-    EGLDisplay display = processDisplay(reason);
+    EGLDisplay display = processDisplay(GLShaderCache::disable, reason);
     if (display == EGL_NO_DISPLAY) return D3DERR_NOTAVAILABLE;
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                 EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, kCoreContext);
     if (context == EGL_NO_CONTEXT) {
         if (reason) *reason = "the driver offers no OpenGL 3.3 core context";
         return D3DERR_NOTAVAILABLE;
@@ -90,4 +92,18 @@ HRESULT createHeadlessDevice(UINT width, UINT height, IDirect3DDevice9** device,
         *reason = std::string("the device refuses a back buffer of this size (") +
                   resultName(hr) + ")";
     return hr;
+}
+
+unsigned driverMaxTextureSize() {
+    EGLDisplay display = processDisplay(GLShaderCache::keep, nullptr);
+    if (display == EGL_NO_DISPLAY) return 0;
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, kCoreContext);
+    if (context == EGL_NO_CONTEXT) return 0;
+    unsigned size = 0;
+    if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+        size = currentDriverInfo().maxTextureSize;
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    eglDestroyContext(display, context);
+    return size;
 }

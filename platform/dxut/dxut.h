@@ -30,8 +30,10 @@
 // reset failed. When the loop ends the framework runs lost and destroyed,
 // releases the device and reports objects that were not released. Setting
 // changes asked for while messages are handled take effect before the next
-// frame. From DXUTInit on, SIGTERM and SIGINT end the loop as the close box
-// does, with the same shutdown and exit code.
+// frame. From DXUTInit on, SIGTERM, SIGINT and SIGHUP end the loop as the
+// close box does, with the same shutdown, also during start-up (no further
+// step of window, device, created or reset is taken); the process then ends
+// by the signal (platform/win32/termination_signals.h).
 //
 // Messages: every window message goes to the keyboard or mouse callback
 // first (when it is a key or mouse message), then to the message callback;
@@ -150,10 +152,10 @@ HRESULT DXUTMainLoop(HACCEL accelerators = nullptr);
 int DXUTGetExitCode();
 // Closes the window at the next turn of the loop.
 void DXUTShutdown(int exitCode = DXUT_EXIT_OK);
-// For long work inside a frame callback, asked now and then: true once the
-// program is to end: SIGTERM or SIGINT arrived, the window went away, or the
-// window's close or (with the default hot keys) ESC is waiting in the event
-// queue. The events stay queued, so the loop ends on them once the frame
+// For long work inside a frame or reset callback, asked now and then: true
+// once the program is to end: SIGTERM, SIGINT or SIGHUP arrived, the window
+// went away, or the window's close or (with the default hot keys) ESC is
+// waiting in the event queue. The events stay queued, so the loop ends on them once the frame
 // returns.
 bool DXUTInterruptRequested();
 
@@ -176,6 +178,10 @@ const wchar_t* DXUTGetDeviceStats();
 CDXUTTimer* DXUTGetGlobalTimer();
 
 // ---- what the program changes
+// Frames at least `seconds` apart (0, the default: as the display paces
+// them with vsync on, as fast as they come with it off); the loop sleeps out
+// the rest of each frame.
+void DXUTSetMinimumFrameTime(double seconds);
 // In full screen: show the cursor, and keep it inside the window.
 void DXUTSetCursorSettings(bool showCursorWhenFullScreen, bool clipCursorWhenFullScreen);
 HRESULT DXUTToggleFullScreen();

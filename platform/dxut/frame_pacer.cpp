@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
+
 namespace {
 
 // A swap that blocks for the display takes up to a refresh; one that does
@@ -18,15 +20,29 @@ void FramePacer::setRefreshRate(double hertz) {
     restart();
 }
 
-double FramePacer::waitAfterPresent(double now, double presentSeconds) {
-    if (presentSeconds >= kBlockedFraction * period_ || nextFrame_ < 0 || now >= nextFrame_) {
-        // The display paced this frame, or there is no earlier frame to keep
-        // a refresh from, or the loop is behind: start counting from now.
-        nextFrame_ = now + period_;
+void FramePacer::setMinimumFrameTime(double seconds) {
+    minimum_ = seconds > 0 ? seconds : 0;
+    restart();
+}
+
+double FramePacer::waitAfterPresent(double now, double presentSeconds, bool vsync) {
+    const double spacing = vsync ? std::max(period_, minimum_) : minimum_;
+    if (spacing <= 0) {
+        restart();
+        return 0;
+    }
+    // A swap that waited for the display paced this frame by itself; the
+    // next comes a spacing from now, unless the minimum frame time, longer
+    // than a refresh, still has to be kept from the frame before.
+    const bool displayPaced = vsync && presentSeconds >= kBlockedFraction * period_;
+    if ((displayPaced && minimum_ <= period_) || nextFrame_ < 0 || now >= nextFrame_) {
+        // Or there is no earlier frame to count from, or the loop is behind:
+        // start counting from now.
+        nextFrame_ = now + spacing;
         return 0;
     }
     const double wait = nextFrame_ - now;
-    nextFrame_ += period_;
+    nextFrame_ += spacing;
     return wait;
 }
 

@@ -1,4 +1,5 @@
-// Paces presented frames to the display's refresh when Present does not.
+// Paces presented frames to the display's refresh when Present does not,
+// and to a minimum frame time when one is set.
 //
 // Some drivers (a software rasteriser, a virtual X server) return from the
 // swap at once even with vsync asked for, and the loop would then render as
@@ -7,6 +8,8 @@
 // took a good part of a refresh) nothing; when the loop is behind nothing
 // either; otherwise until one refresh after the previous frame. Frames are
 // then spaced at least one refresh apart, and no frame waits more than one.
+// A minimum frame time (a screensaver's frame-rate setting) spaces frames at
+// least that far apart too, with vsync on or off.
 //
 // The pacer only computes; the caller owns the clock and the sleep.
 #pragma once
@@ -17,15 +20,21 @@ public:
     void setRefreshRate(double hertz);
     double refreshPeriod() const { return period_; }
 
+    // Seconds from one frame to the next at least; 0 (the default) for none.
+    void setMinimumFrameTime(double seconds);
+    double minimumFrameTime() const { return minimum_; }
+
     // Called right after Present returned at `now` (seconds, monotonic),
-    // having taken `presentSeconds`. Returns the seconds to wait.
-    double waitAfterPresent(double now, double presentSeconds);
+    // having taken `presentSeconds`; `vsync` tells whether the frame was to
+    // wait for the display. Returns the seconds to wait.
+    double waitAfterPresent(double now, double presentSeconds, bool vsync = true);
 
     // Forgets the previous frame, as after a pause or a change of settings.
     void restart() { nextFrame_ = -1; }
 
 private:
     double period_ = 1.0 / 60.0;
+    double minimum_ = 0;
     double nextFrame_ = -1;  // earliest time the next frame may be presented after
 };
 

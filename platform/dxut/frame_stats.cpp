@@ -52,9 +52,10 @@ void updateDeviceStats() {
 // Called once per presented frame; the line changes about once a second.
 void updateFrameStats() {
     FrameworkState& f = framework();
-    ++f.statsFrames;
     const double now = f.timer.GetAbsoluteTime();
+    // The first frame opens the first second; the frames after it fill it.
     if (f.statsSince == 0) f.statsSince = now;
+    else ++f.statsFrames;
     const double span = now - f.statsSince;
     if (span < 1.0 && f.frameStats[0] != L'\0') return;
     const double fps = span > 0 ? f.statsFrames / span : 0.0;

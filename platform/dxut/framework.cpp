@@ -117,3 +117,5 @@ bool DXUTIsWindowed() { return DXUTGetDeviceSettings().pp.Windowed != FALSE; }
 const wchar_t* DXUTGetFrameStats() { return framework().frameStats; }
 const wchar_t* DXUTGetDeviceStats() { return framework().deviceStats; }
 CDXUTTimer* DXUTGetGlobalTimer() { return &framework().timer; }
+
+void DXUTSetMinimumFrameTime(double seconds) { framework().pacer.setMinimumFrameTime(seconds); }

@@ -114,14 +114,17 @@ void runDestroyed() {
 }
 
 // Runs the reset callback on the present device; a failure releases what the
-// callback made (lost) and ends the loop.
+// callback made (lost) and ends the loop. A reset the program cut short
+// because it is to end is no failure.
 void runReset() {
     FrameworkState& f = framework();
+    if (startUpCutShort()) return;
     HRESULT hr = f.callbacks.reset ? f.callbacks.reset(f.device, &f.backBuffer, f.callbacks.resetContext)
                                    : S_OK;
     f.resetDone = true;
     if (FAILED(hr)) {
         runLost();
+        if (startUpCutShort()) return;
         failFramework(DXUT_EXIT_RESET_FAILED,
                       failureText("The program could not set up its resources on the reset device", hr));
     }
@@ -157,6 +160,7 @@ void createDevice(const DXUTDeviceSettings& settings, std::unique_ptr<SdlWindowC
     raw->setSwapInterval((int)f.settings.pp.PresentationInterval);
     f.pacer.setRefreshRate(displayRefreshRate(f.window));
     f.softwareReference = settings.DeviceType == D3DDEVTYPE_REF && raw->isSoftwareRenderer();
+    if (startUpCutShort()) return;
     HRESULT hr = IDirect3DDevice9::create(std::move(context), f.settings.pp, settings.DeviceType, &f.device);
     if (FAILED(hr)) {
         f.context = nullptr;
@@ -173,6 +177,7 @@ void createDevice(const DXUTDeviceSettings& settings, std::unique_ptr<SdlWindowC
     recordBackBuffer(f.settings.pp);
     updateDeviceStats();
     applyCursorSettings();
+    if (startUpCutShort()) return;
     f.createdCalled = true;
     hr = f.callbacks.created ? f.callbacks.created(f.device, &f.backBuffer, f.callbacks.createdContext)
                              : S_OK;
@@ -231,6 +236,7 @@ HRESULT DXUTCreateDevice(UINT adapter, bool windowed, int suggestedWidth, int su
     if (f.device) return S_OK;
     if (!f.window) DXUTCreateWindow(nullptr);
     if (f.failed) return E_FAIL;
+    if (startUpCutShort()) return E_ABORT;
     const FrameworkSwitches& s = f.switches;
     if (s.adapter) adapter = (UINT)*s.adapter;
     if (adapter != 0) {
@@ -277,6 +283,7 @@ HRESULT DXUTCreateDevice(UINT adapter, bool windowed, int suggestedWidth, int su
     bool anyContext = false;
     for (D3DDEVTYPE type : candidates) {
         context = SdlWindowContext::create(f.window, &reason);
+        if (startUpCutShort()) return E_ABORT;
         if (!context) continue;
         anyContext = true;
         f.d3d.noteDriverLimits(context->maxTextureSize());

@@ -2,6 +2,7 @@
 // then one frame, until the window closes.
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -70,6 +71,20 @@ void dispatch(const WindowMessage& m) {
     if (!noFurtherProcessing) defaultHandling(m);
 }
 
+// Sleeps `seconds`, in slices, so that a long frame time still lets a
+// signal or the window's end stop the program at once.
+void sleepUnlessInterrupted(double seconds) {
+    using clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds kSlice{20};
+    const clock::time_point end =
+        clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(seconds));
+    while (!terminationRequested() && !windowWatchSaysGone()) {
+        const clock::duration left = end - clock::now();
+        if (left <= clock::duration::zero()) return;
+        std::this_thread::sleep_for(std::min<clock::duration>(left, kSlice));
+    }
+}
+
 void renderFrame() {
     FrameworkState& f = framework();
     const FrameworkCallbacks& c = f.callbacks;
@@ -91,13 +106,13 @@ void renderFrame() {
     if (f.failed || !f.resetDone) return;
     const double presentStart = f.timer.GetAbsoluteTime();
     f.device->Present(nullptr, nullptr, nullptr, nullptr);
-    if (f.settings.pp.PresentationInterval) {
-        // With vsync on no frame comes sooner than the display's next refresh,
-        // also where the swap itself does not wait for it.
-        const double presented = f.timer.GetAbsoluteTime();
-        const double wait = f.pacer.waitAfterPresent(presented, presented - presentStart);
-        if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    }
+    // With vsync on no frame comes sooner than the display's next refresh,
+    // also where the swap itself does not wait for it; none comes sooner than
+    // the minimum frame time either.
+    const double presented = f.timer.GetAbsoluteTime();
+    const double wait = f.pacer.waitAfterPresent(presented, presented - presentStart,
+                                                 f.settings.pp.PresentationInterval != 0);
+    if (wait > 0) sleepUnlessInterrupted(wait);
     ++f.frames;
     updateFrameStats();
     if (f.switches.quitAfterFrame && f.frames >= (uint64_t)*f.switches.quitAfterFrame)
@@ -112,6 +127,12 @@ void closeWindow() {
 }
 
 }  // namespace
+
+bool startUpCutShort() {
+    if (!terminationRequested() && !windowWatchSaysGone()) return false;
+    framework().quitRequested = true;
+    return true;
+}
 
 bool DXUTInterruptRequested() {
     if (terminationRequested() || windowWatchSaysGone()) return true;

@@ -99,6 +99,9 @@ std::vector<std::pair<int, int>> frameworkResolutionChoices(bool windowed);
 // Applies pending setting changes and a new client size; used by the loop.
 void applyPendingDeviceChanges();
 void noteClientSize(int width, int height);
+// True, and the loop is to end, once a signal or the window's end asks the
+// program to stop: start-up takes no further step then.
+bool startUpCutShort();
 // Lost, destroyed, release and the leak report; used when the loop ends.
 void shutDownDevice();
 void updateDeviceStats();

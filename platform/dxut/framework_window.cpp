@@ -82,15 +82,20 @@ HRESULT DXUTCreateWindow(const wchar_t* title, HINSTANCE, HICON icon, HMENU, int
     if (!f.initialised) DXUTInit();
     if (f.failed) return E_FAIL;
     if (title) f.title = utf8FromWide(title);
+    if (startUpCutShort()) return E_ABORT;
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         std::string reason;
-        if (!startVideo(&reason)) {
+        catchLostDisplay();
+        const bool started = startVideo(&reason);
+        catchLostDisplay();
+        if (!started) {
             failFramework(DXUT_EXIT_NO_WINDOW,
                           "The window cannot be created: no display is available (" + reason + ").");
             return E_FAIL;
         }
         f.videoStarted = true;
     }
+    if (startUpCutShort()) return E_ABORT;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 
 #include "platform/dxut/x11_egl_surface.h"
+#include "platform/dxut/x11_shm_presenter.h"
 
 namespace {
 
@@ -14,11 +15,16 @@ bool isSoftwareRendererName(const std::string& name) {
            name.find("Software") != std::string::npos;
 }
 
+// The X connection and window behind an SDL window, when it is an X11 one.
+bool x11WindowOf(SDL_Window* window, SDL_SysWMinfo* info) {
+    SDL_VERSION(&info->version);
+    return SDL_GetWindowWMInfo(window, info) && info->subsystem == SDL_SYSWM_X11;
+}
+
 // The EGL surface and context of a window SDL only wraps.
 std::unique_ptr<X11EglSurface> foreignWindowSurface(SDL_Window* window, std::string* reason) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    if (!x11WindowOf(window, &info)) {
         *reason = "the window is not an X11 window";
         return nullptr;
     }
@@ -55,6 +61,13 @@ std::unique_ptr<SdlWindowContext> SdlWindowContext::create(SDL_Window* window, s
     created->software_ = isSoftwareRendererName(created->renderer_);
     created->maxTextureSize_ = driver.maxTextureSize;
     SDL_GL_GetDrawableSize(window, &created->drawableWidth_, &created->drawableHeight_);
+    // A GPU shows its framebuffer more cheaply than its pixels could travel.
+    SDL_SysWMinfo info;
+    if (created->software_ && x11WindowOf(window, &info)) {
+        const unsigned long drawn =
+            created->foreign_ ? created->foreign_->drawnWindow() : info.info.x11.window;
+        created->presenter_ = X11ShmPresenter::create(info.info.x11.display, drawn);
+    }
     return created;
 }
 
@@ -63,6 +76,7 @@ SdlWindowContext::SdlWindowContext(SDL_Window* window, void* context,
     : window_(window), context_(context), foreign_(std::move(foreign)) {}
 
 SdlWindowContext::~SdlWindowContext() {
+    presenter_.reset();
     if (foreign_) return;  // the surface releases its own context
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext((SDL_GLContext)context_);
@@ -93,4 +107,12 @@ void SdlWindowContext::drawableSize(int* width, int* height) const {
 void SdlWindowContext::swapBuffers() {
     if (foreign_) foreign_->swapBuffers();
     else SDL_GL_SwapWindow(window_);
+}
+
+void* SdlWindowContext::pictureMemory(int* rowBytes) {
+    return presenter_ ? presenter_->pixels(drawableWidth_, drawableHeight_, rowBytes) : nullptr;
+}
+
+void SdlWindowContext::showPicture() {
+    if (presenter_) presenter_->show();
 }

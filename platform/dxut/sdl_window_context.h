@@ -3,7 +3,10 @@
 //
 // The device copies its back buffer onto the window's default framebuffer
 // when it presents, at the drawable size this context tells it; the context
-// then swaps. Only the device calls GL.
+// then swaps. Only the device calls GL. With a software renderer on an X
+// server that shares memory, the device reads the back buffer into the
+// context's picture memory instead, which goes to the window through shared
+// memory (x11_shm_presenter.h): the cheapest way to the screen it has.
 //
 // The driver is the one SDL loaded for the process; isSoftwareRenderer tells
 // whether it is a software renderer (Mesa's llvmpipe, softpipe or swrast).
@@ -19,6 +22,7 @@
 
 struct SDL_Window;
 class X11EglSurface;
+class X11ShmPresenter;
 
 class SdlWindowContext : public GLContext {
 public:
@@ -30,6 +34,8 @@ public:
     void makeCurrent() override;
     void drawableSize(int* width, int* height) const override;
     void swapBuffers() override;
+    void* pictureMemory(int* rowBytes) override;
+    void showPicture() override;
 
     // The window's drawable size in pixels; the framework tells it on every
     // change, so presenting asks nothing of SDL or GL. A foreign window's
@@ -47,6 +53,7 @@ private:
     SDL_Window* window_;
     void* context_;  // SDL_GLContext; null in a foreign window
     std::unique_ptr<X11EglSurface> foreign_;  // the foreign window's surface and context
+    std::unique_ptr<X11ShmPresenter> presenter_;  // null: shown through GL
     int drawableWidth_ = 0, drawableHeight_ = 0;
     std::string renderer_;
     bool software_ = false;

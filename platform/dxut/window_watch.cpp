@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <unistd.h>
+#include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
@@ -23,11 +24,19 @@ struct Watch {
 // not destroy a running thread.
 Watch& watch = *new Watch;
 
+// Nothing can be shown or released on a display that is gone: the message,
+// then the exit code at once. The watch's thread and Xlib's handler on the
+// main thread may both get here; the message is written once.
 [[noreturn]] void displayLost() {
-    std::fprintf(stderr, "The connection to the X display was lost; the program ends.\n");
-    std::fflush(stderr);
+    static std::atomic_flag told = ATOMIC_FLAG_INIT;
+    if (!told.test_and_set()) {
+        std::fprintf(stderr, "The connection to the X display was lost; the program ends.\n");
+        std::fflush(stderr);
+    }
     _exit(DXUT_EXIT_NO_WINDOW);
 }
+
+int xlibLostDisplay(Display*) { displayLost(); }
 
 void run(xcb_connection_t* connection, xcb_window_t window) {
     using clock = std::chrono::steady_clock;
@@ -55,6 +64,8 @@ void run(xcb_connection_t* connection, xcb_window_t window) {
 }
 
 }  // namespace
+
+void catchLostDisplay() { XSetIOErrorHandler(xlibLostDisplay); }
 
 void startWindowWatch(unsigned long windowId) {
     if (watch.thread.joinable()) return;

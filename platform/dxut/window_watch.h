@@ -10,7 +10,15 @@
 // - The display connection lost (the X server ended): nothing can be shown
 //   or released on it any more, so the process ends at once from the watch's
 //   thread with a message on standard error and DXUT_EXIT_NO_WINDOW.
+// - Xlib's connections (SDL's, and those the framework opens itself) report
+//   a lost display through catchLostDisplay's handler in the same way,
+//   instead of Xlib's own message and exit code 1.
 #pragma once
+
+// Makes a lost connection of any Xlib display end the process as above.
+// Process-wide; called before the first display is opened and again after
+// SDL's video has started, whose start may set a handler of its own.
+void catchLostDisplay();
 
 // windowId: the X window to watch for its destruction, or 0 to watch the
 // display only (the framework's own window, the root window).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/d3d9/gl_context.h"
+#include "platform/dxut/x11_requests.h"
 
 namespace {
 
@@ -27,22 +28,10 @@ EGLDisplay x11Display(Display* display) {
     return egl;
 }
 
-int ignoreXError(Display*, XErrorEvent*) { return 0; }
-
-// Runs requests on the child window, which is gone once its parent is
-// destroyed: their errors are ignored instead of ending the process.
-template <class Requests>
-void onChildWindow(Display* display, Requests requests) {
-    XSync(display, False);
-    int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler(ignoreXError);
-    requests();
-    XSync(display, False);
-    XSetErrorHandler(previous);
-}
-
 void releaseChild(Display* display, Window child, Colormap colormap) {
     if (!child && !colormap) return;
-    onChildWindow(display, [&] {
+    // The child is gone once its parent is destroyed: errors are no matter.
+    runTolerantly(display, [&] {
         if (child) XDestroyWindow(display, child);
         if (colormap) XFreeColormap(display, colormap);
     });
@@ -152,6 +141,7 @@ std::unique_ptr<X11EglSurface> X11EglSurface::create(void* x11, unsigned long wi
     }
     std::unique_ptr<X11EglSurface> created(new X11EglSurface(egl, surface, context));
     created->x11_ = display;
+    created->window_ = window;
     created->child_ = child;
     created->colormap_ = colormap;
     if (!created->makeCurrent()) {
@@ -173,7 +163,7 @@ X11EglSurface::~X11EglSurface() {
 
 void X11EglSurface::resize(int width, int height) {
     if (!child_ || width < 1 || height < 1) return;
-    onChildWindow((Display*)x11_,
+    runTolerantly((Display*)x11_,
                   [&] { XResizeWindow((Display*)x11_, child_, (unsigned)width, (unsigned)height); });
 }
 

@@ -29,6 +29,8 @@ public:
     void resize(int width, int height);
     void swapBuffers();
     bool setSwapInterval(int interval);
+    // The window the surface draws into: the child, or the window itself.
+    unsigned long drawnWindow() const { return child_ ? child_ : window_; }
 
 private:
     X11EglSurface(void* display, void* surface, void* context);
@@ -37,6 +39,7 @@ private:
     void* surface_;  // EGLSurface
     void* context_;  // EGLContext
     void* x11_ = nullptr;        // Display*, for the child window
+    unsigned long window_ = 0;   // the window given
     unsigned long child_ = 0;    // Window drawn into instead of the window, or 0
     unsigned long colormap_ = 0; // the child's Colormap
 };
