@@ -83,6 +83,16 @@ protected:
     std::string folder;
 };
 
+// A right-hand side of an 8 x 4 grid rendered from two flat levels.
+template <typename RightHandSide, typename Level>
+bool rendersRightHandSide(IDirect3DDevice9* device) {
+    RightHandSide rhs(device, 8, 4, false);
+    Level last(device, 8, 4, false), current(device, 8, 4, false);
+    rhs.setParameters(1, 0.3f, 1, 1);
+    return rhs.texture && SUCCEEDED(last.clear()) && SUCCEEDED(current.clear()) &&
+           SUCCEEDED(rhs.computeRHS(&last, &current));
+}
+
 // One object of a class that needs an effect: made, and whether it works.
 struct Creation {
     const char* what;
@@ -103,22 +113,8 @@ const Creation creations[] = {
          return s.texture && SUCCEEDED(s.setValue(2.0f)) && SUCCEEDED(s.multiplyScalar(3.0f)) &&
                 s.getValue() == 6.0f;
      }},
-    {"clCrNiVector",
-     [](IDirect3DDevice9* device) {
-         clCrNiVector rhs(device, 8, 4, false);
-         clVector1 last(device, 8, 4, false), current(device, 8, 4, false);
-         rhs.setParameters(1, 0.3f, 1, 1);
-         return rhs.texture && SUCCEEDED(last.clear()) && SUCCEEDED(current.clear()) &&
-                SUCCEEDED(rhs.computeRHS(&last, &current));
-     }},
-    {"clCrNiVector4",
-     [](IDirect3DDevice9* device) {
-         clCrNiVector4 rhs(device, 8, 4, false);
-         clVector4 last(device, 8, 4, false), current(device, 8, 4, false);
-         rhs.setParameters(1, 0.3f, 1, 1);
-         return rhs.texture && SUCCEEDED(last.clear()) && SUCCEEDED(current.clear()) &&
-                SUCCEEDED(rhs.computeRHS(&last, &current));
-     }},
+    {"clCrNiVector", rendersRightHandSide<clCrNiVector, clVector1>},
+    {"clCrNiVector4", rendersRightHandSide<clCrNiVector4, clVector4>},
     {"clStencilMatrix",
      [](IDirect3DDevice9* device) {
          clStencilMatrix m(device, 8, 4, 1, 0.3f, 1, 1);
