@@ -29,6 +29,7 @@
 #include "platform/win32/command_line.h"
 #include "platform/win32/messagebox.h"
 #include "platform/win32/termination_signals.h"
+#include "scene/library_messages.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     catchTerminationSignals();
     if (drawsIntoAnotherWindow(processArguments(), std::getenv("XSCREENSAVER_WINDOW")))
         setMessageBoxesShown(false);
+    showLibraryCompilerMessages();
     // The command line is read before anything else, so that --help,
     // --version and a bad option need no display.
     ProgramOptions options;

@@ -13,6 +13,7 @@
 #include "platform/dxut/dxut.h"
 #include "platform/win32/messagebox.h"
 #include "platform/win32/termination_signals.h"
+#include "scene/library_messages.h"
 #include "scene/timing_benchmark.h"
 
 namespace {
@@ -104,6 +105,13 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
 
     hr = app.scene.buildSimulation(device, app.gridWidth, app.gridHeight, app.velocity,
                                      app.damping, app.layout);
+    if (FAILED(hr) && showLibraryEffectError()) {
+        // The library cannot work without its effects: release what exists
+        // and end at once, as without the pool image.
+        onLostDevice(nullptr);
+        onDestroyDevice(nullptr);
+        std::exit(-1);
+    }
     if (FAILED(hr)) return hr;
     // A signal during the build ends the program before the next long step
     // (loading and compiling effects); the framework takes this as no failure.

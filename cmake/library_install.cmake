@@ -1,31 +1,37 @@
-# Installs the GPU library for other programs: its static libraries, its
-# headers under include/ondivex/ in their source folders, the CMake package
-# Ondivex (target Ondivex::ondivex) and ondivex.pc for pkg-config.
+# Installs the GPU library for other programs. Component "library" (the
+# package libondivex1): libondivex.so.<major> with its versioned name, and
+# the effects it loads at run time. Component "development" (ondivex-dev):
+# the headers a consumer includes, under include/ondivex/ in their source
+# folders, the libondivex.so link, the CMake package Ondivex (target
+# Ondivex::ondivex), ondivex.pc, the guide, the examples and the API
+# reference.
 include(CMakePackageConfigHelpers)
 
-# Lowest first: each library links only those before it.
-set(ondivex_library_parts platform_d3d9 platform_win32 platform_d3dx9 media gpu_core gpu_solvers)
-set(ondivex_header_folders platform/d3d9 platform/win32 platform/d3dx9 media gpu_core gpu_solvers)
 set(ondivex_include_dir ${CMAKE_INSTALL_INCLUDEDIR}/ondivex)
+install(TARGETS ondivex_library EXPORT OndivexTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
+        NAMELINK_COMPONENT development)
+# Each library class with an effect has a file named after it (clVector.fx).
+install(DIRECTORY shader/ DESTINATION ${CMAKE_INSTALL_DATADIR}/ondivex/shader COMPONENT library
+        FILES_MATCHING PATTERN "cl*.fx")
 
-foreach(part ${ondivex_library_parts})
-  # Installed beside other libraries, so each name carries the project's.
-  set_target_properties(${part} PROPERTIES OUTPUT_NAME ondivex_${part} EXPORT_NAME ${part})
-endforeach()
-
-# What a consumer links: the solvers and everything below them, with the
-# include folder that keeps the source layout ("gpu_core/cl_vector.h").
-add_library(ondivex_library INTERFACE)
-set_target_properties(ondivex_library PROPERTIES EXPORT_NAME ondivex)
-target_link_libraries(ondivex_library INTERFACE gpu_solvers)
-target_include_directories(ondivex_library INTERFACE
-  $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}> $<INSTALL_INTERFACE:${ondivex_include_dir}>)
-
-install(TARGETS ${ondivex_library_parts} ondivex_library EXPORT OndivexTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-foreach(folder ${ondivex_header_folders})
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/${folder}/ DESTINATION ${ondivex_include_dir}/${folder}
-          COMPONENT development FILES_MATCHING PATTERN "*.h")
+# The headers: the library's own and those of the platform layer they
+# include, nothing else of the program (the consumer test compiles each one
+# on its own from the installation).
+file(GLOB ondivex_public_headers RELATIVE ${CMAKE_SOURCE_DIR}
+     ${CMAKE_SOURCE_DIR}/gpu_core/*.h ${CMAKE_SOURCE_DIR}/gpu_solvers/*.h)
+list(APPEND ondivex_public_headers
+  media/effect_loading.h
+  platform/d3d9/d3d9device.h platform/d3d9/d3d9object.h platform/d3d9/d3d9resources.h
+  platform/d3d9/d3d9types.h platform/d3d9/gl_context.h platform/d3d9/headless.h
+  platform/d3d9/rasterizer_threads.h
+  platform/d3dx9/d3dx9buffer.h platform/d3dx9/d3dx9math.h platform/d3dx9/effect.h
+  platform/d3dx9/effect_description.h platform/d3dx9/effect_glsl.h
+  platform/d3dx9/effect_handles.h platform/d3dx9/effect_messages.h
+  platform/d3dx9/effect_program.h)
+foreach(header ${ondivex_public_headers})
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${header} DESTINATION ${ondivex_include_dir}/${folder} COMPONENT development)
 endforeach()
 
 set(ondivex_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Ondivex)
@@ -39,13 +45,40 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/OndivexConfigVersion.cmake
 install(FILES ${CMAKE_BINARY_DIR}/OndivexConfig.cmake ${CMAKE_BINARY_DIR}/OndivexConfigVersion.cmake
         DESTINATION ${ondivex_cmake_dir} COMPONENT development)
 
-# pkg-config: the prefix is found from the file's own folder, so the
-# installation may be moved or made with cmake --install --prefix.
-file(RELATIVE_PATH ondivex_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-set(ondivex_pc_libs "")
-foreach(part ${ondivex_library_parts})
-  string(PREPEND ondivex_pc_libs "-londivex_${part} ")
-endforeach()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/ondivex.pc.in ${CMAKE_BINARY_DIR}/ondivex.pc @ONLY)
+# pkg-config: the prefix is the one installed into (cmake --install
+# --prefix, or /usr for the packages), written when installing, so that the
+# paths are plain absolute ones.
+set(ONDIVEX_PC_PREFIX "@ONDIVEX_PC_PREFIX@")  # filled in when installing
+configure_file(${CMAKE_CURRENT_LIST_DIR}/ondivex.pc.in ${CMAKE_BINARY_DIR}/ondivex.pc.in @ONLY)
+install(CODE "
+  set(ONDIVEX_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${CMAKE_BINARY_DIR}/ondivex.pc.in\" \"${CMAKE_BINARY_DIR}/ondivex.pc\" @ONLY)"
+  COMPONENT development)
 install(FILES ${CMAKE_BINARY_DIR}/ondivex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
         COMPONENT development)
+
+# The API reference of the headers (docs/Doxyfile.in), made with every build.
+find_package(Doxygen REQUIRED)
+set(ondivex_reference_dir ${CMAKE_BINARY_DIR}/api_reference)
+# Each path quoted: the source folder's name may have blanks.
+set(ondivex_reference_inputs "\"${CMAKE_SOURCE_DIR}/docs/reference.md\" \"${CMAKE_SOURCE_DIR}/docs/library.md\"")
+foreach(header ${ondivex_public_headers})
+  string(APPEND ondivex_reference_inputs " \"${CMAKE_SOURCE_DIR}/${header}\"")
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/docs/Doxyfile.in ${CMAKE_BINARY_DIR}/Doxyfile @ONLY)
+list(TRANSFORM ondivex_public_headers PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE header_paths)
+add_custom_command(OUTPUT ${ondivex_reference_dir}/html/index.html
+  COMMAND ${CMAKE_COMMAND} -E remove_directory ${ondivex_reference_dir}
+  COMMAND Doxygen::doxygen ${CMAKE_BINARY_DIR}/Doxyfile
+  DEPENDS ${CMAKE_BINARY_DIR}/Doxyfile ${header_paths} ${CMAKE_SOURCE_DIR}/docs/reference.md
+          ${CMAKE_SOURCE_DIR}/docs/library.md ${CMAKE_SOURCE_DIR}/docs/doxygen_header.html
+  COMMENT "API reference (Doxygen)" VERBATIM)
+add_custom_target(api_reference ALL DEPENDS ${ondivex_reference_dir}/html/index.html)
+
+# The guide, the examples and the reference where Debian users look for them.
+set(ondivex_dev_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/ondivex-dev)
+install(FILES docs/library.md DESTINATION ${ondivex_dev_doc_dir} COMPONENT development)
+install(FILES examples/CMakeLists.txt examples/add_vectors.cpp examples/poisson_solve.cpp
+        DESTINATION ${ondivex_dev_doc_dir}/examples COMPONENT development)
+install(DIRECTORY ${ondivex_reference_dir}/html DESTINATION ${ondivex_dev_doc_dir}
+        COMPONENT development PATTERN "*.js" EXCLUDE)

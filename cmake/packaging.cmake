@@ -1,7 +1,10 @@
 # Debian packages made with `cpack -G DEB` in a build configured for /usr:
-# ondivex (the programs, their media, the desktop's files) and ondivex-dev
-# (the GPU library). The programs are stripped and Depends is derived from
-# the binaries with dpkg-shlibdeps.
+# libondivex1 (the shared library and the effects it loads), ondivex-dev
+# (headers, the .so link, the CMake package, ondivex.pc, the guide, the
+# examples and the API reference) and ondivex (the programs, their own
+# effect and images, the desktop's files). Binaries are stripped; Depends of
+# the library and the programs is derived from the binaries with
+# dpkg-shlibdeps. scripts/package.sh builds with the distribution's flags.
 
 # Documentation each package carries: the copyright and the changelog.
 set(ondivex_changelog_gz ${CMAKE_BINARY_DIR}/changelog.gz)
@@ -9,7 +12,7 @@ add_custom_command(OUTPUT ${ondivex_changelog_gz}
   COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" gzip ${CMAKE_SOURCE_DIR}/CHANGELOG ${ondivex_changelog_gz}
   DEPENDS ${CMAKE_SOURCE_DIR}/CHANGELOG VERBATIM)
 add_custom_target(ondivex_changelog ALL DEPENDS ${ondivex_changelog_gz})
-foreach(package_component ondivex:runtime ondivex-dev:development)
+foreach(package_component ondivex:runtime libondivex1:library ondivex-dev:development)
   string(REPLACE ":" ";" package_component ${package_component})
   list(GET package_component 0 package)
   list(GET package_component 1 component)
@@ -22,15 +25,35 @@ set(CPACK_PACKAGE_NAME ondivex)
 set(CPACK_PACKAGE_VENDOR "The Ondivex developers")
 set(CPACK_PACKAGE_CONTACT "The Ondivex developers <developers@ondivex.example.org>")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_COMPONENTS_ALL runtime development)
+set(CPACK_COMPONENTS_ALL runtime library development)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The install prefix, not the staging folder, is what ondivex.pc records.
+set(CPACK_SET_DESTDIR ON)
 # Directories as Debian has them, whatever the umask of the build.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# The programs and the headers use the library of their own version: its
+# private interface (cmake/ondivex.map) may change with any release.
+set(ondivex_library_of_this_version "libondivex1 (= ${PROJECT_VERSION})")
+
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libondivex${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_LIBRARY_DESCRIPTION "GPU linear algebra in float textures
+Vectors, scalars, sparse matrices stored by diagonals and a conjugate-gradient
+solver whose every number lives in a 32-bit float texture and whose every
+operation is a shader pass, on OpenGL 3.3 through EGL, headless or in a
+window. This package holds the shared library and the effects it loads.")
+# shlibs and the ldconfig trigger for the shared library.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/deb_ldconfig_trigger.cmake)
+# EGL and OpenGL through libglvnd need a vendor library; Mesa's also renders
+# where there is no GPU.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_RECOMMENDS "libegl-mesa0, libgl1-mesa-dri")
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ondivex)
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "real-time water surface, as a screensaver and a demo
@@ -39,17 +62,17 @@ water by one implicit step of the wave equation, solved with two
 conjugate-gradient iterations on the graphics card. ondivex runs as an
 interactive demo or as a screensaver in the daemon's window; ondivex-sim runs
 the same water without a window.")
-# EGL and OpenGL through libglvnd need a vendor library; Mesa's also renders
-# where there is no GPU.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "libegl-mesa0, libgl1-mesa-dri")
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "${ondivex_library_of_this_version}")
+# dpkg-shlibdeps finds the library in the package being made, not installed.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ondivex-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "GPU linear algebra in float textures (development files)
 Vectors, scalars, sparse matrices stored by diagonals and a conjugate-gradient
 solver whose every number lives in a 32-bit float texture and whose every
-operation is a shader pass. Static libraries, headers, a CMake package and a
-pkg-config file; the effects it loads come with the ondivex package.")
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
-    "ondivex (= ${PROJECT_VERSION}), libsdl2-dev, libpng-dev, libfreetype-dev, libfontconfig-dev, libgl-dev, libegl-dev, libopengl-dev")
+operation is a shader pass. Headers, the link to the shared library, a CMake
+package, a pkg-config file, the guide, two example programs and the API
+reference.")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${ondivex_library_of_this_version}")
 include(CPack)

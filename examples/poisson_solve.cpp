@@ -1,7 +1,8 @@
 // Solves the Poisson problem −Δu = f on a square grid with u = 0 beyond its
 // edges, with the library's conjugate-gradient solver, and compares the
 // solution with a conjugate-gradient solve on the processor in double
-// precision.
+// precision. Without the library's effects it prints the library's message
+// and ends with exit code 2.
 //
 // The matrix is the five-point Laplacian (4 on the diagonal, −1 for each
 // neighbour) stored by diagonals: texel i of the diagonal with shift s holds
@@ -113,6 +114,11 @@ int main() {
     }
     clReleaseDevice();
     device->Release();
+    // Without its effects the library creates nothing, and says why.
+    if (FAILED(clEffectError().result)) {
+        std::fprintf(stderr, "poisson_solve: %s\n", clEffectError().message.c_str());
+        return 2;
+    }
     if (!solved) {
         std::fprintf(stderr, "poisson_solve: the solve on the device failed\n");
         return 1;

@@ -40,10 +40,12 @@ HRESULT clFloat::create(IDirect3DDevice9* device) {
     if (!device || !clPool || texture) return D3DERR_INVALIDCALL;
     HRESULT made = S_OK;
     if (!counted_) {
+        // The effect first: a scalar that cannot have it takes nothing.
+        const HRESULT loaded = loadEffect();
+        if (FAILED(loaded)) return loaded;
         clDevice = device;
         device->GetRenderTarget(0, &savedTarget);
         pendingIndex = -1;
-        loadEffect();
         if (!pointBuffer) {
             const float origin[3] = {0.0f, 0.0f, 0.0f};
             void* data = nullptr;
@@ -63,9 +65,9 @@ HRESULT clFloat::create(IDirect3DDevice9* device) {
     return texture ? made : poolFailure();
 }
 
-void clFloat::loadEffect() {
+HRESULT clFloat::loadEffect() {
     Effect& e = effect;
-    clAcquireEffect(&e.effect, &instanceCount, L"clFloat.fx",
+    return clAcquireEffect(&e.effect, &instanceCount, L"clFloat.fx",
                     {{&e.tMulClFloat, "tMulClFloat"}, {&e.tAddClFloat, "tAddClFloat"},
                      {&e.tDivClFloat, "tDivClFloat"}, {&e.tDivZClFloat, "tDivZClFloat"},
                      {&e.tInvert, "tInvert"}, {&e.tAddScalar, "tAddScalar"},

@@ -12,7 +12,8 @@
 // scalar and released with the last.
 //
 // A scalar whose texture the device refused has none: `create` says why, and
-// every operation that reads or writes it fails without drawing. An operation
+// every operation that reads or writes it fails without drawing. So does a
+// scalar whose effect cannot be loaded; it holds nothing. An operation
 // that fails leaves its destination's value unchanged.
 #pragma once
 
@@ -57,9 +58,9 @@ public:
     virtual char* toString();
 
     // Adds one user of the shared effect; the first loads it and looks its
-    // handles up. Ends the process when the effect cannot be loaded or lacks
-    // a name (the loader has shown why).
-    static void loadEffect();
+    // handles up. When the effect cannot be loaded or lacks a name nothing is
+    // added and the failure is returned (clEffectError says why).
+    static HRESULT loadEffect();
     // Takes a fresh target from the pool and binds it as render target 0. On
     // failure nothing is held and nothing is bound.
     HRESULT beginTarget();

@@ -19,6 +19,7 @@ bool clDrawsTwoTargets = false;
 
 HRESULT clInitDevice(IDirect3DDevice9* device) {
     clDevice = device;
+    clClearEffectError();
     if (!clQuadBuffer) {
         HRESULT hr = createFilledVertexBuffer(device, clScreenQuad, sizeof clScreenQuad, clQuadFvf,
                                               D3DPOOL_DEFAULT, &clQuadBuffer);

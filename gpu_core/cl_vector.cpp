@@ -23,6 +23,10 @@ clVector::~clVector() {
 HRESULT clVector::create(IDirect3DDevice9* device, int w, int h, bool staticData, D3DFORMAT fmt) {
     if (!device || !clPool || counted_) return D3DERR_INVALIDCALL;
     clDevice = device;
+    // The effect first: a vector that cannot have it takes nothing.
+    const HRESULT loaded = loadEffect();
+    if (FAILED(loaded)) return loaded;
+    counted_ = true;
     device->GetRenderTarget(0, &savedTarget);
     width = w;
     height = h;
@@ -38,8 +42,6 @@ HRESULT clVector::create(IDirect3DDevice9* device, int w, int h, bool staticData
     scratchIndex[0] = scratchIndex[1] = -1;
     scratchTexture[0] = scratchTexture[1] = nullptr;
     scratchSurface[0] = scratchSurface[1] = nullptr;
-    loadEffect();
-    counted_ = true;
     // A texture the device refused leaves a vector that every operation refuses.
     if (poolIndex < 0 || !texture) return poolFailure();
     return S_OK;
@@ -52,9 +54,9 @@ HRESULT clVector::createForCount(IDirect3DDevice9* device, int count, bool stati
     return create(device, 1 << ((k + 1) / 2), 1 << (k / 2), staticData, fmt);
 }
 
-void clVector::loadEffect() {
+HRESULT clVector::loadEffect() {
     Effect& e = effect;
-    clAcquireEffect(
+    return clAcquireEffect(
         &e.effect, &instanceCount, L"clVector.fx",
         {{&e.tMultiplyScal, "tMultiplyScal"}, {&e.tVectorAdd, "tVectorAdd"},
          {&e.tVectorMultiply, "tVectorMultiply"}, {&e.tReduceAddFirst, "tReduceAddFirst"},

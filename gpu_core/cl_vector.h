@@ -14,7 +14,8 @@
 // All vectors share one effect, shader/clVector.fx, loaded by the first vector
 // and released with the last. A vector made with staticData true is a plain
 // texture: passes can read it, but everything that would write it or read it
-// back fails with D3DERR_INVALIDCALL.
+// back fails with D3DERR_INVALIDCALL. A vector whose effect cannot be loaded
+// is not created: create returns the failure and the vector holds nothing.
 #pragma once
 
 #include "cl_library.h"
@@ -77,8 +78,9 @@ public:
 
     // ---- the write protocol
     virtual IDirect3DSurface9* getSurface();
-    // Adds this vector as a user of the shared effect (the first loads it).
-    virtual void loadEffect();
+    // Adds this vector as a user of the shared effect (the first loads it);
+    // on failure nothing is added (clEffectError says why).
+    virtual HRESULT loadEffect();
 
     // ---- the halving machinery of the reductions
     virtual void halveQuadX(clQuadVertex quad[4]);

@@ -42,10 +42,14 @@ clConjGradSolver::clConjGradSolver(clDiagMatrix* m, clVector* xVector, clVector*
 }
 
 void clConjGradSolver::createScalars() {
+    bool made = true;
     for (clFloat** scalar : {&rho, &alpha, &beta, &sigma, &rhoNew}) {
         *scalar = new clFloat(clDevice);
+        made = made && (*scalar)->texture;
         (*scalar)->setValue(0.0f);
     }
+    if (!made)  // without its scalars (their effect missing) the solver is refused
+        for (clFloat** scalar : {&rho, &alpha, &beta, &sigma, &rhoNew}) destroy(*scalar);
 }
 
 clConjGradSolver::~clConjGradSolver() {

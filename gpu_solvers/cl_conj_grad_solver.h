@@ -6,7 +6,9 @@
 //
 // A solver whose x, b or work vectors (by `layout`) are not vectors the
 // matrix multiplies, all of one size and layout, is refused at construction:
-// it keeps no work vectors, and `solve` does nothing and returns 0.
+// it keeps no work vectors, and `solve` does nothing and returns 0. So is a
+// solver whose vectors or scalars could not be made (an effect missing:
+// clEffectError says why).
 #pragma once
 
 #include "cl_diag_matrix.h"
@@ -24,7 +26,7 @@ public:
     // iteration needed them, since the next solve forms them afresh.
     int solve(int n);
     // False when the construction was refused (see above).
-    bool usable() const { return p && q && r; }
+    bool usable() const { return p && q && r && rho; }
     // One whole iteration from r, p and rho, leaving them for the next.
     void iterate();
     void createScalars();

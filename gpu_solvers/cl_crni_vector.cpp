@@ -9,14 +9,20 @@ clCrNiTerms::~clCrNiTerms() {
     if (countedRhs_) clReleaseEffect(&rhsEffect.effect, &rhsInstanceCount);
 }
 
-void clCrNiTerms::acquireRhsEffect() {
-    if (countedRhs_) return;
+HRESULT clCrNiTerms::acquireRhsEffect(HRESULT vectorEffect) {
+    if (FAILED(vectorEffect) || countedRhs_) return vectorEffect;
     Effect& e = rhsEffect;
-    clAcquireEffect(&e.effect, &rhsInstanceCount, L"clCrNiVector.fx",
-                    {{&e.tCompRHS, "tCompRHS"}, {&e.tCompRHS4, "tCompRHS4"}},
-                    {{&e.f4Shift, "f4Shift"}, {&e.f4Grid, "f4Grid"}, {&e.fPreFac, "fPreFac"},
-                     {&e.f4Damping, "f4Damping"}, {&e.tLast, "tLast"}, {&e.tCurrent, "tCurrent"}});
+    const HRESULT hr = clAcquireEffect(
+        &e.effect, &rhsInstanceCount, L"clCrNiVector.fx",
+        {{&e.tCompRHS, "tCompRHS"}, {&e.tCompRHS4, "tCompRHS4"}},
+        {{&e.f4Shift, "f4Shift"}, {&e.f4Grid, "f4Grid"}, {&e.fPreFac, "fPreFac"},
+         {&e.f4Damping, "f4Damping"}, {&e.tLast, "tLast"}, {&e.tCurrent, "tCurrent"}});
+    if (FAILED(hr)) {
+        clReleaseEffect(&clVector::effect.effect, &clVector::instanceCount);
+        return hr;
+    }
     countedRhs_ = true;
+    return S_OK;
 }
 
 void clCrNiTerms::setParameters(float step, float v, float sx, float sy) {
@@ -65,10 +71,7 @@ clCrNiVector::clCrNiVector(IDirect3DDevice9* device, int w, int h, bool staticDa
     create(device, w, h, staticData, D3DFMT_R32F);
 }
 
-void clCrNiVector::loadEffect() {
-    clVector::loadEffect();
-    acquireRhsEffect();
-}
+HRESULT clCrNiVector::loadEffect() { return acquireRhsEffect(clVector::loadEffect()); }
 
 HRESULT clCrNiVector::computeRHS(const clVector* last, const clVector* current) {
     return renderRHS(rhsEffect.tCompRHS, width, height, last, current);
@@ -81,10 +84,7 @@ clCrNiVector4::clCrNiVector4(IDirect3DDevice9* device, int w, int h, bool static
     create(device, (w + 1) / 2, (h + 1) / 2, staticData, D3DFMT_A32B32G32R32F);
 }
 
-void clCrNiVector4::loadEffect() {
-    clVector::loadEffect();
-    acquireRhsEffect();
-}
+HRESULT clCrNiVector4::loadEffect() { return acquireRhsEffect(clVector::loadEffect()); }
 
 HRESULT clCrNiVector4::computeRHS(const clVector* last, const clVector* current) {
     return renderRHS(rhsEffect.tCompRHS4, gridWidth, gridHeight, last, current);

@@ -50,8 +50,11 @@ public:
     static int rhsInstanceCount;
 
 protected:
-    // Adds this vector as a user of "clCrNiVector.fx" (once).
-    void acquireRhsEffect();
+    // After the vector's own effect (its result `vectorEffect`), adds this
+    // vector as a user of "clCrNiVector.fx" (once). Both effects or neither:
+    // when this one fails, the vector's is given up again and the failure
+    // returned.
+    HRESULT acquireRhsEffect(HRESULT vectorEffect);
     // The pass of `technique` straight into the vector's own texture, on a
     // grid of gridWidth x gridHeight cells.
     HRESULT renderRHS(D3DXHANDLE technique, int gridWidth, int gridHeight, const clVector* last,
@@ -67,7 +70,7 @@ public:
 
     HRESULT computeRHS(const clVector* last, const clVector* current) override;
     clVector& vector() override { return *this; }
-    void loadEffect() override;
+    HRESULT loadEffect() override;
 };
 
 class clCrNiVector4 : public clVector4, public clCrNiTerms {
@@ -78,7 +81,7 @@ public:
 
     HRESULT computeRHS(const clVector* last, const clVector* current) override;
     clVector& vector() override { return *this; }
-    void loadEffect() override;
+    HRESULT loadEffect() override;
 
     int gridWidth, gridHeight;
 };

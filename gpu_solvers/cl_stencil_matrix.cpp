@@ -16,16 +16,17 @@ clStencilMatrix::clStencilMatrix(IDirect3DDevice9* device, int w, int h, float s
     clDevice = device;
     int d = w * h;
     const int stored[5] = {d - w, d - 1, d, d + 1, d + w};
-    if (SUCCEEDED(setDiagonals(stored, 5))) fillCoefficients();
     Effect& e = productEffect;
-    clAcquireEffect(&e.effect, &instanceCount, L"clCrNiVector.fx",
-                    {{&e.tStencilProduct, "tStencilProduct"},
-                     {&e.tStencilProduct4, "tStencilProduct4"}},
-                    {{&e.f4Shift, "f4Shift"}, {&e.f4Grid, "f4Grid"},
-                     {&e.f4Coefficients, "f4Coefficients"}, {&e.tOperand, "tOperand"},
-                     {&e.tAddend, "tAddend"}, {&e.tAccumulated, "tAccumulated"},
-                     {&e.tDirection, "tDirection"}, {&e.tScalar, "tScalar"}});
-    counted_ = true;
+    // Without its effect the matrix keeps no diagonals: its products fail.
+    counted_ = SUCCEEDED(clAcquireEffect(&e.effect, &instanceCount, L"clCrNiVector.fx",
+                                         {{&e.tStencilProduct, "tStencilProduct"},
+                                          {&e.tStencilProduct4, "tStencilProduct4"}},
+                                         {{&e.f4Shift, "f4Shift"}, {&e.f4Grid, "f4Grid"},
+                                          {&e.f4Coefficients, "f4Coefficients"},
+                                          {&e.tOperand, "tOperand"}, {&e.tAddend, "tAddend"},
+                                          {&e.tAccumulated, "tAccumulated"},
+                                          {&e.tDirection, "tDirection"}, {&e.tScalar, "tScalar"}}));
+    if (counted_ && SUCCEEDED(setDiagonals(stored, 5))) fillCoefficients();
 }
 
 clStencilMatrix::~clStencilMatrix() {
@@ -41,7 +42,9 @@ bool clStencilMatrix::onPackedGrid(const clVector* v) const {
            v->format == D3DFMT_A32B32G32R32F;
 }
 
-bool clStencilMatrix::multiplies(const clVector* v) const { return onGrid(v) || onPackedGrid(v); }
+bool clStencilMatrix::multiplies(const clVector* v) const {
+    return diagonals && (onGrid(v) || onPackedGrid(v));
+}
 
 D3DXHANDLE clStencilMatrix::bindGrid(const clVector* v, float s, float t) {
     const Effect& h = productEffect;

@@ -37,7 +37,8 @@ public:
     // One pass with two outputs where the device draws into two targets.
     HRESULT directionAndProduct(clVector* r, clVector* p, const clFloat* beta,
                                 clVector* q) override;
-    // One-component vectors of the grid, or four-component ones (above).
+    // One-component vectors of the grid, or four-component ones (above);
+    // none without diagonals (its effect missing).
     bool multiplies(const clVector* v) const override;
 
     // Computes e and uploads all five diagonals.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "media/media_files.h"
+#include "media/media_messages.h"
 #include "platform/d3dx9/d3dx9image.h"
 #include "platform/win32/messagebox.h"
 

@@ -1,10 +1,10 @@
 #include "media/effect_loading.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "media/media_files.h"
-#include "platform/win32/messagebox.h"
 #include "platform/win32/text_encoding.h"
 
 const D3DXMACRO effectMacros[] = {
@@ -23,31 +23,69 @@ std::wstring bufferText(ID3DXBuffer* buffer) {
     return wideFromUtf8(std::string(bytes ? bytes : "", bytes ? length : 0));
 }
 
+void fail(EffectLoadReport* report, EffectFailure failure, const std::wstring& message) {
+    if (!report) return;
+    report->failure = failure;
+    report->message = message;
+}
+
 }  // namespace
 
-HRESULT loadEffectFile(const wchar_t* name, ID3DXEffect** effect, IDirect3DDevice9* device,
-                       const wchar_t* folder, DWORD flags, const D3DXMACRO* macros) {
+std::wstring mediaSearchText(const wchar_t* name, const wchar_t* folder) {
+    const std::wstring bare = name ? name : L"";
+    std::wstring text = std::wstring(folder ? folder : L"") + bare + L", ./" + bare + L" and ../" +
+                        bare + L" in";
+    const char* named = std::getenv("ONDIVEX_DATA_DIR");
+    std::wstring namedFolder = named && *named ? wideFromUtf8(named) : L"";
+    if (!namedFolder.empty() && namedFolder.back() != L'/') namedFolder += L'/';
+    const std::vector<std::wstring> folders = mediaSearchFolders();
+    for (size_t i = 0; i < folders.size(); ++i) {
+        text += i == 0 ? L" " : i + 1 == folders.size() ? L" and " : L", ";
+        text += folders[i].empty() ? L"the working directory" : folders[i];
+        if (!namedFolder.empty() && folders[i] == namedFolder) text += L" (ONDIVEX_DATA_DIR)";
+    }
+    text += L".";
+    if (namedFolder.empty())
+        text += L" ONDIVEX_DATA_DIR is not set; it names the folder that holds shader/ "
+                L"(an installation's share/ondivex).";
+    return text;
+}
+
+HRESULT createEffectFromMedia(const wchar_t* name, ID3DXEffect** effect, IDirect3DDevice9* device,
+                              const wchar_t* folder, DWORD flags, const D3DXMACRO* macros,
+                              EffectLoadReport* report) {
+    if (report) *report = EffectLoadReport{};
+    if (effect) *effect = nullptr;
     wchar_t* path = findMediaFile(name, folder);
-    const HRESULT found = checkFileExists(path, name);
-    if (FAILED(found)) {
+    const bool found = *path != 0;
+    if (!found) {
         delete[] path;
-        return found;
+        fail(report, EffectFailure::fileNotFound,
+             L"Critical Error: File '" + std::wstring(name ? name : L"") + L"' not found.\nLooked for " +
+                 mediaSearchText(name, folder));
+        return E_FAIL;
     }
 
     ID3DXBuffer* errors = nullptr;
     const HRESULT created =
         D3DXCreateEffectFromFileW(device, path, macros, nullptr, flags, nullptr, effect, &errors);
     delete[] path;
+    std::wstring compiler;
     if (errors) {
-        MessageBoxW(nullptr, bufferText(errors).c_str(), L"HLSL Compile Error", MB_ICONERROR);
+        compiler = bufferText(errors);
         errors->Release();
     }
-    return FAILED(created) ? created : S_OK;
+    if (FAILED(created)) {
+        fail(report, EffectFailure::compileFailed, compiler);
+        return created;
+    }
+    if (report) report->warnings = compiler;
+    return S_OK;
 }
 
-HRESULT lookUpEffectNames(ID3DXEffect* effect, const wchar_t* fileName, const wchar_t* folder,
-                          std::initializer_list<EffectName> techniques,
-                          std::initializer_list<EffectName> parameters) {
+HRESULT findEffectNames(ID3DXEffect* effect, const wchar_t* fileName, const wchar_t* folder,
+                        std::initializer_list<EffectName> techniques,
+                        std::initializer_list<EffectName> parameters, EffectLoadReport* report) {
     std::wstring missing;
     auto note = [&](const wchar_t* kind, const char* name) {
         missing += (missing.empty() ? L"" : L", ") + std::wstring(kind) + L" '" +
@@ -61,7 +99,8 @@ HRESULT lookUpEffectNames(ID3DXEffect* effect, const wchar_t* fileName, const wc
     wchar_t* path = findMediaFile(fileName, folder);
     const std::wstring shown = *path ? path : fileName;
     delete[] path;
-    const std::wstring text = L"Critical Error: File '" + shown + L"' has no " + missing + L".";
-    MessageBoxW(nullptr, text.c_str(), L"Critical Error", MB_ICONERROR);
+    fail(report, EffectFailure::nameMissing,
+         L"Critical Error: File '" + shown + L"' has no " + missing +
+             L".\nIt was the first found of " + mediaSearchText(fileName, folder));
     return E_FAIL;
 }

@@ -1,20 +1,42 @@
-// Loading effect files, with the compiler's messages shown to the user.
+// Loading effect files from the media folders, without showing anything: a
+// failure comes back with a message that names the file, what is missing and
+// where it was looked for, and the caller decides how to show it
+// (media_messages.h shows it in a box).
 #pragma once
 
 #include <initializer_list>
+#include <string>
 
 #include "platform/d3dx9/effect.h"
 
 // The macro table every effect is compiled with: PS_PROFILE = ps_2_a.
 extern const D3DXMACRO effectMacros[];
 
+// Why an effect could not be loaded.
+enum class EffectFailure {
+    none,
+    fileNotFound,   // found in none of the media folders
+    compileFailed,  // the message is the compiler's
+    nameMissing,    // a technique or parameter the caller needs is not in it
+};
+
+// What loading an effect reports besides its result.
+struct EffectLoadReport {
+    EffectFailure failure = EffectFailure::none;
+    // The failure's message: "Critical Error: File '<name>' not found." and
+    // the folders searched (see mediaSearchText), the compiler's messages, or
+    // "Critical Error: File '<path>' has no technique 'tX'." with the folders.
+    std::wstring message;
+    // The compiler's messages on an effect that was created (warnings).
+    std::wstring warnings;
+};
+
 // Finds `name` with findMediaFile(name, folder) and creates the effect from
-// it. A file found nowhere shows "Critical Error: File '<name>' not found."
-// and returns E_FAIL. Compiler messages, warnings included, are shown in an
-// "HLSL Compile Error" box; an effect that compiled with warnings still loads.
-// Returns S_OK or the creation's failure.
-HRESULT loadEffectFile(const wchar_t* name, ID3DXEffect** effect, IDirect3DDevice9* device,
-                       const wchar_t* folder, DWORD flags, const D3DXMACRO* macros);
+// it. Returns S_OK (with any warnings in the report), E_FAIL for a file found
+// nowhere, or the creation's failure; on failure *effect is null.
+HRESULT createEffectFromMedia(const wchar_t* name, ID3DXEffect** effect, IDirect3DDevice9* device,
+                              const wchar_t* folder, DWORD flags, const D3DXMACRO* macros,
+                              EffectLoadReport* report);
 
 // A technique or parameter an effect's user needs, and where its handle goes.
 struct EffectName {
@@ -22,10 +44,16 @@ struct EffectName {
     const char* name;
 };
 
-// Looks every technique and parameter up once. When any is missing, shows
-// "Critical Error: File '<path>' has no technique 'tX'." (caption "Critical
-// Error"; every missing name is listed, <path> is the file that was loaded,
-// found in `folder` as loadEffectFile finds it) and returns E_FAIL.
-HRESULT lookUpEffectNames(ID3DXEffect* effect, const wchar_t* fileName, const wchar_t* folder,
-                          std::initializer_list<EffectName> techniques,
-                          std::initializer_list<EffectName> parameters);
+// Looks every technique and parameter up once. When any is missing, the
+// report's message lists every missing name ("Critical Error: File
+// '<path>' has no technique 'tX', parameter 'fY'.", <path> the file that was
+// loaded, found in `folder` as createEffectFromMedia finds it) with the
+// folders searched, and the result is E_FAIL.
+HRESULT findEffectNames(ID3DXEffect* effect, const wchar_t* fileName, const wchar_t* folder,
+                        std::initializer_list<EffectName> techniques,
+                        std::initializer_list<EffectName> parameters, EffectLoadReport* report);
+
+// Where `name` is looked for, to follow "Looked for ": the candidates
+// (folder + name, ./name, ../name) and the media folders in their order, the
+// one named by ONDIVEX_DATA_DIR marked, or a word on that variable when unset.
+std::wstring mediaSearchText(const wchar_t* name, const wchar_t* folder);

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/win32/messagebox.h"
 #include "platform/win32/text_encoding.h"
 
 bool fileOpensForReading(const wchar_t* path) {
@@ -19,14 +18,6 @@ bool fileOpensForReading(const wchar_t* path) {
     const bool regular = fstat(fileno(file), &status) == 0 && !S_ISDIR(status.st_mode);
     std::fclose(file);
     return regular;
-}
-
-HRESULT checkFileExists(const wchar_t* path, const wchar_t* nameToShow) {
-    if (fileOpensForReading(path)) return S_OK;
-    const std::wstring text =
-        L"Critical Error: File '" + std::wstring(nameToShow ? nameToShow : L"") + L"' not found.";
-    MessageBoxW(nullptr, text.c_str(), L"Critical Error", MB_ICONERROR);
-    return E_FAIL;
 }
 
 namespace {

@@ -1,4 +1,5 @@
-// Finding the program's media files (effects, images) on disk.
+// Finding the program's media files (effects, images) on disk. Nothing here
+// shows a message (media_messages.h has the routines that do).
 //
 // Paths are wide strings; a folder argument is a prefix that carries its own
 // trailing separator ("shader/").
@@ -8,11 +9,6 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9types.h"
-
-// S_OK when `path` is not empty and opens for reading. Otherwise shows the
-// box "Critical Error: File '<nameToShow>' not found." (caption "Critical
-// Error") and returns E_FAIL once it is closed.
-HRESULT checkFileExists(const wchar_t* path, const wchar_t* nameToShow);
 
 // The folders media are looked for in, in this order: the folder named by
 // the environment variable ONDIVEX_DATA_DIR when it is set and not empty,

@@ -1,36 +1,40 @@
 #include "scene/timing_benchmark.h"
 
+#include <chrono>
 #include <cwchar>
-
-#include "platform/dxut/dxut.h"
 
 namespace {
 constexpr int kRepetitions = 10000;
 // Operations between two questions whether to stop: a few milliseconds on
 // the largest grids, nothing measurable against the operations themselves.
 constexpr int kOperationsPerCheck = 8;
+
+// The monotonic clock in seconds, as the framework's timer reads it.
+double absoluteSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 }  // namespace
 
 BenchmarkTimes timeLibraryOperations(IDirect3DDevice9* device, WaterSimulation& water,
                                      bool (*interrupted)()) {
-    CDXUTTimer* timer = DXUTGetGlobalTimer();
     BenchmarkTimes times;
     auto stop = [&](int i) {
         if (interrupted && i % kOperationsPerCheck == 0 && interrupted()) times.interrupted = true;
         return times.interrupted;
     };
     clFloat reduced(device);
-    double t0 = timer->GetAbsoluteTime();
+    double t0 = absoluteSeconds();
     for (int i = 0; i < kRepetitions && !stop(i); ++i) water.rightHandSide->vector().sum(&reduced);
     if (times.interrupted) return times;
     device->waitIdle();
-    times.reduceSeconds = timer->GetAbsoluteTime() - t0;
-    t0 = timer->GetAbsoluteTime();
+    times.reduceSeconds = absoluteSeconds() - t0;
+    t0 = absoluteSeconds();
     for (int i = 0; i < kRepetitions && !stop(i); ++i)
         water.rightHandSide->vector().addScaled(water.nextHeights, water.nextHeights, 1.0f, 1.0f);
     if (times.interrupted) return times;
     device->waitIdle();
-    times.addSeconds = timer->GetAbsoluteTime() - t0;
+    times.addSeconds = absoluteSeconds() - t0;
     return times;
 }
 

@@ -3,7 +3,7 @@
 
 #include "gpu_core/cl_library.h"
 #include "media/cube_faces.h"
-#include "media/effect_loading.h"
+#include "media/media_messages.h"
 #include "media/vertex_buffers.h"
 #include "platform/d3dx9/d3dx9math.h"
 #include "platform/win32/messagebox.h"

@@ -57,7 +57,8 @@ HRESULT WaterSimulation::build(IDirect3DDevice9* device, int w, int h, const Wat
     first(previousHeights->clear());
     currentHeights = newLevel(device);
     first(currentHeights->clear());
-    return hr;
+    // A library effect that could not be loaded is the cause of whatever failed.
+    return FAILED(clEffectError().result) ? clEffectError().result : hr;
 }
 
 void WaterSimulation::step(int iterations) {

@@ -2,7 +2,6 @@
 // effect's lifetime, reuse of pool entries, and scalars whose texture the
 // device refused or whose staging texture cannot be locked.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cfloat>
 #include <cmath>
@@ -14,10 +13,8 @@
 #include <string>
 
 #include "gpu_core/cl_float.h"
-#include "media/media_files.h"
 #include "library_fixture.h"
 #include "platform/d3d9/gl.h"
-#include "platform/win32/messagebox.h"
 
 // ---- a GL driver that can refuse texture storage, as when video memory runs
 // out. The test executable's definition takes the place of the driver's entry
@@ -302,19 +299,4 @@ TEST_F(ScalarTest, ALockedStagingTextureLeavesTheValueAlone) {
     staging->UnlockRect(0);
     EXPECT_EQ(v->getValue(), 2.0f);
     EXPECT_FALSE(clPool->staging[0].inUse) << "the staging entry was given back";
-}
-
-TEST_F(ScalarTest, AMissingEffectEndsTheProcessAfterTheLoadersMessage) {
-    // The child runs this test again in a fresh process: no other scalar
-    // exists there, so it loads the effect, from a folder that lacks it.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    setMessageBoxesShown(false);
-    EXPECT_EXIT(
-        {
-            char folder[] = "/tmp/clfloat-XXXXXX";
-            if (!mkdtemp(folder) || chdir(folder) != 0 || rmdir(folder) != 0) std::_Exit(1);
-            setMediaSearchFolders({L""});  // the working directory only
-            clFloat lost(device);
-        },
-        ::testing::ExitedWithCode(255), "Critical Error: File 'clFloat.fx' not found.");
 }

@@ -10,7 +10,7 @@
 
 #include "headless_fixture.h"
 #include "media/cube_faces.h"
-#include "media/effect_loading.h"
+#include "media/media_messages.h"
 #include "media/media_files.h"
 #include "media/vertex_buffers.h"
 #include "platform/d3d9/gl.h"
@@ -299,8 +299,48 @@ TEST_F(EffectLoadingTest, MissingEffectShowsOneNotFoundBoxAndNoCompileBox) {
     EXPECT_EQ(effect, nullptr);
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].caption, L"Critical Error");
-    EXPECT_EQ(recorder.boxes[0].text, L"Critical Error: File 'name.fx' not found.");
+    const std::wstring& text = recorder.boxes[0].text;
+    EXPECT_EQ(text.substr(0, text.find(L'\n')), L"Critical Error: File 'name.fx' not found.");
+    EXPECT_NE(text.find(L"Looked for shader/name.fx, ./name.fx and ../name.fx in "),
+              std::wstring::npos) << utf8FromWide(text);
     EXPECT_EQ(recorder.boxes[0].type, MB_ICONERROR);
+}
+
+// The message of a missing effect lists the folders searched in their order,
+// the one named by ONDIVEX_DATA_DIR marked, or says that it is not set.
+TEST_F(EffectLoadingTest, TheNotFoundMessageNamesTheFoldersSearched) {
+    const std::string named = (scratch.path() / "data").string();
+    struct Case {
+        const char* variable;  // null: unset
+        std::wstring expected, absent;
+    } cases[] = {
+        {nullptr, L"ONDIVEX_DATA_DIR is not set", L"(ONDIVEX_DATA_DIR)"},
+        {named.c_str(), wideFromUtf8(named) + L"/ (ONDIVEX_DATA_DIR)", L"is not set"},
+    };
+    const char* before = std::getenv("ONDIVEX_DATA_DIR");
+    const std::string saved = before ? before : "";
+    for (const Case& c : cases) {
+        if (c.variable) setenv("ONDIVEX_DATA_DIR", c.variable, 1);
+        else unsetenv("ONDIVEX_DATA_DIR");
+        recorder.boxes.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(load(L"name.fx"), E_FAIL);
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(recorder.boxes.size(), 1u);
+        const std::wstring& text = recorder.boxes[0].text;
+        EXPECT_NE(text.find(c.expected), std::wstring::npos) << utf8FromWide(text);
+        EXPECT_EQ(text.find(c.absent), std::wstring::npos) << utf8FromWide(text);
+        // Every folder searched, in order.
+        size_t at = text.find(L"../name.fx in ");
+        ASSERT_NE(at, std::wstring::npos) << utf8FromWide(text);
+        for (const std::wstring& f : mediaSearchFolders()) {
+            const size_t next = text.find(f.empty() ? L"the working directory" : f, at);
+            EXPECT_NE(next, std::wstring::npos) << utf8FromWide(f) << " in " << utf8FromWide(text);
+            at = next == std::wstring::npos ? at : next;
+        }
+    }
+    if (before) setenv("ONDIVEX_DATA_DIR", saved.c_str(), 1);
+    else unsetenv("ONDIVEX_DATA_DIR");
 }
 
 TEST_F(EffectLoadingTest, CompileErrorShowsTheFileAndLine) {

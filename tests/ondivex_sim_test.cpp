@@ -32,6 +32,19 @@ SimRun run(const ScratchFolder& folder, const std::string& arguments,
     return runCommand(folder, environment + " " + shellWord(program) + " " + arguments);
 }
 
+// A copy of the program and of the library it loads in the scratch folder,
+// for a run as another user: the build may lie in a private folder. Returns
+// the copy; its runs take the environment runsBesideItsLibrary gives.
+std::string copyForAnotherUser(const ScratchFolder& folder) {
+    const std::string program = folder.file("ondivex-sim");
+    std::filesystem::copy_file(ONDIVEX_SIM, program);
+    std::filesystem::copy_file(ONDIVEX_LIBRARY, folder.file(ONDIVEX_LIBRARY_SONAME));
+    return program;
+}
+std::string runsBesideItsLibrary(const ScratchFolder& folder) {
+    return "LD_LIBRARY_PATH=" + shellWord(folder.path().string());
+}
+
 std::vector<float> bump(int w, int h) {
     std::vector<float> out((size_t)w * h);
     for (int y = 0; y < h; ++y)
@@ -288,14 +301,14 @@ TEST(OndivexSim, ReadsNumpysFloat64AndWritesThroughLinksButNotOverOthersFiles) {
     for (const char* name : {"stdout.txt", "stderr.txt"}) std::filesystem::remove(folder.file(name));
     folder.write("theirs.npy", "keep");
     ASSERT_EQ(chmod(folder.file("theirs.npy").c_str(), 0444), 0);
-    const std::string program = folder.file("ondivex-sim");
-    std::filesystem::copy_file(ONDIVEX_SIM, program);
+    const std::string program = copyForAnotherUser(folder);
     if (!unprivilegedCanReach(program))
         GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder " << folder.path()
                      << ": a folder above it is private (set TMPDIR to a folder anyone may enter)";
     SimRun refused;
     int status = runUnprivileged([&] {
-        refused = run(folder, "--grid 3x2 --stats --output " + folder.file("theirs.npy"), "", program);
+        refused = run(folder, "--grid 3x2 --stats --output " + folder.file("theirs.npy"),
+                      runsBesideItsLibrary(folder), program);
         return refused.status == 2 && refused.out.empty() &&
                        refused.err.find("theirs.npy: cannot be written") != std::string::npos
                    ? 0
@@ -339,13 +352,13 @@ TEST(OndivexSim, ReplacedFilesKeepTheirOwnerAndStickyFoldersAreCheckedFirst) {
     for (const char* name : {"stdout.txt", "stderr.txt"}) std::filesystem::remove(folder.file(name));
     folder.write("roots.npy", "keep");
     ASSERT_EQ(chmod(folder.file("roots.npy").c_str(), 0666), 0);
-    const std::string program = folder.file("ondivex-sim");
-    std::filesystem::copy_file(ONDIVEX_SIM, program);
+    const std::string program = copyForAnotherUser(folder);
     if (!unprivilegedCanReach(program))
         GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder " << folder.path();
     SimRun refused;
     const int status = runUnprivileged([&] {
-        refused = run(folder, "--grid 3x2 --stats --output " + folder.file("roots.npy"), "", program);
+        refused = run(folder, "--grid 3x2 --stats --output " + folder.file("roots.npy"),
+                      runsBesideItsLibrary(folder), program);
         return refused.status == 2 && refused.out.empty() &&
                        refused.err.find("roots.npy: cannot be replaced: its directory") != std::string::npos &&
                        refused.err.find("is sticky and the file belongs to another user") != std::string::npos

@@ -23,6 +23,7 @@
 #include "platform/d3d9/rasterizer_threads.h"
 #include "platform/win32/messagebox.h"
 #include "png_file.h"
+#include "scene/library_messages.h"
 #include "scene/timing_benchmark.h"
 #include "scene/water_scene.h"
 
@@ -309,7 +310,7 @@ int main(int argc, char** argv) {
     // Every message goes to standard error, never into a dialog; a library
     // effect that cannot be loaded ends the run as every other failure does.
     setMessageBoxesShown(false);
-    clEffectFailureStatus = 1;
+    showLibraryCompilerMessages();
     Options o = parseOptions(argc, argv);
     for (const std::string* path : {&o.output, &o.render}) {
         std::string error;
@@ -341,7 +342,9 @@ int main(int argc, char** argv) {
     WaterSimulation& water = scene.water;
     HRESULT hr = status ? E_FAIL : scene.buildSimulation(device, o.width, o.height, o.velocity, o.damping,
                                                                 o.layout);
-    if (!status && FAILED(hr)) {
+    if (!status && FAILED(hr) && showLibraryEffectError()) {
+        status = 1;
+    } else if (!status && FAILED(hr)) {
         D3DCAPS9 caps;
         device->GetDeviceCaps(&caps);
         std::string why = resultName(hr);
