@@ -13,7 +13,7 @@
 #include "cpu_water.h"
 #include "gpu_solvers/cl_stencil_matrix.h"
 #include "library_fixture.h"
-#include "scene/water_scene.h"
+#include "scene_fixture.h"
 
 namespace {
 
@@ -199,35 +199,20 @@ TEST_F(PackedWaterTest, TheNextDirectionAndItsProductMatchTheCpuInBothLayouts) {
 }
 
 // The scene's water in either layout, on a headless device.
-class LayoutTest : public HeadlessDeviceTest {
+class LayoutTest : public SceneTest {
 protected:
-    void TearDown() override {
-        scene.release();
-        HeadlessDeviceTest::TearDown();
-    }
-
     // The heights after `frames` frames of rain from flat water.
     std::vector<float> rainedOn(const Grid& g, float damping, int layout, int frames) {
-        EXPECT_EQ(scene.buildSimulation(device, g.w, g.h, 0.3f, damping, layout), S_OK);
-        IDirect3DSurface9* backBuffer = nullptr;
-        EXPECT_EQ(device->GetBackBuffer(0, 0, 0, &backBuffer), S_OK);
-        D3DSURFACE_DESC desc;
-        backBuffer->GetDesc(&desc);
-        backBuffer->Release();
-        EXPECT_EQ(scene.loadPoolCubeMap(device, &desc), S_OK);
-        EXPECT_EQ(scene.buildRendering(device), S_OK);
+        build(g.w, g.h, 0.3f, damping, layout);
         Rain rain;
         rain.rainEnabled = true;
         rain.rainInterval = 3;
         rain.positions.seed(7);
         for (int i = 0; i < frames; ++i) scene.frameMove(device, FrameInput{}, rain);
-        std::vector<float> heights((size_t)g.w * g.h);
-        EXPECT_EQ(scene.water.getHeights(scene.water.currentHeights, heights.data()), S_OK);
+        std::vector<float> out = heights();
         scene.release();
-        return heights;
+        return out;
     }
-
-    WaterScene scene;
 };
 
 // The two layouts solve the same equations: their reductions add in the

@@ -16,6 +16,7 @@
 #include "platform/win32/text_encoding.h"
 #include "scene/timing_benchmark.h"
 #include "scene/water_scene.h"
+#include "scene_fixture.h"
 
 namespace {
 
@@ -169,34 +170,8 @@ std::vector<Rgb> poolFloorAt(int width, int height) {
     return out;
 }
 
-class WaterSceneTest : public HeadlessDeviceTest {
+class WaterSceneTest : public SceneTest {
 protected:
-    void TearDown() override {
-        scene.release();
-        HeadlessDeviceTest::TearDown();
-    }
-
-    // The whole scene, as a device reset builds it.
-    void build(int width, int height, float velocity = 0.3f) {
-        ASSERT_EQ(scene.buildSimulation(device, width, height, velocity), S_OK);
-        IDirect3DSurface9* backBuffer = nullptr;
-        ASSERT_EQ(device->GetBackBuffer(0, 0, 0, &backBuffer), S_OK);
-        D3DSURFACE_DESC desc;
-        backBuffer->GetDesc(&desc);
-        backBuffer->Release();
-        ASSERT_EQ(scene.loadPoolCubeMap(device, &desc), S_OK);
-        ASSERT_EQ(scene.buildRendering(device), S_OK);
-        ASSERT_TRUE(scene.ready());
-    }
-
-    // A level's heights, W·H floats row by row, in either layout.
-    std::vector<float> heightsOf(clVector* level) {
-        std::vector<float> out((size_t)scene.width() * scene.height());
-        EXPECT_EQ(scene.water.getHeights(level, out.data()), S_OK);
-        return out;
-    }
-    std::vector<float> heights() { return heightsOf(scene.water.currentHeights); }
-
     // The shaded surface, one pixel per cell, as red, green, blue values.
     std::vector<Rgb> picture() {
         scene.renderSurface(device);
@@ -212,8 +187,6 @@ protected:
         Rain noRain;
         for (int i = 0; i < n; ++i) scene.frameMove(device, FrameInput{}, noRain);
     }
-
-    WaterScene scene;
 };
 
 // Where a grid's values differ from zero (or from another picture) by more
