@@ -8,8 +8,9 @@
 # by round, and the median of the rounds is printed per program and grid.
 # With -trace the long run's last frame-time line (p50 / p95 / p99) is shown.
 #
-#   bench/root_frame_cpu.sh "PROGRAM [ARGS]" ... -- "GRIDS" THREADS ROUNDS
+#   bench/root_frame_cpu.sh "[NAME=VALUE ...] PROGRAM [ARGS]" ... -- "GRIDS" THREADS ROUNDS
 #   bench/root_frame_cpu.sh "OLD/build/app/ondivex" "build/app/ondivex" -- "64 512" chosen 5
+#   bench/root_frame_cpu.sh "LP_NUM_THREADS=0 build/app/ondivex" "build/app/ondivex" -- 64 chosen 5
 #
 # THREADS sets LP_NUM_THREADS ("chosen" leaves it unset, so the program
 # chooses). SCREEN=WxH changes the screen; SHORT_FRAMES and LONG_FRAMES the
@@ -30,14 +31,19 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(tr -d '\n' <"$work/display")"
 
 # PROGRAM GRID FRAMES: "user system wall" of one run; its trace in $work/trace.
-# The grid comes first, before the program's own arguments.
+# PROGRAM is [NAME=VALUE ...] BINARY [ARGUMENTS]: the grid comes after the
+# binary, before its own arguments.
 run() {
-    local binary arguments
-    read -r binary arguments <<<"$1"
+    local words=() settings=() binary arguments=()
+    read -r -a words <<<"$1"
+    for word in "${words[@]}"; do
+        if [ -z "${binary:-}" ] && [[ $word == *=* ]]; then settings+=("$word")
+        elif [ -z "${binary:-}" ]; then binary=$word
+        else arguments+=("$word"); fi
+    done
     if [ "$threads" = chosen ]; then unset LP_NUM_THREADS; else export LP_NUM_THREADS=$threads; fi
-    # shellcheck disable=SC2086
-    if ! /usr/bin/time -o "$work/time" -f '%U %S %e' "$binary" "$2" $arguments -root -trace \
-        "-quitafterframe:$3" >"$work/trace" 2>"$work/errors"; then
+    if ! /usr/bin/time -o "$work/time" -f '%U %S %e' env "${settings[@]}" "$binary" "$2" \
+        "${arguments[@]}" -root -trace "-quitafterframe:$3" >"$work/trace" 2>"$work/errors"; then
         echo "$1 $2: the run failed: $(tail -n 3 "$work/errors")" >&2
         exit 1
     fi

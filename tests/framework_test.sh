@@ -78,7 +78,7 @@ case_quit_after_frame() {
     given=$(grep '^stats ' "$log")
     if [[ "$chosen" == *llvmpipe* ]]; then
         [[ "$chosen" == *", 1 thread (chosen for 128x128)" ]] || fail "statistics after a choice: $chosen"
-        [[ "$given" == *", 3 threads (LP_NUM_THREADS)" ]] || fail "statistics with LP_NUM_THREADS=3: $given"
+        [[ "$given" == *", LP_NUM_THREADS=3" ]] || fail "statistics with LP_NUM_THREADS=3: $given"
     else
         [[ "$chosen" != *thread* ]] || fail "a thread count on a renderer that is not llvmpipe: $chosen"
     fi

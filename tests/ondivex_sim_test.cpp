@@ -397,7 +397,7 @@ TEST(OndivexSim, StatsShowNoReadBackAndNoTextureCreationPerStep) {
     ASSERT_EQ(chosen.out.rfind("renderer: ", 0), 0u) << chosen.out;
     if (chosen.out.find("llvmpipe") != std::string::npos) {
         EXPECT_NE(chosen.out.find(", 1 thread (chosen for 64x32)\n"), std::string::npos) << chosen.out;
-        EXPECT_NE(given.out.find(", 3 threads (LP_NUM_THREADS)\n"), std::string::npos) << given.out;
+        EXPECT_NE(given.out.find(", LP_NUM_THREADS=3\n"), std::string::npos) << given.out;
     } else {
         EXPECT_EQ(chosen.out.find("thread"), std::string::npos) << chosen.out;
     }

@@ -77,17 +77,18 @@ TEST(RasterizerThreads, TheUsersCountStandsAndAChoiceAfterTheDriverStartsSetsNot
     EXPECT_EQ(given.source, Source::Environment);
     EXPECT_EQ(given.threads, 3);
     EXPECT_EQ(environmentThreads(), "3");
-    EXPECT_EQ(rasterizerThreadsNote(kLlvmpipe), "3 threads (LP_NUM_THREADS)");
+    EXPECT_EQ(rasterizerThreadsNote(kLlvmpipe), "LP_NUM_THREADS=3");
 
     unsetenv("LP_NUM_THREADS");
     RasterizerThreadChoice chosen = chooseRasterizerThreads(work(128, 96));
     EXPECT_EQ(chosen.source, Source::Grid);
     EXPECT_EQ(chosen.threads, 1);
-    EXPECT_EQ(environmentThreads(), "1");
+    EXPECT_EQ(environmentThreads(), "0") << "one thread: the program's own";
     EXPECT_EQ(rasterizerThreadChoice().work.gridWidth, 128);
     EXPECT_EQ(rasterizerThreadsNote(kLlvmpipe), "1 thread (chosen for 128x96)");
     unsetenv("LP_NUM_THREADS");
     chooseRasterizerThreads(work(512, 410, true, 1280, 1024));
+    EXPECT_EQ(environmentThreads(), "3");
     EXPECT_EQ(rasterizerThreadsNote(kLlvmpipe), "3 threads (chosen for 512x410 in 1280x1024)");
     EXPECT_EQ(rasterizerThreadsNote("Some GPU"), "") << "only llvmpipe reads the count";
 

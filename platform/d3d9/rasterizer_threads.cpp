@@ -49,7 +49,11 @@ RasterizerThreadChoice chooseRasterizerThreads(const RasterizerWork& work) {
     } else {
         choice.source = RasterizerThreadChoice::Source::Grid;
         choice.threads = rasterizerThreadsFor(work, availableProcessors());
-        setenv("LP_NUM_THREADS", std::to_string(choice.threads).c_str(), 1);
+        // One thread is the program's own: llvmpipe then rasterises where
+        // the program flushes, without handing each pass to a thread of its
+        // own and waiting for it (a fifth less processor time a frame).
+        const int workers = choice.threads == 1 ? 0 : choice.threads;
+        setenv("LP_NUM_THREADS", std::to_string(workers).c_str(), 1);
     }
     lastChoice = choice;
     return choice;
@@ -60,9 +64,10 @@ const RasterizerThreadChoice& rasterizerThreadChoice() { return lastChoice; }
 std::string rasterizerThreadsNote(const std::string& rendererName) {
     using Source = RasterizerThreadChoice::Source;
     const RasterizerThreadChoice& c = lastChoice;
-    if (rendererName.find("llvmpipe") == std::string::npos || c.threads < 1) return "";
+    if (rendererName.find("llvmpipe") == std::string::npos) return "";
+    if (c.source == Source::Environment) return "LP_NUM_THREADS=" + std::to_string(c.threads);
+    if (c.threads < 1) return "";
     std::string note = std::to_string(c.threads) + (c.threads == 1 ? " thread" : " threads");
-    if (c.source == Source::Environment) return note + " (LP_NUM_THREADS)";
     const RasterizerWork& w = c.work;
     note += " (chosen for " + std::to_string(w.gridWidth) + "x" + std::to_string(w.gridHeight);
     if (w.windowWidth > 0 && w.windowHeight > 0)

@@ -15,8 +15,10 @@
 //     call sets nothing and records that it came too late.
 //   - When LP_NUM_THREADS is already set it does nothing: the user's count
 //     stands, and is recorded as such.
-//   - Otherwise it sets LP_NUM_THREADS to rasterizerThreadsFor the work and
-//     the processors the process may run on. It cannot tell yet
+//   - Otherwise it sets LP_NUM_THREADS from rasterizerThreadsFor the work and
+//     the processors the process may run on: that many rasteriser threads,
+//     or 0 for one, which makes llvmpipe rasterise on the program's own
+//     thread. It cannot tell yet
 //     whether the driver will be llvmpipe; other drivers ignore the variable.
 //     Whether the choice applies is decided once the device exists, from the
 //     renderer's name (rasterizerThreadsNote).
@@ -42,7 +44,9 @@ struct RasterizerThreadChoice {
         TooLate,      // called after the driver had started: nothing set
     };
     Source source = Source::None;
-    int threads = 0;  // Environment, Grid: the count in LP_NUM_THREADS (0 if not a number)
+    // Environment: the count in LP_NUM_THREADS (0 if not a number); Grid: the
+    // threads that shade, the program's own counted (1 sets LP_NUM_THREADS=0).
+    int threads = 0;
     RasterizerWork work;
 };
 
@@ -66,8 +70,8 @@ int rasterizerThreadsFor(const RasterizerWork& work, int processors);
 const RasterizerThreadChoice& rasterizerThreadChoice();
 
 // What the statistics lines add after the renderer's name: "1 thread (chosen
-// for 128x128)", "2 threads (chosen for 256x205 in 1280x1024)" or "4 threads
-// (LP_NUM_THREADS)" when the renderer is llvmpipe and a count was chosen or
+// for 128x128)", "2 threads (chosen for 256x205 in 1280x1024)" or
+// "LP_NUM_THREADS=4" when the renderer is llvmpipe and a count was chosen or
 // given; empty otherwise.
 std::string rasterizerThreadsNote(const std::string& rendererName);
 

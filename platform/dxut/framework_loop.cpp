@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/dxut/framework_state.h"
+#include "platform/dxut/sdl_window_context.h"
 #include "platform/dxut/window_messages.h"
 #include "platform/dxut/window_watch.h"
 #include "platform/win32/termination_signals.h"
@@ -110,7 +111,12 @@ void renderFrame() {
     // also where the swap itself does not wait for it; none comes sooner than
     // the minimum frame time either.
     const double presented = f.timer.GetAbsoluteTime();
-    const double wait = f.pacer.waitAfterPresent(presented, presented - presentStart,
+    // A picture handed over through shared memory never waits for the
+    // display, however long the rendering it finishes takes.
+    const double presentSeconds = f.context && !f.context->presentMayWaitForDisplay()
+                                      ? 0.0
+                                      : presented - presentStart;
+    const double wait = f.pacer.waitAfterPresent(presented, presentSeconds,
                                                  f.settings.pp.PresentationInterval != 0);
     if (wait > 0) sleepUnlessInterrupted(wait);
     ++f.frames;

@@ -36,6 +36,9 @@ public:
     void swapBuffers() override;
     void* pictureMemory(int* rowBytes) override;
     void showPicture() override;
+    // False where pictures go through shared memory: then presenting never
+    // waits for the display's refresh, and the frame pacer keeps the pace.
+    bool presentMayWaitForDisplay() const { return !presenter_; }
 
     // The window's drawable size in pixels; the framework tells it on every
     // change, so presenting asks nothing of SDL or GL. A foreign window's
