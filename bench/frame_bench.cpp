@@ -5,7 +5,9 @@
 //   BM_WholeFrame  the program's frame update and frame render (the shaded
 //                  surface, its stretch over a 600 x 600 back buffer, the text
 //                  overlay and both panels), then Present;
-//   BM_ShadeAlone  the shading of the surface at the grid's size alone.
+//   BM_ShadeAlone  the shading of the surface at the grid's size alone;
+//   BM_PoolAlone   the pool drawn from that shading alone, over a 1280 x 1024
+//                  back buffer.
 // The second argument is the layout of the water's vectors (1 or 4).
 // Each frame ends with a wait for the device, as a presented frame does. Run
 // with --benchmark_repetitions and --benchmark_enable_random_interleaving to
@@ -23,17 +25,20 @@
 namespace {
 
 constexpr int kBackBufferSide = 600;
+// A screensaver's screen, for the pool alone.
+constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 
 // The program's callbacks on a headless device, as the framework would run
 // them, with the overlay, the panels and the rain on.
 class HeadlessProgram {
 public:
-    HeadlessProgram(benchmark::State& state, int grid, int layout) {
+    HeadlessProgram(benchmark::State& state, int grid, int layout, int width = kBackBufferSide,
+                    int height = kBackBufferSide) {
         static bool initialised = false;
         if (!initialised) initApplication();
         initialised = true;
         std::string reason;
-        if (FAILED(createHeadlessDevice(kBackBufferSide, kBackBufferSide, &device_, &reason))) {
+        if (FAILED(createHeadlessDevice(width, height, &device_, &reason))) {
             state.SkipWithError(reason.c_str());
             device_ = nullptr;
             return;
@@ -103,6 +108,20 @@ void BM_ShadeAlone(benchmark::State& state) {
     timeFrames(state, device, [&] { app.scene.renderSurface(device); });
 }
 
+void BM_PoolAlone(benchmark::State& state) {
+    HeadlessProgram program(state, (int)state.range(0), (int)state.range(1), kScreenWidth,
+                            kScreenHeight);
+    if (!program.ok()) return;
+    IDirect3DDevice9* device = program.device();
+    for (int i = 0; i < 20; ++i) app.scene.frameMove(device, FrameInput{}, app.rain);
+    app.scene.renderSurface(device);
+    timeFrames(state, device, [&] {
+        device->BeginScene();
+        app.scene.drawPool(device, false);
+        device->EndScene();
+    });
+}
+
 void BM_WholeFrame(benchmark::State& state) {
     HeadlessProgram program(state, (int)state.range(0), (int)state.range(1));
     if (!program.ok()) return;
@@ -122,6 +141,7 @@ void BM_WholeFrame(benchmark::State& state) {
         ->MeasureProcessCPUTime()->MinTime(2.0)
 BENCHMARK(BM_StepAlone) GRIDS;
 BENCHMARK(BM_ShadeAlone) GRIDS;
+BENCHMARK(BM_PoolAlone) GRIDS;
 BENCHMARK(BM_WholeFrame) GRIDS;
 
 }  // namespace

@@ -22,7 +22,7 @@ protected:
         D3DSURFACE_DESC desc;
         backBuffer->GetDesc(&desc);
         backBuffer->Release();
-        ASSERT_EQ(scene.loadPoolCubeMap(device, &desc), S_OK);
+        ASSERT_EQ(scene.loadPoolFloor(device, &desc), S_OK);
         ASSERT_EQ(scene.buildRendering(device), S_OK);
         ASSERT_TRUE(scene.ready());
     }

@@ -463,7 +463,7 @@ TEST_F(WaterSceneTest, AFrameCreatesNothingAndReadsNothingBack) {
         scene.frameMove(device, mouse, rain);
         scene.renderSurface(device);
         device->BeginScene();
-        scene.drawStretched(device, i % 2 == 1);
+        scene.drawPool(device, i % 2 == 1);
         device->EndScene();
     }
     const D3DDeviceCounters after = device->counters();

@@ -262,23 +262,35 @@ long firstNotFinite(const std::vector<float>& heights) {
     return -1;
 }
 
-// The surface shaded into the off-screen image, read back as rows of RGB.
+// The pool drawn over the back buffer (the grid's size), read back as rows of RGB.
 HRESULT renderPicture(IDirect3DDevice9* device, WaterScene& scene, std::vector<uint8_t>* rgb) {
-    scene.renderSurface(device);
+    IDirect3DSurface9* backBuffer = nullptr;
+    HRESULT hr = device->GetBackBuffer(0, 0, 0, &backBuffer);
+    if (FAILED(hr)) return hr;
+    D3DSURFACE_DESC desc;
+    backBuffer->GetDesc(&desc);
+    const int width = (int)desc.Width, height = (int)desc.Height;
+    hr = scene.renderSurface(device);
+    if (SUCCEEDED(hr)) hr = device->BeginScene();
+    if (SUCCEEDED(hr)) {
+        hr = scene.drawPool(device, false);
+        device->EndScene();
+    }
     IDirect3DTexture9* staging = nullptr;
     IDirect3DSurface9* surface = nullptr;
-    HRESULT hr = device->CreateTexture(scene.width(), scene.height(), 1, 0, D3DFMT_A8R8G8B8,
-                                       D3DPOOL_SYSTEMMEM, &staging, nullptr);
+    if (SUCCEEDED(hr))
+        hr = device->CreateTexture(width, height, 1, 0, desc.Format, D3DPOOL_SYSTEMMEM,
+                                   &staging, nullptr);
     if (SUCCEEDED(hr)) hr = staging->GetSurfaceLevel(0, &surface);
-    if (SUCCEEDED(hr)) hr = device->GetRenderTargetData(scene.surfaceTarget, surface);
+    if (SUCCEEDED(hr)) hr = device->GetRenderTargetData(backBuffer, surface);
     D3DLOCKED_RECT locked{};
     if (SUCCEEDED(hr)) hr = staging->LockRect(0, &locked, nullptr, D3DLOCK_READONLY);
     if (SUCCEEDED(hr)) {
-        rgb->resize((size_t)scene.width() * scene.height() * 3);
-        for (int y = 0; y < scene.height(); ++y) {
+        rgb->resize((size_t)width * height * 3);
+        for (int y = 0; y < height; ++y) {
             const auto* row = (const uint8_t*)locked.pBits + (size_t)y * locked.Pitch;
-            for (int x = 0; x < scene.width(); ++x) {
-                uint8_t* out = &(*rgb)[((size_t)y * scene.width() + x) * 3];
+            for (int x = 0; x < width; ++x) {
+                uint8_t* out = &(*rgb)[((size_t)y * width + x) * 3];
                 out[0] = row[4 * x + 2], out[1] = row[4 * x + 1], out[2] = row[4 * x];  // from B, G, R, A
             }
         }
@@ -286,10 +298,11 @@ HRESULT renderPicture(IDirect3DDevice9* device, WaterScene& scene, std::vector<u
     }
     if (surface) surface->Release();
     if (staging) staging->Release();
+    backBuffer->Release();
     return hr;
 }
 
-// The cube map, the effect and the off-screen target, as a device reset makes
+// The floor, the effect and the off-screen target, as a device reset makes
 // them (the media's own messages have been shown when one is missing).
 HRESULT buildRendering(IDirect3DDevice9* device, WaterScene& scene) {
     IDirect3DSurface9* backBuffer = nullptr;
@@ -298,7 +311,7 @@ HRESULT buildRendering(IDirect3DDevice9* device, WaterScene& scene) {
     D3DSURFACE_DESC desc;
     backBuffer->GetDesc(&desc);
     backBuffer->Release();
-    hr = scene.loadPoolCubeMap(device, &desc);
+    hr = scene.loadPoolFloor(device, &desc);
     if (FAILED(hr)) return hr;
     return scene.buildRendering(device);
 }
@@ -329,7 +342,10 @@ int main(int argc, char** argv) {
     chooseRasterizerThreads(work);
     IDirect3DDevice9* device = nullptr;
     std::string reason;
-    if (FAILED(createHeadlessDevice(64, 64, &device, &reason))) {
+    // A picture is drawn over the back buffer, at one pixel a cell.
+    const bool picture = !o.render.empty();
+    if (FAILED(createHeadlessDevice(picture ? o.width : 64, picture ? o.height : 64, &device,
+                                    &reason))) {
         std::fprintf(stderr, "ondivex-sim: no graphics device: %s\n", reason.c_str());
         return 1;
     }
