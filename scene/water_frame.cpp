@@ -12,12 +12,13 @@ clGeometry WaterScene::sceneQuadGeometry() const {
 
 namespace {
 
-// A click's splash is a seventieth of the grid's longer side wide, a few
-// cells at least; a rain drop a little over half that, and gentler.
-constexpr float kClickWidthShare = 0.014f;
-constexpr float kClickWidthLeast = 2.5f;
-constexpr float kRainWidth = 0.55f;
-constexpr float kRainStrength = 0.6f;
+// A click's splash is 0.008 of the grid's longer side wide and 3.5 cells at
+// least, so its rings lie 9 cells apart or more (shorter waves fade within a
+// few steps); a rain drop is smaller and gentler.
+constexpr float kClickWidthShare = 0.008f;
+constexpr float kClickWidthLeast = 3.5f;
+constexpr float kRainWidth = 0.7f;
+constexpr float kRainStrength = 0.8f;
 
 }  // namespace
 

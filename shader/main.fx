@@ -30,36 +30,38 @@ sampler_state tHeightMap { Filter = Point; Address = Clamp; }
 sampler_state tSurface { Filter = Linear; Address = Clamp; }
 sampler_state tFloor { Filter = Linear; Address = Wrap; }
 
-// A drop: rings of the profile cos(k r) exp(-(r / width)^2), a raised middle
-// with a trough and a crest around it, so a splash leaves a short train of
-// rings. Its volume is nearly zero (the waves do not lower the pool), and it
-// puts almost nothing at grid scale: its wavelength is a few cells at least.
+// A drop: the ring profile L3(x) exp(-x), x = (r / width)² / 2, with L3 the
+// third Laguerre polynomial: a raised middle and, around it, a trough, a
+// crest and a trough, so a splash leaves a short train of rings. Its volume
+// is zero (the waves neither raise nor lower the pool), and its rings are
+// some 2.6 widths apart, long enough for the implicit step to carry them.
 // Added to the current level only, it is an impulse.
-const float kDropRings = 1.4;       // wavelengths within the drop's width
-const float kDropHeight = 0.16;     // the middle's rise, in drop widths
-const float kDropReach = 3.0;       // beyond this many widths the profile is below 1e-4
+const float kDropHeight = 0.45;     // the middle's rise, in drop widths
+const float kDropReach = 5.0;       // beyond this many widths the profile is below 1e-3
 
 // The pool: its floor lies this deep below the surface (in pool widths, the
 // grid's longer side); the water refracts like water and takes up a little of
 // each colour on the way down and up; the sky and a high sun from the
 // top-left light it.
-const float kFloorDepth = 0.12;
+const float kFloorDepth = 0.25;
 const float kRefractionRatio = 1.0 / 1.33;
-const vec3 kAbsorption = vec3(0.16, 0.05, 0.03);  // a pool depth's worth, red first
+const vec3 kAbsorption = vec3(0.30, 0.09, 0.05);  // a pool depth's worth, red first
 const vec3 kStillWater = exp(-2.0 * kAbsorption);   // straight down and up again
 const float kNormalReflectance = 0.02;   // Fresnel reflectance looking straight down
 const vec3 kSkyHorizon = vec3(0.80, 0.88, 0.95);
 const vec3 kSkyZenith = vec3(0.45, 0.62, 0.85);
-const vec3 kLight = vec3(-0.40, -0.48, 0.78);   // towards the sun: up and to the top-left
+const vec3 kLight = vec3(-0.13, -0.16, 0.98);   // towards the sun: high, to the top-left
 const float kShininess = 180.0;
 const vec3 kHalfway = normalize(normalize(kLight) + vec3(0.0, 0.0, 1.0));
 const float kSpecular = 0.75;
 // The floor's light: a share from all around (the sky, unchanged by the
 // waves) and the sunlight the surface focuses or spreads, which on still
 // water adds up to the floor's own colour.
-const float kSkyLight = 0.5;
-const float kSunLight = 0.5;
-const float kCausticMinSpread = 0.08;   // a fold's spread, so its light stays finite
+const float kSkyLight = 0.45;
+const float kSunLight = 0.55;
+// Where rays cross (a fold, the spread 0) the light stays finite and its
+// line smooth: 1 / sqrt(spread² + kCausticMinSpread²), at most 3.3.
+const float kCausticMinSpread = 0.3;
 // Bright light rolls off toward white instead of burning out: above the
 // knee, colour approaches kWhite smoothly.
 const float kKnee = 0.72;
@@ -82,8 +84,8 @@ float dropAt(vec2 cell) {
     float width = f4DropShape.x;
     // Distance from the drop's centre in grid cells; f4Position counts up from the bottom.
     vec2 offset = vec2(cell.x + 0.5, cells.y - cell.y - 0.5) - f4Position.xy * cells;
-    float r = length(offset) / width;
-    float profile = cos(6.2831853 * kDropRings * r) * exp(-r * r);
+    float r = length(offset) / width, x = 0.5 * r * r;
+    float profile = (1.0 - x * (3.0 - x * (1.5 - x / 6.0))) * exp(-x);
     return r < kDropReach ? f4DropShape.y * kDropHeight * width * profile : 0.0;
 }
 
@@ -174,11 +176,13 @@ vec2 sunRayShift() {
 // light of a cell's area lands on det(I + k·Hessian) times that area.
 float sunlightFrom(Neighbourhood h) {
     float k = (1.0 - kRefractionRatio) * depthInCells();
-    float hxx = h.e - 2.0 * h.c + h.w;
-    float hyy = h.s - 2.0 * h.c + h.n;
+    // Second differences smoothed across (1 2 1 / 4), so that ripples of a
+    // cell, which the sun cannot focus on a floor this deep, do not speckle it.
+    float hxx = 0.25 * ((h.ne - 2.0 * h.n + h.nw) + 2.0 * (h.e - 2.0 * h.c + h.w) + (h.se - 2.0 * h.s + h.sw));
+    float hyy = 0.25 * ((h.sw - 2.0 * h.w + h.nw) + 2.0 * (h.s - 2.0 * h.c + h.n) + (h.se - 2.0 * h.e + h.ne));
     float hxy = 0.25 * ((h.se - h.ne) - (h.sw - h.nw));
     float spread = (1.0 + k * hxx) * (1.0 + k * hyy) - k * k * hxy * hxy;
-    return 1.0 / max(abs(spread), kCausticMinSpread);
+    return inversesqrt(spread * spread + kCausticMinSpread * kCausticMinSpread);
 }
 
 // The per-cell image holds bytes, which the screen filters several times
@@ -225,15 +229,12 @@ vec4 psMainPass4(vec2 uv) {
 
 vec3 skyAlong(float upward) { return mix(kSkyHorizon, kSkyZenith, clamp(upward, 0.0, 1.0)); }
 
-// Colour rolled off above the knee toward kWhite, never reaching it: its
-// brightest channel is, and the others keep their share of it, so bright
-// light keeps its hue instead of flattening to a clipped colour.
+// Each channel rolled off above the knee toward kWhite, never reaching it:
+// bright light turns paler, as on film, instead of burning out to a flat
+// colour.
 vec3 shoulder(vec3 c) {
-    float top = max(max(c.r, c.g), c.b);
-    float over = max(top - kKnee, 0.0);
-    // kKnee + over / (1 + over / (kWhite - kKnee)), as a share of top.
-    return c * ((kKnee * (kWhite - kKnee) + over * kWhite) /
-                max(top * (kWhite - kKnee + over), 1e-6));
+    vec3 over = max(c - kKnee, 0.0);
+    return min(c, kKnee) + over / (1.0 + over / (kWhite - kKnee));
 }
 
 // How far inside the water a point of the screen lies, in pixels (negative

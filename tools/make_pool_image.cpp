@@ -37,9 +37,9 @@ struct Colour {
     double r, g, b;
 };
 
-constexpr Colour floorTile = {122, 200, 219};
+constexpr Colour floorTile = {150, 208, 224};
 constexpr Colour borderTile = {36, 98, 150};  // the icon's rim
-constexpr Colour grout = {200, 216, 214};
+constexpr Colour grout = {224, 232, 230};
 
 // A repeatable pseudo-random value in [-1, 1] for integer coordinates.
 double hashNoise(uint32_t x, uint32_t y, uint32_t seed) {
