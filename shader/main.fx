@@ -353,6 +353,7 @@ technique tScreenPass {
         VertexShader = compile vs_2_0 vsScreen();
         PixelShader = compile PS_PROFILE psScreenPass();
         ZEnable = false;
+        AlphaBlendEnable = false;
         CullMode = None;
     }
 }
