@@ -10,6 +10,10 @@ clGeometry WaterScene::sceneQuadGeometry() const {
     return {D3DPT_TRIANGLESTRIP, 2, sceneQuad, nullptr, 20, D3DFVF_XYZ | D3DFVF_TEX1};
 }
 
+clGeometry WaterScene::copingFrameGeometry() const {
+    return {D3DPT_TRIANGLESTRIP, 8, copingFrame, nullptr, 20, D3DFVF_XYZ | D3DFVF_TEX1};
+}
+
 namespace {
 
 // A click's splash is 0.008 of the grid's longer side wide and 3.5 cells at
@@ -84,7 +88,9 @@ HRESULT WaterScene::drawPool(IDirect3DDevice9* device, bool wireframe) {
     mainEffect->SetVector(water_, &waterRect);
     mainEffect->SetTexture(surface_, surfaceTexture);
     mainEffect->SetTexture(floor_, floorTexture);
-    const HRESULT hr = clRunPass(mainEffect, screenPassTechnique_, 0, sceneQuadGeometry());
+    HRESULT hr = clRunPass(mainEffect, screenPassTechnique_, 0, sceneQuadGeometry());
+    if (SUCCEEDED(hr))
+        hr = clRunPass(mainEffect, copingPassTechnique_, 0, copingFrameGeometry());
     device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
     return hr;
 }

@@ -27,6 +27,14 @@ const SceneVertex kSceneQuad[4] = {
 };
 static_assert(sizeof kSceneQuad == 80, "four vertices of 20 bytes");
 
+// A triangle strip around the water: each corner of the screen (x = 0) and
+// the water's corner within it (x = 1), the texture coordinates naming the
+// corner as above; the pool's layout places them (tCopingPass).
+const SceneVertex kCopingFrame[10] = {
+    {0, 0, 1, 0, 0}, {1, 0, 1, 0, 0}, {0, 0, 1, 1, 0}, {1, 0, 1, 1, 0}, {0, 0, 1, 1, 1},
+    {1, 0, 1, 1, 1}, {0, 0, 1, 0, 1}, {1, 0, 1, 0, 1}, {0, 0, 1, 0, 0}, {1, 0, 1, 0, 0},
+};
+
 constexpr DWORD kSceneQuadFvf = D3DFVF_XYZ | D3DFVF_TEX1;
 constexpr UINT kLargestFloor = 4096;
 
@@ -91,6 +99,9 @@ HRESULT WaterScene::buildRendering(IDirect3DDevice9* device) {
     HRESULT hr = createFilledVertexBuffer(device, kSceneQuad, sizeof kSceneQuad, kSceneQuadFvf,
                                           D3DPOOL_DEFAULT, &sceneQuad);
     if (FAILED(hr)) return hr;
+    hr = createFilledVertexBuffer(device, kCopingFrame, sizeof kCopingFrame, kSceneQuadFvf,
+                                  D3DPOOL_DEFAULT, &copingFrame);
+    if (FAILED(hr)) return hr;
     hr = loadEffectFile(L"main.fx", &mainEffect, device, L"shader/", 0, effectMacros);
     if (FAILED(hr)) return hr;
     D3DXHANDLE displacePass = nullptr;
@@ -100,6 +111,7 @@ HRESULT WaterScene::buildRendering(IDirect3DDevice9* device) {
                             {&insertDropTechnique_[1], "tInsertDrop4"},
                             {&mainPassTechnique_[1], "tMainPass4"},
                             {&screenPassTechnique_, "tScreenPass"},
+                            {&copingPassTechnique_, "tCopingPass"},
                             {&displacePass, "tDisplacePass"}},
                            {{&position_, "f4Position"}, {&dropShape_, "f4DropShape"},
                             {&heightMap_, "tHeightMap"}, {&stepSize_, "f4StepSize"},
@@ -118,6 +130,7 @@ HRESULT WaterScene::buildRendering(IDirect3DDevice9* device) {
 
 void WaterScene::release() {
     releaseAndClear(sceneQuad);
+    releaseAndClear(copingFrame);
     releaseAndClear(mainEffect);
     releaseAndClear(surfaceRenderer);
     releaseAndClear(surfaceTexture);
@@ -127,7 +140,7 @@ void WaterScene::release() {
     clReleaseDevice();
     insertDropTechnique_[0] = insertDropTechnique_[1] = nullptr;
     mainPassTechnique_[0] = mainPassTechnique_[1] = nullptr;
-    screenPassTechnique_ = nullptr;
+    screenPassTechnique_ = copingPassTechnique_ = nullptr;
     position_ = dropShape_ = heightMap_ = stepSize_ = gridSize_ = screen_ = water_ = surface_ =
         floor_ = nullptr;
     simulationReady_ = renderingReady_ = false;

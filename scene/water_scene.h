@@ -67,9 +67,10 @@ public:
     // The surface's slopes and the floor's sunlight per cell into the
     // off-screen image ("tMainPass"); returns the first failure.
     HRESULT renderSurface(IDirect3DDevice9* device);
-    // Draws the pool from the off-screen image over the whole back buffer
-    // ("tScreenPass"), as lines when `wireframe`. Runs inside the caller's
-    // scene; returns the pass's failure.
+    // Draws the pool from the off-screen image over the whole back buffer:
+    // the water ("tScreenPass") and the coping around it ("tCopingPass"), as
+    // lines when `wireframe`. Runs inside the caller's scene; returns the
+    // first pass's failure.
     HRESULT drawPool(IDirect3DDevice9* device, bool wireframe);
     // All three height levels to zero (previous, next, current).
     void flatten();
@@ -84,6 +85,7 @@ public:
     float timeStep = 0, spacingX = 0, spacingY = 0;
     IDirect3DTexture9* floorTexture = nullptr;
     IDirect3DVertexBuffer9* sceneQuad = nullptr;
+    IDirect3DVertexBuffer9* copingFrame = nullptr;
     ID3DXEffect* mainEffect = nullptr;
     ID3DXRenderToSurface* surfaceRenderer = nullptr;
     IDirect3DTexture9* surfaceTexture = nullptr;
@@ -91,6 +93,7 @@ public:
 
 private:
     clGeometry sceneQuadGeometry() const;
+    clGeometry copingFrameGeometry() const;
 
     int width_ = 0, height_ = 0;
     PoolLayout layout_;
@@ -99,7 +102,7 @@ private:
     // Looked up once per effect load.
     // The techniques of the heights' layout: [0] one cell a texel, [1] four.
     D3DXHANDLE insertDropTechnique_[2] = {}, mainPassTechnique_[2] = {};
-    D3DXHANDLE screenPassTechnique_ = nullptr;
+    D3DXHANDLE screenPassTechnique_ = nullptr, copingPassTechnique_ = nullptr;
     D3DXHANDLE position_ = nullptr, dropShape_ = nullptr, heightMap_ = nullptr,
                stepSize_ = nullptr, gridSize_ = nullptr, screen_ = nullptr, water_ = nullptr,
                surface_ = nullptr, floor_ = nullptr;

@@ -10,9 +10,9 @@
 // (2X, 2Y+1), (2X+1, 2Y+1) in the red, green, blue and alpha channels of
 // texel (X, Y), the cells past an odd side of the grid kept at 0.
 //
-// The screen (tScreenPass): the water fills a rectangle framed by the pool's
-// coping. Through the water the floor's square tiles are seen, refracted by
-// the surface, per pixel; beyond the floor's edges, the walls. The floor is
+// The screen: the water fills a rectangle (tScreenPass) framed by the pool's
+// coping (tCopingPass). Through the water the floor's square tiles are seen,
+// refracted by the surface, per pixel; beyond the floor's edges, the walls. The floor is
 // lit by the sky and by the sun, whose rays the surface focuses into a net of
 // light beside the waves; the water takes a little of each colour on the way.
 
@@ -266,13 +266,25 @@ vec3 copingAt(vec2 p, float toWater) {
     return kCoping * edge * wet;
 }
 
-// The screen's quad with what is linear on it interpolated per pixel: the
-// pixel's position, its place on the water (0 to 1) and on the floor's image.
+// A point of the screen, in pixels from its top-left, as a vertex position.
+vec4 screenVertex(vec2 pixel) { return vec4(2.0 * pixel.x / f4Screen.x - 1.0, 1.0 - 2.0 * pixel.y / f4Screen.y, 1.0, 1.0); }
+
+// The quad laid over the water's rectangle (texCoord its corner, from the
+// top-left), with what is linear on it interpolated per pixel: the pixel's
+// position, its place on the water (0 to 1) and on the floor's image. Only
+// the water's pixels pay for its shading.
 vec4 vsScreen(vec3 position, vec2 texCoord, out vec2 pixel, out vec2 water, out vec2 floorImage) {
-    pixel = texCoord * f4Screen.xy;
-    water = (pixel - f4Water.xy) / (f4Water.zw - f4Water.xy);
+    pixel = mix(f4Water.xy, f4Water.zw, texCoord);
+    water = texCoord;
     floorImage = (pixel - 0.5 * (f4Water.xy + f4Water.zw)) / f4Screen.w + 0.5;
-    return vec4(position, 1.0);
+    return screenVertex(pixel);
+}
+
+// The coping's frame: each vertex a corner (texCoord) of the screen, or of
+// the water where position.x is 1.
+vec4 vsCoping(vec3 position, vec2 texCoord, out vec2 pixel) {
+    pixel = mix(texCoord * f4Screen.xy, mix(f4Water.xy, f4Water.zw, texCoord), position.x);
+    return screenVertex(pixel);
 }
 
 #ifdef FRAGMENT_SHADER
@@ -300,9 +312,10 @@ vec4 psScreenPass(vec2 p, vec2 water, vec2 floorImage) {
     lobe *= lobe;
     colour += kSpecular * lobe * lobe;
 
-    float inside = insideWater(p);
-    return vec4(shoulder(inside >= 0.0 ? colour : copingAt(p, -inside)), 1.0);
+    return vec4(shoulder(colour), 1.0);
 }
+
+vec4 psCoping(vec2 p) { return vec4(shoulder(copingAt(p, -insideWater(p))), 1.0); }
 #endif
 
 // ---- tDisplacePass: the surface as a mesh displaced by the heights
@@ -352,6 +365,16 @@ technique tScreenPass {
     pass P0 {
         VertexShader = compile vs_2_0 vsScreen();
         PixelShader = compile PS_PROFILE psScreenPass();
+        ZEnable = false;
+        AlphaBlendEnable = false;
+        CullMode = None;
+    }
+}
+
+technique tCopingPass {
+    pass P0 {
+        VertexShader = compile vs_2_0 vsCoping();
+        PixelShader = compile PS_PROFILE psCoping();
         ZEnable = false;
         AlphaBlendEnable = false;
         CullMode = None;
