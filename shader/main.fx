@@ -62,6 +62,8 @@ const float kSunLight = 0.55;
 // Where rays cross (a fold, the spread 0) the light stays finite and its
 // line smooth: 1 / sqrt(spread² + kCausticMinSpread²), at most 3.3.
 const float kCausticMinSpread = 0.3;
+// The least sunlight behind a lens that spreads it, as a share of still water.
+const float kShadowFill = 0.5;
 // Bright light rolls off toward white instead of burning out: above the
 // knee, colour approaches kWhite smoothly.
 const float kKnee = 0.72;
@@ -182,7 +184,11 @@ float sunlightFrom(Neighbourhood h) {
     float hyy = 0.25 * ((h.sw - 2.0 * h.w + h.nw) + 2.0 * (h.s - 2.0 * h.c + h.n) + (h.se - 2.0 * h.e + h.ne));
     float hxy = 0.25 * ((h.se - h.ne) - (h.sw - h.nw));
     float spread = (1.0 + k * hxx) * (1.0 + k * hyy) - k * k * hxy * hxy;
-    return inversesqrt(spread * spread + kCausticMinSpread * kCausticMinSpread);
+    float focused = inversesqrt(spread * spread + kCausticMinSpread * kCausticMinSpread);
+    // Behind a small steep lens, such as a fresh drop, the rays spread far
+    // past their crossing; the sun's disc and the light scattered in the
+    // water fill that shadow in, so it never turns into a dark hole.
+    return sqrt(focused * focused + kShadowFill * kShadowFill) * inversesqrt(1.0 + kShadowFill * kShadowFill);
 }
 
 // The per-cell image holds bytes, which the screen filters several times
