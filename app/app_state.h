@@ -20,9 +20,10 @@ struct AppState {
     // Drawing into a window handed over (a daemon's): its keys are the
     // owner's, so the overlay offers none.
     bool handedOverWindow = false;
-    // Drawing into a daemon's window: the grid follows the window's shape
-    // (startGridSize cells along its longer side), rebuilt with every resize.
-    bool gridFollowsWindow = false;
+    // The grid follows the water's shape on the screen (startGridSize cells
+    // along its longer side), rebuilt with every resize, each side then
+    // doubled or halved by the steps the keys X and Y took (gridForScreen).
+    int gridStepsX = 0, gridStepsY = 0;
 
     // display switches
     bool showControls = true;
@@ -56,6 +57,7 @@ struct AppState {
     const D3DSURFACE_DESC* savedBackBufferDesc = nullptr;
     WaterScene scene;  // ready between a successful reset and the next loss
     int builtGridWidth = 0, builtGridHeight = 0;  // the grid of the last scene built
+    int builtGridStepsX = 0, builtGridStepsY = 0;  // and its steps
     std::wstring gridProblem;  // why the last reset refused the grid, if it did
     bool gridRefusedAtStart = false;  // the program ends before any scene is built
     int framesSinceReset = 0;

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/device_callbacks.h"
+#include "app/run_modes.h"
 #include "app/trace.h"
 #include "platform/dxut/dxut.h"
 
@@ -40,8 +41,10 @@ void setRainInterval(int interval) {
 }
 
 // A grid side halved (rounding toward zero) or doubled, then the scene rebuilt.
-void changeGridSide(int* side, bool doubled) {
-    *side = doubled ? *side * 2 : *side / 2;
+void changeGridSide(int* steps, bool doubled) {
+    *steps += doubled ? 1 : -1;
+    gridForScreen(app.startGridSize, app.backBufferWidth, app.backBufferHeight, app.gridStepsX,
+                  app.gridStepsY, &app.gridWidth, &app.gridHeight);
     trace("grid %dx%d", app.gridWidth, app.gridHeight);
     recreateDeviceObjects();
 }
@@ -187,8 +190,8 @@ void onKeyboard(UINT key, bool keyDown, bool altDown, void*) {
             app.wireframe = !app.wireframe;
             traceFlag("wireframe", app.wireframe);
             break;
-        case 'X': changeGridSide(&app.gridWidth, altDown); break;
-        case 'Y': changeGridSide(&app.gridHeight, altDown); break;
+        case 'X': changeGridSide(&app.gridStepsX, altDown); break;
+        case 'Y': changeGridSide(&app.gridStepsY, altDown); break;
         case VK_F1:
             app.showHelp = !app.showHelp;
             traceFlag("showHelp", app.showHelp);

@@ -115,6 +115,8 @@ void recreateDeviceObjects() {
                                     wideFromUtf8(resultName(hr)) + L").";
     app.gridWidth = app.builtGridWidth;
     app.gridHeight = app.builtGridHeight;
+    app.gridStepsX = app.builtGridStepsX;
+    app.gridStepsY = app.builtGridStepsY;
     trace("grid %dx%d restored", app.gridWidth, app.gridHeight);
     hr = cycle();
     if (terminationRequested()) return;

@@ -38,17 +38,14 @@ const wchar_t kWindowTitle[] = L"Shader 2.0 Ondivex V. 1.1 (Build:Tue May 24 09:
 constexpr int kExitBadStart = 2;
 
 // The first frame's work: the window DXUTCreateDevice will make (or take),
-// and the grid, which in a window handed over takes the window's shape.
+// and the grid, which takes the water's shape on it.
 RasterizerWork plannedWork() {
     RasterizerWork work;
     DXUTPlannedBackBufferSize(app.startWindowed, windowSideForGrid(app.gridWidth),
                               windowSideForGrid(app.gridHeight), &work.windowWidth,
                               &work.windowHeight);
-    work.gridWidth = std::clamp(app.gridWidth, 1, kMaxGridSide);
-    work.gridHeight = std::clamp(app.gridHeight, 1, kMaxGridSide);
-    if (app.gridFollowsWindow && work.windowWidth > 0 && work.windowHeight > 0)
-        gridForWindow(std::clamp(app.startGridSize, 1, kMaxGridSide), work.windowWidth,
-                      work.windowHeight, &work.gridWidth, &work.gridHeight);
+    gridForScreen(std::clamp(app.startGridSize, 1, kMaxGridSide), work.windowWidth,
+                  work.windowHeight, 0, 0, &work.gridWidth, &work.gridHeight);
     work.packedGrid = app.layout == kPackedLayout;
     return work;
 }
@@ -95,7 +92,6 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
         app.showControls = false;
         app.rain.rainEnabled = true;
         app.screensaverMode = true;
-        app.gridFollowsWindow = existingWindow;
         app.handedOverWindow = existingWindow;
     } else {
         app.screensaverMode = false;

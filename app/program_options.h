@@ -85,5 +85,5 @@ bool parseWindowId(const std::string& text, unsigned long* id);
 // options, the framework's switches and the environment.
 std::string programUsage();
 
-// The line of --version: "ondivex" and the version, as "ondivex 1.2.0".
+// The line of --version: "ondivex" and the version, as "ondivex 1.3.0".
 std::string programVersionLine();

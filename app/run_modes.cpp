@@ -12,6 +12,7 @@
 #include "platform/dxut/dxut.h"
 #include "platform/win32/messagebox.h"
 #include "platform/win32/text_encoding.h"
+#include "scene/pool_layout.h"
 #include "scene/rain.h"
 
 void showAboutBox() {
@@ -56,13 +57,23 @@ bool drawsIntoAnotherWindow(const std::vector<std::string>& arguments,
     return false;
 }
 
-void gridForWindow(int longerSide, int windowWidth, int windowHeight, int* width, int* height) {
+namespace {
+
+int stepped(int side, int steps) {
+    for (; steps > 0; --steps) side = side > (1 << 30) ? side : side * 2;
+    for (; steps < 0; ++steps) side /= 2;
+    return side;
+}
+
+}  // namespace
+
+void gridForScreen(int longerSide, int screenWidth, int screenHeight, int stepsX, int stepsY,
+                   int* width, int* height) {
     *width = *height = longerSide;
-    if (windowWidth < 1 || windowHeight < 1 || longerSide < 1) return;
-    const bool wide = windowWidth >= windowHeight;
-    const double aspect = wide ? (double)windowHeight / windowWidth : (double)windowWidth / windowHeight;
-    const long shorter = std::lround(longerSide * aspect);
-    (wide ? *height : *width) = shorter < 1 ? 1 : (int)shorter;
+    if (screenWidth > 0 && screenHeight > 0 && longerSide > 0)
+        gridForWater(poolLayoutFor(screenWidth, screenHeight), longerSide, width, height);
+    *width = stepped(*width, stepsX);
+    *height = stepped(*height, stepsY);
 }
 
 std::wstring gridSizeProblem(int width, int height, int maxSide) {

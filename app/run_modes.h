@@ -46,11 +46,14 @@ int windowSideForGrid(int gridSide);
 bool drawsIntoAnotherWindow(const std::vector<std::string>& arguments,
                             const char* screensaverWindow);
 
-// The grid of a screensaver drawing into a daemon's window, whose cells
-// stay square: `longerSide` cells along the window's longer side, the other
-// side scaled by the window's aspect and rounded (at least 1). A window of
-// no size gives a square grid.
-void gridForWindow(int longerSide, int windowWidth, int windowHeight, int* width, int* height);
+// The grid on a screen of this size in every run mode, whose cells are
+// square on the screen: `longerSide` cells along the longer side of the
+// pool's water (pool_layout.h), the other side in proportion and rounded (at
+// least 1); then each side doubled, or halved toward zero, once a step
+// (stepsX, stepsY: positive doubles, negative halves; the keys X and Y). A
+// screen of no size gives a square grid.
+void gridForScreen(int longerSide, int screenWidth, int screenHeight, int stepsX, int stepsY,
+                   int* width, int* height);
 
 // The reason a grid of width x height cannot be simulated when a side lies
 // outside 1 to maxSide (0: no upper limit), or "" when it can.

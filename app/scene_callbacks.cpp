@@ -98,9 +98,8 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
     hr = settingsDialog.OnResetDevice();
     if (FAILED(hr)) return hr;
     if (app.gridRefusedAtStart) return S_OK;  // the program is ending
-    if (app.gridFollowsWindow)
-        gridForWindow(app.startGridSize, (int)backBuffer->Width, (int)backBuffer->Height,
-                      &app.gridWidth, &app.gridHeight);
+    gridForScreen(app.startGridSize, (int)backBuffer->Width, (int)backBuffer->Height,
+                  app.gridStepsX, app.gridStepsY, &app.gridWidth, &app.gridHeight);
     if (!gridFitsDevice(device)) return D3DERR_INVALIDCALL;
 
     hr = app.scene.buildSimulation(device, app.gridWidth, app.gridHeight, app.velocity,
@@ -125,7 +124,7 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
     hr = D3DXCreateSprite(device, &app.textSprite);
     if (FAILED(hr)) return hr;
     placePanels();
-    if (FAILED(app.scene.loadPoolCubeMap(device, backBuffer))) {
+    if (FAILED(app.scene.loadPoolFloor(device, backBuffer))) {
         // The water cannot be shown without its pool: release what exists
         // and end at once.
         onLostDevice(nullptr);
@@ -138,6 +137,8 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
 
     app.builtGridWidth = app.gridWidth;
     app.builtGridHeight = app.gridHeight;
+    app.builtGridStepsX = app.gridStepsX;
+    app.builtGridStepsY = app.gridStepsY;
     app.framesSinceReset = 0;
     trace("reset %dx%d grid %dx%d velocity %.2f damping %.3f layout %d", app.backBufferWidth,
           app.backBufferHeight, app.gridWidth, app.gridHeight, app.velocity, app.damping,
@@ -177,10 +178,10 @@ void onFrameRender(IDirect3DDevice9* device, double, float elapsedTime, void*) {
     }
     app.scene.renderSurface(device);
     if (FAILED(device->BeginScene())) return;
-    // The water's image covers the back buffer, and nothing of the frame
-    // tests depth: only the wireframe's background needs clearing.
+    // The pool covers the back buffer, and nothing of the frame tests
+    // depth: only the wireframe's background needs clearing.
     if (app.wireframe) device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
-    app.scene.drawStretched(device, app.wireframe);
+    app.scene.drawPool(device, app.wireframe);
     renderText();
     renderPanels(elapsedTime);
     device->EndScene();

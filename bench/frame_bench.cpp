@@ -5,7 +5,13 @@
 //   BM_WholeFrame  the program's frame update and frame render (the shaded
 //                  surface, its stretch over a 600 x 600 back buffer, the text
 //                  overlay and both panels), then Present;
-//   BM_ShadeAlone  the shading of the surface at the grid's size alone.
+//   BM_ShadeAlone  the shading of the surface at the grid's size alone;
+//   BM_PoolAlone   the pool drawn from that shading alone, over a 1280 x 1024
+//                  back buffer;
+//   BM_ScreenShading, BM_ScreenFrame
+//                  a screensaver's frame in a 1280 x 1024 back buffer, with no
+//                  text or panels: its shading (the surface and the pool) and
+//                  the whole frame, whose ratio is the shading's share.
 // The second argument is the layout of the water's vectors (1 or 4).
 // Each frame ends with a wait for the device, as a presented frame does. Run
 // with --benchmark_repetitions and --benchmark_enable_random_interleaving to
@@ -23,17 +29,20 @@
 namespace {
 
 constexpr int kBackBufferSide = 600;
+// A screensaver's screen, for the pool alone.
+constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 
 // The program's callbacks on a headless device, as the framework would run
 // them, with the overlay, the panels and the rain on.
 class HeadlessProgram {
 public:
-    HeadlessProgram(benchmark::State& state, int grid, int layout) {
+    HeadlessProgram(benchmark::State& state, int grid, int layout, int width = kBackBufferSide,
+                    int height = kBackBufferSide, bool overlay = true) {
         static bool initialised = false;
         if (!initialised) initApplication();
         initialised = true;
         std::string reason;
-        if (FAILED(createHeadlessDevice(kBackBufferSide, kBackBufferSide, &device_, &reason))) {
+        if (FAILED(createHeadlessDevice(width, height, &device_, &reason))) {
             state.SkipWithError(reason.c_str());
             device_ = nullptr;
             return;
@@ -42,10 +51,10 @@ public:
         device_->GetBackBuffer(0, 0, 0, &backBuffer);
         backBuffer->GetDesc(&desc_);
         backBuffer->Release();
-        app.gridWidth = app.gridHeight = grid;
+        app.startGridSize = grid;  // along the water's longer side
         app.layout = layout;
-        app.showText = true;
-        app.showControls = true;
+        app.showText = overlay;
+        app.showControls = overlay;
         app.rain.rainEnabled = true;
         if (FAILED(onCreateDevice(device_, &desc_, nullptr)) ||
             FAILED(onResetDevice(device_, &desc_, nullptr)))
@@ -103,16 +112,54 @@ void BM_ShadeAlone(benchmark::State& state) {
     timeFrames(state, device, [&] { app.scene.renderSurface(device); });
 }
 
-void BM_WholeFrame(benchmark::State& state) {
-    HeadlessProgram program(state, (int)state.range(0), (int)state.range(1));
+void BM_PoolAlone(benchmark::State& state) {
+    HeadlessProgram program(state, (int)state.range(0), (int)state.range(1), kScreenWidth,
+                            kScreenHeight);
     if (!program.ok()) return;
     IDirect3DDevice9* device = program.device();
-    auto frame = [&] {
+    for (int i = 0; i < 20; ++i) app.scene.frameMove(device, FrameInput{}, app.rain);
+    app.scene.renderSurface(device);
+    timeFrames(state, device, [&] {
+        device->BeginScene();
+        app.scene.drawPool(device, false);
+        device->EndScene();
+    });
+}
+
+// The program's frame update and render, then Present.
+void timeWholeFrames(benchmark::State& state, IDirect3DDevice9* device) {
+    timeFrames(state, device, [&] {
         onFrameMove(device, 0.0, 1.0f / 60, nullptr);
         onFrameRender(device, 0.0, 1.0f / 60, nullptr);
         device->Present(nullptr, nullptr, nullptr, nullptr);
-    };
-    timeFrames(state, device, frame);
+    });
+}
+
+void BM_WholeFrame(benchmark::State& state) {
+    HeadlessProgram program(state, (int)state.range(0), (int)state.range(1));
+    if (!program.ok()) return;
+    timeWholeFrames(state, program.device());
+}
+
+void BM_ScreenShading(benchmark::State& state) {
+    HeadlessProgram program(state, (int)state.range(0), (int)state.range(1), kScreenWidth,
+                            kScreenHeight, false);
+    if (!program.ok()) return;
+    IDirect3DDevice9* device = program.device();
+    for (int i = 0; i < 20; ++i) app.scene.frameMove(device, FrameInput{}, app.rain);
+    timeFrames(state, device, [&] {
+        app.scene.renderSurface(device);
+        device->BeginScene();
+        app.scene.drawPool(device, false);
+        device->EndScene();
+    });
+}
+
+void BM_ScreenFrame(benchmark::State& state) {
+    HeadlessProgram program(state, (int)state.range(0), (int)state.range(1), kScreenWidth,
+                            kScreenHeight, false);
+    if (!program.ok()) return;
+    timeWholeFrames(state, program.device());
 }
 
 // Two seconds a grid: a handful of 512² frames says little on a shared
@@ -122,6 +169,9 @@ void BM_WholeFrame(benchmark::State& state) {
         ->MeasureProcessCPUTime()->MinTime(2.0)
 BENCHMARK(BM_StepAlone) GRIDS;
 BENCHMARK(BM_ShadeAlone) GRIDS;
+BENCHMARK(BM_PoolAlone) GRIDS;
 BENCHMARK(BM_WholeFrame) GRIDS;
+BENCHMARK(BM_ScreenShading) GRIDS;
+BENCHMARK(BM_ScreenFrame) GRIDS;
 
 }  // namespace

@@ -1,25 +1,42 @@
 // The water scene's frame: drops, the implicit step and the two drawing
 // stages. A pass that cannot run is returned and changes nothing; the frame
 // goes on with the remaining passes.
+#include <algorithm>
+
 #include "gpu_core/cl_pass.h"
 #include "scene/water_scene.h"
-
-void WaterScene::bindSceneQuad(IDirect3DDevice9* device) {
-    device->SetStreamSource(0, sceneQuad, 0, 20);
-    device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
-}
 
 clGeometry WaterScene::sceneQuadGeometry() const {
     return {D3DPT_TRIANGLESTRIP, 2, sceneQuad, nullptr, 20, D3DFVF_XYZ | D3DFVF_TEX1};
 }
 
+clGeometry WaterScene::copingFrameGeometry() const {
+    return {D3DPT_TRIANGLESTRIP, 8, copingFrame, nullptr, 20, D3DFVF_XYZ | D3DFVF_TEX1};
+}
+
+namespace {
+
+// A click's splash is 0.008 of the grid's longer side wide and 3.5 cells at
+// least, so its rings lie 9 cells apart or more (shorter waves fade within a
+// few steps); a rain drop is smaller and gentler.
+constexpr float kClickWidthShare = 0.008f;
+constexpr float kClickWidthLeast = 3.5f;
+constexpr float kRainWidth = 0.7f;
+constexpr float kRainStrength = 0.8f;
+
+}  // namespace
+
 void WaterScene::frameMove(IDirect3DDevice9* device, const FrameInput& input, Rain& rain,
                            int iterations) {
     device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
     device->BeginScene();
-    if (input.mouseDrop) insertDrop(device, input.mouseX, input.mouseY);
+    if (input.mouseDrop) {
+        float x = input.mouseX, y = input.mouseY;
+        if (layout_.screenWidth > 0) layout_.waterPoint(input.mouseX, input.mouseY, &x, &y);
+        insertDrop(device, x, y, DropKind::click);
+    }
     float x = 0, y = 0;
-    if (rain.dropThisFrame(&x, &y)) insertDrop(device, x, y);
+    if (rain.dropThisFrame(&x, &y)) insertDrop(device, x, y, DropKind::rain);
     water.step(iterations);
     device->EndScene();
 }
@@ -27,15 +44,22 @@ void WaterScene::frameMove(IDirect3DDevice9* device, const FrameInput& input, Ra
 int WaterScene::bindHeights() {
     const D3DXVECTOR4 gridSize = {(float)width_, (float)height_, 0.0f, 0.0f};
     mainEffect->SetVector(gridSize_, &gridSize);
+    const D3DXVECTOR4 stepSize = {1.0f / (float)width_, 1.0f / (float)height_, 0.0f, 0.0f};
+    mainEffect->SetVector(stepSize_, &stepSize);
     mainEffect->SetTexture(heightMap_, water.currentHeights->texture);
     return water.packed() ? 1 : 0;
 }
 
-HRESULT WaterScene::insertDrop(IDirect3DDevice9*, float x, float y) {
+HRESULT WaterScene::insertDrop(IDirect3DDevice9*, float x, float y, DropKind kind) {
     if (!mainEffect || !water.currentHeights) return D3DERR_INVALIDCALL;
-    // In "f4Position" the bottom edge of the window is 0 and the top edge 1.
+    // In "f4Position" the bottom edge of the water is 0 and the top edge 1.
     const D3DXVECTOR4 position = {x, 1.0f - y, 0.0f, 0.0f};
     mainEffect->SetVector(position_, &position);
+    const float click = std::max(kClickWidthShare * (float)std::max(width_, height_), kClickWidthLeast);
+    const bool rain = kind == DropKind::rain;
+    const D3DXVECTOR4 shape = {rain ? kRainWidth * click : click, rain ? kRainStrength : 1.0f, 0.0f,
+                               0.0f};
+    mainEffect->SetVector(dropShape_, &shape);
     const int layout = bindHeights();
     return water.currentHeights->writePass(mainEffect, insertDropTechnique_[layout], 0,
                                            sceneQuadGeometry());
@@ -45,33 +69,28 @@ HRESULT WaterScene::renderSurface(IDirect3DDevice9* device) {
     if (!mainEffect || !surfaceRenderer) return D3DERR_INVALIDCALL;
     HRESULT hr = surfaceRenderer->BeginScene(surfaceTarget, nullptr);
     if (FAILED(hr)) return hr;
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
-    const D3DXVECTOR4 stepSize = {1.0f / (float)width_, 1.0f / (float)height_, 0.0f, 0.0f};
+    // Every cell is written: nothing to clear.
     const int layout = bindHeights();
-    mainEffect->SetTexture(refractMap_, poolCubeMap);
-    mainEffect->SetVector(stepSize_, &stepSize);
     hr = clRunPass(mainEffect, mainPassTechnique_[layout], 0, sceneQuadGeometry());
     const HRESULT ended = surfaceRenderer->EndScene(0);
     return FAILED(hr) ? hr : ended;
 }
 
-void WaterScene::drawStretched(IDirect3DDevice9* device, bool wireframe) {
+HRESULT WaterScene::drawPool(IDirect3DDevice9* device, bool wireframe) {
+    if (!mainEffect || !surfaceTexture || !floorTexture) return D3DERR_INVALIDCALL;
     if (wireframe) device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
-    // The image covers the window whatever lies behind: without the depth
-    // test the device draws it without its depth buffer, on the faster path.
-    DWORD depthTest = D3DZB_TRUE;
-    device->GetRenderState(D3DRS_ZENABLE, &depthTest);
-    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
-    device->SetTexture(0, surfaceTexture);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
-    bindSceneQuad(device);
-    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
-    device->SetRenderState(D3DRS_ZENABLE, depthTest);
+    bindHeights();
+    const PoolLayout& l = layout_;
+    const D3DXVECTOR4 screen = {(float)l.screenWidth, (float)l.screenHeight,
+                                l.waterWidth() / (float)width_, floorSide_};
+    mainEffect->SetVector(screen_, &screen);
+    const D3DXVECTOR4 waterRect = {l.waterLeft, l.waterTop, l.waterRight, l.waterBottom};
+    mainEffect->SetVector(water_, &waterRect);
+    mainEffect->SetTexture(surface_, surfaceTexture);
+    mainEffect->SetTexture(floor_, floorTexture);
+    HRESULT hr = clRunPass(mainEffect, screenPassTechnique_, 0, sceneQuadGeometry());
+    if (SUCCEEDED(hr))
+        hr = clRunPass(mainEffect, copingPassTechnique_, 0, copingFrameGeometry());
     device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    return hr;
 }

@@ -1,11 +1,13 @@
 // Building and releasing the water scene.
 #include "scene/water_scene.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "gpu_core/cl_library.h"
-#include "media/cube_faces.h"
+#include "media/image_texture.h"
 #include "media/media_messages.h"
 #include "media/vertex_buffers.h"
-#include "platform/d3dx9/d3dx9math.h"
 #include "platform/win32/messagebox.h"
 
 namespace {
@@ -25,40 +27,21 @@ const SceneVertex kSceneQuad[4] = {
 };
 static_assert(sizeof kSceneQuad == 80, "four vertices of 20 bytes");
 
+// A triangle strip around the water: each corner of the screen (x = 0) and
+// the water's corner within it (x = 1), the texture coordinates naming the
+// corner as above; the pool's layout places them (tCopingPass).
+const SceneVertex kCopingFrame[10] = {
+    {0, 0, 1, 0, 0}, {1, 0, 1, 0, 0}, {0, 0, 1, 1, 0}, {1, 0, 1, 1, 0}, {0, 0, 1, 1, 1},
+    {1, 0, 1, 1, 1}, {0, 0, 1, 0, 1}, {1, 0, 1, 0, 1}, {0, 0, 1, 0, 0}, {1, 0, 1, 0, 0},
+};
+
 constexpr DWORD kSceneQuadFvf = D3DFVF_XYZ | D3DFVF_TEX1;
-constexpr UINT kCubeEdge = 512;
+constexpr UINT kLargestFloor = 4096;
 
 template <class T>
 void releaseAndClear(T*& object) {
     if (object) object->Release();
     object = nullptr;
-}
-
-// The fixed-function states of the stretch: texture times diffuse colour,
-// bilinear filtering, no culling (the strip is wound counter-clockwise on the
-// screen), and a camera under which the quad covers the viewport exactly.
-void setStretchStates(IDirect3DDevice9* device) {
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetRenderState(D3DRS_DITHERENABLE, FALSE);
-    device->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
-    device->SetRenderState(D3DRS_AMBIENT, 0x000F0F0F);
-
-    D3DXMATRIX world, view, projection;
-    D3DXMatrixIdentity(&world);
-    const D3DXVECTOR3 eye(0, 0, -5), at(0, 0, 0), up(0, 1, 0);
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    D3DXMatrixOrthoLH(&projection, 2, 2, 1, 100);
-    device->SetTransform(D3DTS_WORLD, &world);
-    device->SetTransform(D3DTS_VIEW, &view);
-    device->SetTransform(D3DTS_PROJECTION, &projection);
 }
 
 }  // namespace
@@ -98,9 +81,14 @@ HRESULT WaterScene::buildSimulation(IDirect3DDevice9* device, int width, int hei
     return hr;
 }
 
-HRESULT WaterScene::loadPoolCubeMap(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffer) {
-    if (FAILED(loadCubeFaces(L"textures", &poolCubeMap, backBuffer->Format, device, kCubeEdge,
-                             L"pool.png"))) {
+HRESULT WaterScene::loadPoolFloor(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffer) {
+    layout_ = poolLayoutFor((int)backBuffer->Width, (int)backBuffer->Height);
+    // One texel a pixel of the screen, so the grout stays as crisp as drawn.
+    const UINT side = std::clamp((UINT)std::lround(kFloorImageTiles * layout_.tilePixels), 4u,
+                                 kLargestFloor);
+    floorSide_ = (float)side;
+    if (FAILED(loadImageTexture(L"textures", &floorTexture, backBuffer->Format, device, side, side,
+                                L"pool.png"))) {
         MessageBoxW(nullptr, L"Unable to load pool cubemap", L"Error", MB_OK);
         return E_FAIL;
     }
@@ -108,9 +96,11 @@ HRESULT WaterScene::loadPoolCubeMap(IDirect3DDevice9* device, const D3DSURFACE_D
 }
 
 HRESULT WaterScene::buildRendering(IDirect3DDevice9* device) {
-    setStretchStates(device);
     HRESULT hr = createFilledVertexBuffer(device, kSceneQuad, sizeof kSceneQuad, kSceneQuadFvf,
                                           D3DPOOL_DEFAULT, &sceneQuad);
+    if (FAILED(hr)) return hr;
+    hr = createFilledVertexBuffer(device, kCopingFrame, sizeof kCopingFrame, kSceneQuadFvf,
+                                  D3DPOOL_DEFAULT, &copingFrame);
     if (FAILED(hr)) return hr;
     hr = loadEffectFile(L"main.fx", &mainEffect, device, L"shader/", 0, effectMacros);
     if (FAILED(hr)) return hr;
@@ -120,32 +110,39 @@ HRESULT WaterScene::buildRendering(IDirect3DDevice9* device) {
                             {&mainPassTechnique_[0], "tMainPass"},
                             {&insertDropTechnique_[1], "tInsertDrop4"},
                             {&mainPassTechnique_[1], "tMainPass4"},
+                            {&screenPassTechnique_, "tScreenPass"},
+                            {&copingPassTechnique_, "tCopingPass"},
                             {&displacePass, "tDisplacePass"}},
-                           {{&position_, "f4Position"}, {&heightMap_, "tHeightMap"},
-                            {&refractMap_, "tRefractMap"}, {&stepSize_, "f4StepSize"},
-                            {&gridSize_, "f4GridSize"}});
+                           {{&position_, "f4Position"}, {&dropShape_, "f4DropShape"},
+                            {&heightMap_, "tHeightMap"}, {&stepSize_, "f4StepSize"},
+                            {&gridSize_, "f4GridSize"}, {&screen_, "f4Screen"},
+                            {&water_, "f4Water"}, {&surface_, "tSurface"}, {&floor_, "tFloor"}});
     if (FAILED(hr)) return hr;
     // Never drawn; the device must merely be able to run it.
     hr = mainEffect->ValidateTechnique(displacePass);
     if (FAILED(hr)) return hr;
+    // Slopes and light per cell, in bytes: the screen interpolates them.
     hr = createSurfaceTarget(&surfaceRenderer, &surfaceTexture, &surfaceTarget, device,
                              (UINT)width_, (UINT)height_, D3DFMT_A8R8G8B8);
-    renderingReady_ = SUCCEEDED(hr) && poolCubeMap;
+    renderingReady_ = SUCCEEDED(hr) && floorTexture;
     return hr;
 }
 
 void WaterScene::release() {
     releaseAndClear(sceneQuad);
+    releaseAndClear(copingFrame);
     releaseAndClear(mainEffect);
     releaseAndClear(surfaceRenderer);
     releaseAndClear(surfaceTexture);
     releaseAndClear(surfaceTarget);
     water.release();
-    releaseAndClear(poolCubeMap);
+    releaseAndClear(floorTexture);
     clReleaseDevice();
     insertDropTechnique_[0] = insertDropTechnique_[1] = nullptr;
     mainPassTechnique_[0] = mainPassTechnique_[1] = nullptr;
-    position_ = heightMap_ = refractMap_ = stepSize_ = gridSize_ = nullptr;
+    screenPassTechnique_ = copingPassTechnique_ = nullptr;
+    position_ = dropShape_ = heightMap_ = stepSize_ = gridSize_ = screen_ = water_ = surface_ =
+        floor_ = nullptr;
     simulationReady_ = renderingReady_ = false;
 }
 

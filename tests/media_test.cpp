@@ -1,5 +1,5 @@
 // Media routines: finding files in their three places, the missing-file box,
-// effect loading with its compiler messages, the cube map made from one
+// effect loading with its compiler messages, the texture made from one
 // image, and filled vertex buffers. Boxes are switched off and recorded.
 #include <png.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "headless_fixture.h"
-#include "media/cube_faces.h"
+#include "media/image_texture.h"
 #include "media/media_messages.h"
 #include "media/media_files.h"
 #include "media/vertex_buffers.h"
@@ -398,9 +398,9 @@ TEST_F(EffectLoadingTest, TheMacroTableReachesTheCompiler) {
     EXPECT_EQ(boxesCaptioned(L"HLSL Compile Error"), 1u);
 }
 
-// ============================================================ cube map
+// ============================================================ textures from images
 
-class CubeFacesTest : public HeadlessDeviceTest {
+class ImageTextureTest : public HeadlessDeviceTest {
 protected:
     void SetUp() override {
         HeadlessDeviceTest::SetUp();
@@ -409,7 +409,7 @@ protected:
         std::filesystem::create_directories(scratch.path() / "textures");
     }
     void TearDown() override {
-        if (cube) cube->Release();
+        if (texture) texture->Release();
         HeadlessDeviceTest::TearDown();
     }
 
@@ -433,45 +433,43 @@ protected:
     ScratchFolder scratch;
     std::wstring folder;
     BoxRecorder recorder;
-    IDirect3DCubeTexture9* cube = nullptr;
+    IDirect3DTexture9* texture = nullptr;
 };
 
-TEST_F(CubeFacesTest, EveryFaceHoldsTheImageWithBlackKeyedOut) {
+TEST_F(ImageTextureTest, TheTextureHoldsTheImageWithBlackKeyedOut) {
     writeImage();
     const D3DDeviceCounters before = device->counters();
-    ASSERT_EQ(loadCubeFaces(folder.c_str(), &cube, D3DFMT_A8R8G8B8, device, 4, L"pool.png"), S_OK);
-    ASSERT_NE(cube, nullptr);
+    ASSERT_EQ(loadImageTexture(folder.c_str(), &texture, D3DFMT_A8R8G8B8, device, 4, 4, L"pool.png"),
+              S_OK);
+    ASSERT_NE(texture, nullptr);
     EXPECT_TRUE(recorder.boxes.empty());
-    EXPECT_EQ(device->counters().uploads - before.uploads, 6u);
-    EXPECT_EQ(device->liveObjectCount(), liveAtStart + 1) << "only the cube stays alive";
+    EXPECT_EQ(device->counters().uploads - before.uploads, 1u);
+    EXPECT_EQ(device->liveObjectCount(), liveAtStart + 1) << "only the texture stays alive";
 
-    // Read the faces straight from GL (bytes B, G, R, A; row 0 first).
+    // Read the texels straight from GL (bytes B, G, R, A; row 0 first).
     device->makeCurrent();
-    glBindTexture(GL_TEXTURE_CUBE_MAP, cube->glName());
-    for (int face = 0; face < 6; ++face) {
-        std::vector<uint32_t> texels(16, 0x12345678u);
-        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                      texels.data());
-        for (int i = 0; i < 16; ++i) {
-            const uint32_t expected = i == 15 ? 0u : i < 4 ? 0xFFFF0000u : 0xFF0000FFu;
-            EXPECT_EQ(texels[i], expected) << "face " << face << " texel " << i;
-        }
+    glBindTexture(GL_TEXTURE_2D, texture->glName());
+    std::vector<uint32_t> texels(16, 0x12345678u);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t expected = i == 15 ? 0u : i < 4 ? 0xFFFF0000u : 0xFF0000FFu;
+        EXPECT_EQ(texels[i], expected) << "texel " << i;
     }
-    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
-TEST_F(CubeFacesTest, MissingImageNamesTheFullPath) {
-    EXPECT_EQ(loadCubeFaces(folder.c_str(), &cube, D3DFMT_A8R8G8B8, device, 8, L"pool.png"),
+TEST_F(ImageTextureTest, MissingImageNamesTheFullPath) {
+    EXPECT_EQ(loadImageTexture(folder.c_str(), &texture, D3DFMT_A8R8G8B8, device, 8, 8, L"pool.png"),
               E_FAIL);
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].caption, L"Critical Error");
     EXPECT_EQ(recorder.boxes[0].text,
               L"Critical Error: File '" + folder + L"/pool.png' not found.");
-    EXPECT_EQ(device->liveObjectCount(), liveAtStart + (cube ? 1 : 0))
+    EXPECT_EQ(device->liveObjectCount(), liveAtStart + (texture ? 1 : 0))
         << "staging objects released";
 }
 
-TEST_F(CubeFacesTest, TheImageIsFoundInTheMediaFolders) {
+TEST_F(ImageTextureTest, TheImageIsFoundInTheMediaFolders) {
     // "textures/pool.png" lies in the scratch folder only, not in the
     // working directory: it is found there, and named as the relative path
     // when no folder holds it.
@@ -479,29 +477,29 @@ TEST_F(CubeFacesTest, TheImageIsFoundInTheMediaFolders) {
     std::filesystem::create_directories(scratch.path() / "elsewhere");
     WorkingDirectoryGuard elsewhere(scratch.path() / "elsewhere");
     setMediaSearchFolders({L"", wideFromUtf8(scratch.path().string()) + L"/"});
-    EXPECT_EQ(loadCubeFaces(L"textures", &cube, D3DFMT_A8R8G8B8, device, 4, L"pool.png"), S_OK);
+    EXPECT_EQ(loadImageTexture(L"textures", &texture, D3DFMT_A8R8G8B8, device, 4, 4, L"pool.png"), S_OK);
     EXPECT_TRUE(recorder.boxes.empty());
-    if (cube) cube->Release(), cube = nullptr;
+    if (texture) texture->Release(), texture = nullptr;
     setMediaSearchFolders({L""});
-    EXPECT_EQ(loadCubeFaces(L"textures", &cube, D3DFMT_A8R8G8B8, device, 4, L"pool.png"), E_FAIL);
+    EXPECT_EQ(loadImageTexture(L"textures", &texture, D3DFMT_A8R8G8B8, device, 4, 4, L"pool.png"), E_FAIL);
     setMediaSearchFolders({});
     ASSERT_EQ(recorder.boxes.size(), 1u);
     EXPECT_EQ(recorder.boxes[0].text, L"Critical Error: File 'textures/pool.png' not found.");
 }
 
-TEST_F(CubeFacesTest, FailuresReleaseWhatWasMade) {
+TEST_F(ImageTextureTest, FailuresReleaseWhatWasMade) {
     scratch.write("textures/pool.png", "not a picture");
-    const std::wstring longFolder = folder + L"/" + std::wstring(maxCubeImagePath, L'd');
+    const std::wstring longFolder = folder + L"/" + std::wstring(maxImagePath, L'd');
     struct Case {
         const char* what;
         std::wstring folder;
-        UINT edge;
+        UINT side;
         HRESULT expected;
         size_t boxes;
     };
     const Case cases[] = {
         {"damaged image", folder, 8, D3DXERR_INVALIDDATA, 0},
-        {"no cube of edge 0", folder, 0, D3DERR_INVALIDCALL, 0},
+        {"no texture of side 0", folder, 0, D3DERR_INVALIDCALL, 0},
         {"path too long", longFolder, 8, E_FAIL, 1},
     };
     for (const Case& c : cases) {
@@ -509,33 +507,33 @@ TEST_F(CubeFacesTest, FailuresReleaseWhatWasMade) {
         recorder.boxes.clear();
         testing::internal::CaptureStderr();
         EXPECT_EQ(
-            loadCubeFaces(c.folder.c_str(), &cube, D3DFMT_A8R8G8B8, device, c.edge, L"pool.png"),
+            loadImageTexture(c.folder.c_str(), &texture, D3DFMT_A8R8G8B8, device, c.side, c.side,
+                             L"pool.png"),
             c.expected);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(recorder.boxes.size(), c.boxes);
-        EXPECT_EQ(device->liveObjectCount(), liveAtStart + (cube ? 1 : 0));
-        if (cube) cube->Release(), cube = nullptr;
+        EXPECT_EQ(device->liveObjectCount(), liveAtStart + (texture ? 1 : 0));
+        if (texture) texture->Release(), texture = nullptr;
     }
 }
 
-TEST_F(CubeFacesTest, ShippedPoolImageFillsTheCubeOpaquely) {
-    // The program's own call: textures/pool.png on a 512 cube. The picture
-    // has no opaque black, so the colour key must leave every texel opaque.
+TEST_F(ImageTextureTest, ShippedPoolImageFillsTheTextureOpaquely) {
+    // The program's own call: textures/pool.png scaled to a floor of 300
+    // pixels. The picture has no opaque black, so the colour key must leave
+    // every texel opaque.
     const std::wstring textures = wideFromUtf8(std::string(ONDIVEX_SOURCE_DIR) + "/textures");
-    ASSERT_EQ(loadCubeFaces(textures.c_str(), &cube, D3DFMT_A8R8G8B8, device, 512, L"pool.png"),
+    ASSERT_EQ(loadImageTexture(textures.c_str(), &texture, D3DFMT_A8R8G8B8, device, 300, 300,
+                               L"pool.png"),
               S_OK);
     EXPECT_TRUE(recorder.boxes.empty());
     device->makeCurrent();
-    glBindTexture(GL_TEXTURE_CUBE_MAP, cube->glName());
-    std::vector<uint8_t> texels(512 * 512 * 4);
-    for (int face = 0; face < 6; ++face) {
-        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                      texels.data());
-        size_t transparent = 0;
-        for (size_t i = 3; i < texels.size(); i += 4) transparent += texels[i] != 255;
-        EXPECT_EQ(transparent, 0u) << "face " << face;
-    }
-    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    glBindTexture(GL_TEXTURE_2D, texture->glName());
+    std::vector<uint8_t> texels(300 * 300 * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+    size_t transparent = 0;
+    for (size_t i = 3; i < texels.size(); i += 4) transparent += texels[i] != 255;
+    EXPECT_EQ(transparent, 0u);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 // ============================================================ vertex buffers

@@ -47,8 +47,8 @@ case_root_window() {
     launch_program 64 -root
     expect_line "^window root$"
     expect_line "^start grid 64x64 screensaver$"
-    # The grid follows the window's shape: 64 cells across, square cells.
-    expect_line "^reset 1024x768 grid 64x48 "
+    # The grid follows the water's shape inside the coping: 64 cells across, square cells.
+    expect_line "^reset 1024x768 grid 64x47 "
     shot water
     [ "$(changed_count before water)" -gt $((1024 * 768 / 2)) ] || fail "the root window hardly changed"
     expect_water_everywhere water 1024 768
@@ -72,7 +72,7 @@ case_existing_window() {
     expect_line "^window $plain_window$"
     expect_line "^start grid 128x128 screensaver$"
     first_seed=$(last_line "^seed ")
-    expect_line "^reset 320x240 grid 128x96 "
+    expect_line "^reset 320x240 grid 128x94 "
     shot water
     expect_water_everywhere water 320 240
     [ "$(cursor_at 200 160)" = 0 ] || fail "the cursor shows over the window"
@@ -82,7 +82,7 @@ case_existing_window() {
     # A new size is a device reset at that size, with a grid of the window's
     # shape, and the picture fills it.
     xdotool windowsize "$plain_window" 400 200
-    wait_for_line "^reset 400x200 grid 128x64 "
+    wait_for_line "^reset 400x200 grid 128x62 "
     wait_for_line "^shown$" 2
     [ "$(grep -E '^(lost|reset)' "$log" | tail -2 | cut -d' ' -f1 | paste -sd' ')" = "lost reset" ] ||
         fail "the new size did not go through a device loss"
@@ -101,7 +101,7 @@ case_existing_window() {
     second_seed=$(last_line "^seed ")
     [ -n "$first_seed" ] && [ "$first_seed" != "$second_seed" ] && [ "$first_seed" != "seed 1" ] ||
         fail "the rain starts alike: '$first_seed', then '$second_seed'"
-    expect_line "^reset 400x200 grid 64x32 "
+    expect_line "^reset 400x200 grid 64x31 "
     kill -INT "$app_pid"
     expect_end_by_signal INT
     kill "$plain_pid"
@@ -120,11 +120,11 @@ case_argb_window() {
     expect_line "^window $plain_window$"
     expect_line "^start grid 128x128 screensaver$"
     expect_line "^seed 7$"
-    expect_line "^reset 320x240 grid 128x96 "
+    expect_line "^reset 320x240 grid 128x94 "
     shot water
     expect_water_everywhere water 320 240
     xdotool windowsize "$plain_window" 400 200
-    wait_for_line "^reset 400x200 grid 128x64 "
+    wait_for_line "^reset 400x200 grid 128x62 "
     wait_for_line "^shown$" 2
     shot resized
     expect_water_everywhere resized 400 200

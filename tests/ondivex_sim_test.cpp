@@ -430,6 +430,9 @@ TEST(OndivexSim, DropsRainAndPicturesHaveCheckedOptions) {
         {"--seed=", "--seed expects a whole number"},
         {"--render picture.jpg", "not a .png file name"},
         {"--render", "--render needs a value"},
+        {"--picture 640", "--picture expects WxH"},
+        {"--picture 0x480", "--picture width must lie between 1 and 8192"},
+        {"--picture 640x9000", "--picture height must lie between 1 and 8192"},
     };
     for (const Case& c : cases) {
         SimRun r = run(folder, c.arguments);
@@ -460,7 +463,7 @@ TEST(OndivexSim, RainFallsTheSameInEveryRunAndDropsLandWhereTheyAreAsked) {
 
     // One drop at a quarter of the width and three quarters of the height,
     // after no step: only the heights around cell (8, 18) move, within the
-    // drop's reach (4.5 widths of 2.5 cells on a small grid).
+    // drop's reach (5 widths of 3.5 cells on a small grid).
     SimRun r = run(folder, "--grid 32x24 --steps 0 --drop 0.25,0.75 --output " + folder.file("drop.npy"));
     ASSERT_EQ(r.status, 0) << r.err;
     HeightField drop;
@@ -470,28 +473,36 @@ TEST(OndivexSim, RainFallsTheSameInEveryRunAndDropsLandWhereTheyAreAsked) {
         for (int x = 0; x < 32; ++x) {
             if (drop.values[(size_t)y * 32 + x] == 0.0f) continue;
             ++moved;
-            EXPECT_LE(std::hypot(x + 0.5 - 8, y + 0.5 - 18), 11.25) << "cell " << x << ", " << y;
+            EXPECT_LE(std::hypot(x + 0.5 - 8, y + 0.5 - 18), 17.5) << "cell " << x << ", " << y;
         }
     EXPECT_GT(moved, 8);
 }
 
-TEST(OndivexSim, RenderWritesTheShadedSurfaceAsAnRgbPicture) {
-    ScratchFolder folder;
-    ASSERT_TRUE(folder.valid());
-    SimRun r = run(folder, "--grid 40x24 --steps 3 --drop 0.5,0.5 --render " + folder.file("water.png"));
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::ifstream png(folder.file("water.png"), std::ios::binary);
-    unsigned char header[26] = {};
-    png.read((char*)header, sizeof header);
-    ASSERT_TRUE(png.good());
-    EXPECT_EQ(std::string((char*)header + 1, 3), "PNG");
-    auto bigEndian = [&](int at) {
-        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
-    };
-    EXPECT_EQ(bigEndian(16), 40);  // IHDR: width, height, bit depth 8, colour type 2 (RGB)
-    EXPECT_EQ(bigEndian(20), 24);
-    EXPECT_EQ(header[24], 8);
-    EXPECT_EQ(header[25], 2);
+// The picture is as large as the grid, or as --picture asks.
+TEST(OndivexSim, RenderWritesThePoolAsAnRgbPicture) {
+    struct Case {
+        std::string picture;
+        int width, height;
+    } cases[] = {{"", 40, 24}, {" --picture 96x60", 96, 60}};
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        ASSERT_TRUE(folder.valid());
+        SimRun r = run(folder, "--grid 40x24 --steps 3 --drop 0.5,0.5" + c.picture + " --render " +
+                                   folder.file("water.png"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::ifstream png(folder.file("water.png"), std::ios::binary);
+        unsigned char header[26] = {};
+        png.read((char*)header, sizeof header);
+        ASSERT_TRUE(png.good());
+        EXPECT_EQ(std::string((char*)header + 1, 3), "PNG");
+        auto bigEndian = [&](int at) {
+            return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+        };
+        EXPECT_EQ(bigEndian(16), c.width);  // IHDR: width, height, bit depth 8, colour type 2 (RGB)
+        EXPECT_EQ(bigEndian(20), c.height);
+        EXPECT_EQ(header[24], 8);
+        EXPECT_EQ(header[25], 2);
+    }
 }
 
 // A data folder named by ONDIVEX_DATA_DIR is searched first: an effect there

@@ -267,7 +267,7 @@ case_hidden_panels_take_no_clicks() {
     # Shown again, the panels take their clicks: button 1 goes full screen.
     after_key "^showControls 1$" u
     xdotool mousemove --window "$window" 146 20 click 1
-    wait_for_line "^reset 1024x768 grid 128x128 "
+    wait_for_line "^reset 1024x768 grid 128x94 "
     [ "$(count_lines '^drop 0.570 0.078$')" = 1 ] || fail "the shown button's click dropped water too"
     expect_clean_escape
 }

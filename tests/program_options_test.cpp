@@ -140,25 +140,31 @@ TEST(ProgramOptions, MalformedValuesAreNamed) {
     }
 }
 
-TEST(GridForWindow, TheLongerSideHasTheGivenCellsAndCellsStaySquare) {
+// The water lies within the coping, a thirtieth of the screen's shorter side
+// (at least 6 pixels): the grid takes the water's shape.
+TEST(GridForScreen, TheWatersLongerSideHasTheGivenCellsCellsStaySquareAndStepsHalveOrDouble) {
     struct Case {
-        int side, windowWidth, windowHeight, width, height;
+        int side, screenWidth, screenHeight, stepsX, stepsY, width, height;
     } cases[] = {
-        {128, 400, 200, 128, 64},     // 2 : 1
-        {128, 200, 400, 64, 128},     // 1 : 2
-        {64, 1024, 768, 64, 48},
-        {512, 1280, 1024, 512, 410},  // 409.6 rounds up
-        {512, 1920, 1080, 512, 288},
-        {128, 400, 160, 128, 51},     // 51.2 rounds down
-        {300, 300, 300, 300, 300},
-        {4, 1000, 10, 4, 1},          // never a side without cells
-        {128, 0, 0, 128, 128},        // no size yet: square
+        {128, 400, 200, 0, 0, 128, 62},      // water 386 x 186
+        {128, 200, 400, 0, 0, 62, 128},
+        {64, 1024, 768, 0, 0, 64, 47},       // water 972 x 716
+        {512, 1280, 1024, 0, 0, 512, 404},   // water 1212 x 956
+        {512, 1920, 1080, 0, 0, 512, 279},   // water 1848 x 1008
+        {512, 800, 600, 0, 0, 512, 377},     // water 760 x 560
+        {300, 300, 300, 0, 0, 300, 300},
+        {4, 1000, 10, 0, 0, 4, 1},           // never a side without cells
+        {128, 0, 0, 0, 0, 128, 128},         // no size yet: square
+        {128, 400, 200, -1, 1, 64, 124},     // X halves, Alt+Y doubles
+        {128, 400, 200, -2, 0, 32, 62},
+        {5, 300, 300, -1, 0, 2, 5},          // halving rounds toward zero
+        {128, 400, 200, -8, 0, 0, 62},       // down to nothing: refused by the reset
     };
     for (const Case& c : cases) {
         int width = 0, height = 0;
-        gridForWindow(c.side, c.windowWidth, c.windowHeight, &width, &height);
-        EXPECT_EQ(width, c.width) << c.side << " in " << c.windowWidth << " x " << c.windowHeight;
-        EXPECT_EQ(height, c.height) << c.side << " in " << c.windowWidth << " x " << c.windowHeight;
+        gridForScreen(c.side, c.screenWidth, c.screenHeight, c.stepsX, c.stepsY, &width, &height);
+        EXPECT_EQ(width, c.width) << c.side << " in " << c.screenWidth << " x " << c.screenHeight;
+        EXPECT_EQ(height, c.height) << c.side << " in " << c.screenWidth << " x " << c.screenHeight;
     }
 }
 

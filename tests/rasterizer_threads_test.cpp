@@ -41,13 +41,14 @@ TEST(RasterizerThreads, AThreadForEveryRefreshOfAFramesWorkUpToFourWhileTheSteps
         {work(400, 400), 15, 2},      {work(512, 512), 15, 2},      {work(512, 512, false), 15, 3},
         {work(1024, 1024), 15, 4},    {work(2048, 2048), 15, 15},   {work(1024, 1024, false), 15, 11},
         {work(32768, 32768), 64, 64}, {work(1024, 1024), 2, 2},     {work(512, 512), 1, 1},
-        // a screensaver's 1280 x 1024 window: a whole-window pass is most of
-        // a small grid's frame
-        {work(64, 51, true, 1280, 1024), 15, 1},   {work(184, 147, true, 1280, 1024), 15, 1},
-        {work(256, 205, true, 1280, 1024), 15, 2}, {work(512, 410, true, 1280, 1024), 15, 3},
-        {work(1024, 819, true, 1280, 1024), 15, 4},
-        // a 3840 x 2160 screen takes five threads for its pixels alone
-        {work(64, 36, true, 3840, 2160), 15, 5},
+        // a screensaver's 1280 x 1024 window: the pool drawn per pixel is
+        // most of a small grid's frame, more than one thread's refresh
+        {work(64, 51, true, 1280, 1024), 15, 2},   {work(240, 189, true, 1280, 1024), 15, 2},
+        {work(256, 202, true, 1280, 1024), 15, 2}, {work(300, 237, true, 1280, 1024), 15, 3},
+        {work(512, 404, true, 1280, 1024), 15, 3}, {work(1024, 808, true, 1280, 1024), 15, 4},
+        {work(1024, 808, true, 1280, 1024), 2, 2},
+        // a 3840 x 2160 screen takes ten threads for its pixels alone
+        {work(64, 36, true, 3840, 2160), 15, 10},
     };
     for (const Case& c : cases) {
         const RasterizerWork& w = c.work;

@@ -1,5 +1,7 @@
 // A fixture that builds the whole water scene on a headless device, as a
-// device reset builds it, and reads its heights in either layout.
+// device reset builds it, and reads its heights in either layout. The pool
+// is laid out for the back buffer, or for a screen of screenWidth x
+// screenHeight pixels when those are set.
 #pragma once
 
 #include <vector>
@@ -22,7 +24,8 @@ protected:
         D3DSURFACE_DESC desc;
         backBuffer->GetDesc(&desc);
         backBuffer->Release();
-        ASSERT_EQ(scene.loadPoolCubeMap(device, &desc), S_OK);
+        if (screenWidth > 0) desc.Width = (UINT)screenWidth, desc.Height = (UINT)screenHeight;
+        ASSERT_EQ(scene.loadPoolFloor(device, &desc), S_OK);
         ASSERT_EQ(scene.buildRendering(device), S_OK);
         ASSERT_TRUE(scene.ready());
     }
@@ -36,4 +39,5 @@ protected:
     std::vector<float> heights() { return heightsOf(scene.water.currentHeights); }
 
     WaterScene scene;
+    int screenWidth = 0, screenHeight = 0;
 };

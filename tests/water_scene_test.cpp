@@ -1,10 +1,10 @@
 // The water scene on the headless device: where drops land, when rain falls,
 // what the shaded surface shows, the timing benchmark and a rebuild.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cmath>
 #include <complex>
+#include <algorithm>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -129,72 +129,73 @@ struct Rgb {
     double r, g, b;
 };
 
-// "textures/pool.png" as the cube map's faces hold it (512 x 512), as a
-// width x height picture of still water shows it: the mean of four bilinear
-// samples a quarter pixel diagonally from each pixel's centre.
-std::vector<Rgb> poolFloorAt(int width, int height) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<unsigned char> rgba;
-    if (png_image_begin_read_from_file(&image, "textures/pool.png")) {
-        image.format = PNG_FORMAT_RGBA;
-        rgba.resize(PNG_IMAGE_SIZE(image));
-        png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr);
-    }
-    const int side = (int)image.width;
-    EXPECT_EQ(side, 512);
-    EXPECT_EQ((int)image.height, 512);
-    std::vector<Rgb> out((size_t)width * height);
-    if (rgba.empty() || side != 512) return out;
-    auto texel = [&](int x, int y, int c) {
-        x = std::min(std::max(x, 0), side - 1), y = std::min(std::max(y, 0), side - 1);
-        return (double)rgba[((size_t)y * side + x) * 4 + c];
-    };
-    auto bilinear = [&](double u, double v, int k) {
-        const double sx = u * side - 0.5, sy = v * side - 0.5;
-        const int x0 = (int)std::floor(sx), y0 = (int)std::floor(sy);
-        const double fx = sx - x0, fy = sy - y0;
-        return (1 - fy) * ((1 - fx) * texel(x0, y0, k) + fx * texel(x0 + 1, y0, k)) +
-               fy * ((1 - fx) * texel(x0, y0 + 1, k) + fx * texel(x0 + 1, y0 + 1, k));
-    };
-    for (int j = 0; j < height; ++j)
-        for (int i = 0; i < width; ++i) {
-            double c[3] = {};
-            for (double du : {-0.25, 0.25})
-                for (double dv : {-0.25, 0.25})
-                    for (int k = 0; k < 3; ++k)
-                        c[k] += 0.25 * bilinear((i + 0.5 + du) / width, (j + 0.5 + dv) / height, k);
-            out[(size_t)j * width + i] = {c[0], c[1], c[2]};
-        }
-    return out;
+double brightest(const Rgb& p) { return std::max({p.r, p.g, p.b}); }
+double difference(const Rgb& a, const Rgb& b) {
+    return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
 }
 
 class WaterSceneTest : public SceneTest {
 protected:
-    // The shaded surface, one pixel per cell, as red, green, blue values.
+    // The pool as a screen of screenWidth x screenHeight pixels shows it: the
+    // per-cell pass, then the final draw into a target of the screen's size.
     std::vector<Rgb> picture() {
-        scene.renderSurface(device);
-        const std::vector<BYTE> bgra = readBackBytes(device, scene.surfaceTarget, scene.width(),
-                                                     scene.height(), D3DFMT_A8R8G8B8);
+        const UINT w = (UINT)screenWidth, h = (UINT)screenHeight;
+        Target screen = makeTexture(device, w, h, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                    D3DPOOL_DEFAULT);
+        IDirect3DSurface9* backBuffer = nullptr;
+        device->GetRenderTarget(0, &backBuffer);
+        EXPECT_EQ(scene.renderSurface(device), S_OK);
+        device->SetRenderTarget(0, screen.surface);
+        device->BeginScene();
+        EXPECT_EQ(scene.drawPool(device, false), S_OK);
+        device->EndScene();
+        device->SetRenderTarget(0, backBuffer);
+        backBuffer->Release();
+        const std::vector<BYTE> bgra = readBackBytes(device, screen.surface, w, h, D3DFMT_A8R8G8B8);
+        screen.release();
         std::vector<Rgb> out(bgra.size() / 4);
         for (size_t i = 0; i < out.size(); ++i)
             out[i] = {(double)bgra[4 * i + 2], (double)bgra[4 * i + 1], (double)bgra[4 * i]};
         return out;
     }
 
-    void steps(int n) {
-        Rain noRain;
-        for (int i = 0; i < n; ++i) scene.frameMove(device, FrameInput{}, noRain);
+    // The scene on a screen of the given size, with the grid that follows
+    // the water's shape, `longerSide` cells along its longer side.
+    void buildOnScreen(int width, int height, int longerSide) {
+        screenWidth = width, screenHeight = height;
+        int gridWidth = 0, gridHeight = 0;
+        gridForWater(poolLayoutFor(width, height), longerSide, &gridWidth, &gridHeight);
+        build(gridWidth, gridHeight);
     }
+
+    // Whether a pixel lies on the water, `margin` pixels or more inside its edges.
+    bool onWater(int x, int y, double margin = 0) const {
+        const PoolLayout& l = scene.layout();
+        return x + 0.5 >= l.waterLeft + margin && x + 0.5 <= l.waterRight - margin &&
+               y + 0.5 >= l.waterTop + margin && y + 0.5 <= l.waterBottom - margin;
+    }
+
+    // Steps of the scene's frame, with rain when rainEvery has started it.
+    void steps(int n) {
+        for (int i = 0; i < n; ++i) scene.frameMove(device, FrameInput{}, rain_);
+    }
+    void rainEvery(int interval) {
+        rain_.rainEnabled = true;
+        rain_.rainInterval = interval;
+    }
+
+private:
+    Rain rain_;
 };
 
 // Where a grid's values differ from zero (or from another picture) by more
-// than a threshold: how many, and how far the farthest lies from a point.
+// than a threshold: how many, how far the farthest lies from a point, and
+// the bounding box.
 struct Spread {
     int count = 0;
     double farthest = 0;
     int strongestX = -1, strongestY = -1;
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
 };
 
 template <class Difference>
@@ -208,6 +209,8 @@ Spread spreadAround(int width, int height, double centreX, double centreY, doubl
             if (d <= threshold) continue;
             ++s.count;
             s.farthest = std::max(s.farthest, std::hypot(x + 0.5 - centreX, y + 0.5 - centreY));
+            s.left = std::min(s.left, x), s.right = std::max(s.right, x);
+            s.top = std::min(s.top, y), s.bottom = std::max(s.bottom, y);
             if (d > strongest) strongest = d, s.strongestX = x, s.strongestY = y;
         }
     return s;
@@ -215,10 +218,10 @@ Spread spreadAround(int width, int height, double centreX, double centreY, doubl
 
 TEST_F(WaterSceneTest, ADropChangesTheHeightsOnlyAroundItsPosition) {
     build(64, 64);
-    // On a 64 grid a drop is 2.5 cells wide and reaches 4.5 widths.
-    const double reach = 4.5 * 2.5;
+    // On a 64 grid a click is 3.5 cells wide and reaches 5 widths.
+    const double reach = 5 * 3.5;
     struct Case {
-        float x, y;             // fractions of the picture from its top-left corner
+        float x, y;             // fractions of the water from its top-left corner
         double cellX, cellY;    // the drop's centre in cells from the top-left corner
     };
     const Case cases[] = {
@@ -240,91 +243,203 @@ TEST_F(WaterSceneTest, ADropChangesTheHeightsOnlyAroundItsPosition) {
             continue;
         }
         EXPECT_GT(s.count, 8);
-        // The deepest point is the texel nearest the centre.
+        // The highest point is the cell nearest the centre.
         EXPECT_LE(std::hypot(s.strongestX + 0.5 - c.cellX, s.strongestY + 0.5 - c.cellY), 1.0);
     }
 }
 
-TEST_F(WaterSceneTest, FlatWaterShowsThePoolFloorUndistorted) {
-    build(128, 96);
-    const std::vector<Rgb> shown = picture();
-    const std::vector<Rgb> floor = poolFloorAt(128, 96);
-    // Per channel, shown = a * floor + b (the water's tint and the little sky
-    // it reflects) to within the 8-bit rounding of both pictures.
-    for (int c = 0; c < 3; ++c) {
-        auto channel = [c](const Rgb& p) { return c == 0 ? p.r : c == 1 ? p.g : p.b; };
-        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-        for (size_t i = 0; i < shown.size(); ++i) {
-            const double x = channel(floor[i]), y = channel(shown[i]);
-            n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+// A drop is a raised middle in a train of rings whose volume is zero: the
+// pool neither rises nor sinks, and a rain drop is smaller than a click.
+TEST_F(WaterSceneTest, ADropIsATrainOfRingsAroundARaisedMiddleAndRainDropsAreSmaller) {
+    build(128, 128);
+    struct Extent {
+        double sum = 0, absoluteSum = 0, top = 0, reach = 0;
+        int signChanges = 0;
+    };
+    auto extentOf = [&](const std::vector<float>& h) {
+        Extent e;
+        float last = 0;
+        for (int x = 64; x < 128; ++x) {  // along the row through the centre, outward
+            const float v = h[64 * 128 + x];
+            if (std::fabs(v) > 1e-3f) {
+                if (last != 0 && (v > 0) != (last > 0)) ++e.signChanges;
+                last = v, e.reach = x - 64;
+            }
         }
-        const double a = (n * sxy - sx * sy) / (n * sxx - sx * sx), b = (sy - a * sx) / n;
-        double worst = 0;
-        for (size_t i = 0; i < shown.size(); ++i)
-            worst = std::max(worst, std::fabs(channel(shown[i]) - (a * channel(floor[i]) + b)));
-        EXPECT_GT(a, 0.8) << "channel " << c;
-        EXPECT_LT(a, 1.1) << "channel " << c;
-        EXPECT_LE(worst, 2.5) << "channel " << c << ": a " << a << ", b " << b;
-    }
+        for (float v : h) e.sum += v, e.absoluteSum += std::fabs(v), e.top = std::max(e.top, (double)v);
+        return e;
+    };
+    scene.insertDrop(device, 0.5f, 0.5f, DropKind::click);
+    const Extent click = extentOf(heights());
+    scene.flatten();
+    scene.insertDrop(device, 0.5f, 0.5f, DropKind::rain);
+    const Extent rain = extentOf(heights());
+    EXPECT_GT(click.top, 0.3);
+    EXPECT_GE(click.signChanges, 3) << "a crest, a trough, a crest and a trough";
+    EXPECT_LT(std::fabs(click.sum), 0.01 * click.absoluteSum) << "volume";
+    EXPECT_LT(rain.top, 0.8 * click.top);
+    EXPECT_LT(rain.reach, click.reach);
 }
 
-TEST_F(WaterSceneTest, AfterADropThePictureChangesInADiscThatGrows) {
-    build(128, 128);
-    const std::vector<Rgb> flat = picture();
-    scene.insertDrop(device, 0.5f, 0.25f);  // cell (64, 32)
-    double radius[2] = {};
-    const int stepCounts[2] = {2, 30};
-    int done = 0;
+// Still water shows the floor per pixel of the screen: a grid of 32 cells
+// draws the grout as crisply as one of 192 in the same window, and nothing
+// moves without drops.
+TEST_F(WaterSceneTest, StillWaterShowsTheFloorAsCrisplyAtACoarseGridAsAtAFineOne) {
+    // The mean step between neighbouring pixels on the water, away from its
+    // edges: blurring the floor lowers it.
+    auto crispness = [&](const std::vector<Rgb>& p) {
+        double sum = 0;
+        int n = 0;
+        for (int y = 0; y < screenHeight; ++y)
+            for (int x = 0; x + 1 < screenWidth; ++x)
+                if (onWater(x, y, 12) && onWater(x + 1, y, 12))
+                    sum += difference(p[y * screenWidth + x], p[y * screenWidth + x + 1]), ++n;
+        return sum / n;
+    };
+    double crisp[2] = {};
+    const int grids[2] = {32, 192};
     for (int i = 0; i < 2; ++i) {
-        steps(stepCounts[i] - done);
-        done = stepCounts[i];
-        const std::vector<Rgb> now = picture();
-        const Spread s = spreadAround(128, 128, 64, 32, 3.0, [&](int x, int y) {
-            const Rgb &a = now[y * 128 + x], &b = flat[y * 128 + x];
-            return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
-        });
-        // Waves travel 0.3 cells a step from the drop's reach (4.5 widths of
-        // 2.5 cells); the shading reads one neighbour further. Allow 3 cells
-        // for the solver's small precursors.
-        EXPECT_GT(s.count, 10) << "after " << done << " steps";
-        EXPECT_LE(s.farthest, 11.25 + 0.3 * done + 1 + 3) << "after " << done << " steps";
-        radius[i] = s.farthest;
+        SCOPED_TRACE(testing::Message() << "grid " << grids[i]);
+        scene.release();
+        buildOnScreen(400, 300, grids[i]);
+        const std::vector<Rgb> still = picture();
+        steps(3);
+        EXPECT_TRUE(std::equal(still.begin(), still.end(), picture().begin(),
+                               [](const Rgb& a, const Rgb& b) { return difference(a, b) == 0; }))
+            << "still water moved";
+        crisp[i] = crispness(still);
     }
-    EXPECT_GT(radius[1], radius[0] + 4);
+    // The grout of a tile of 20 pixels is two or three pixels wide; its edges
+    // and the tiles' glaze give a mean step of a few levels.
+    EXPECT_GT(crisp[1], 2.0);
+    EXPECT_GT(crisp[0], 0.97 * crisp[1]);
 }
 
-TEST_F(WaterSceneTest, ADropsRingsShowInsideTheTilesNotOnlyOnTheGrout) {
-    build(128, 128);
-    const std::vector<Rgb> flat = picture();
-    auto difference = [](const Rgb& a, const Rgb& b) {
-        return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
+// In a 2 : 1 window the grid takes the water's shape: the floor's tiles are
+// as tall as they are wide and a drop's rings are round on the screen.
+TEST_F(WaterSceneTest, InAWideWindowTilesAreSquareAndRingsRound) {
+    buildOnScreen(400, 200, 128);
+    ASSERT_EQ(scene.width(), 128);
+    ASSERT_EQ(scene.height(), 62);
+    const std::vector<Rgb> still = picture();
+    const PoolLayout& l = scene.layout();
+    // The grout repeats once a tile along both axes: the lag at which the
+    // steps of the mean brightness of the water's columns (or rows) best
+    // match themselves (steps, so that the light's slow falloff toward the
+    // walls does not count).
+    auto period = [&](bool columns) {
+        const int n = columns ? screenWidth : screenHeight;
+        std::vector<double> profile, steps;
+        for (int i = 0; i < n; ++i) {
+            double sum = 0;
+            int count = 0;
+            for (int j = 0; j < (columns ? screenHeight : screenWidth); ++j) {
+                const int x = columns ? i : j, y = columns ? j : i;
+                if (onWater(x, y, 20)) sum += brightest(still[y * screenWidth + x]), ++count;
+            }
+            if (count) profile.push_back(sum / count);
+        }
+        for (size_t i = 0; i + 1 < profile.size(); ++i) steps.push_back(profile[i + 1] - profile[i]);
+        int best = 0;
+        double bestMatch = -1e30;
+        for (int lag = 6; lag <= 20; ++lag) {
+            double match = 0;
+            for (size_t i = 0; i + lag < steps.size(); ++i) match += steps[i] * steps[i + lag];
+            match /= (double)(steps.size() - lag);
+            if (match > bestMatch) bestMatch = match, best = lag;
+        }
+        return best;
     };
-    // Inside a tile: "pool.png" has tiles of 32 texels with 2 texels of grout
-    // along their top and left edges; a pixel of the 128 picture covers 4
-    // texels. Inside means 6 texels or more from any grout.
-    std::vector<bool> insideTile(128 * 128, false);
-    int insideCount = 0;
-    auto awayFromGrout = [](int pixel) {
-        const int texel = pixel * 4 + 2, inTile = texel % 32;
-        return inTile >= 2 + 6 && inTile <= 32 - 6;
-    };
-    for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 128; ++x)
-            if (awayFromGrout(x) && awayFromGrout(y)) insideTile[y * 128 + x] = true, ++insideCount;
-    ASSERT_GT(insideCount, 128 * 128 / 4);
+    EXPECT_NEAR(period(true), l.tilePixels, 1.0);
+    EXPECT_NEAR(period(false), l.tilePixels, 1.0);
+
     scene.insertDrop(device, 0.5f, 0.5f);
-    steps(40);
+    steps(30);
     const std::vector<Rgb> now = picture();
-    int changed = 0, changedInside = 0;
-    for (int i = 0; i < 128 * 128; ++i) {
-        if (difference(now[i], flat[i]) <= 12) continue;
-        ++changed;
-        if (insideTile[i]) ++changedInside;
+    const Spread s = spreadAround(screenWidth, screenHeight, 200, 100, 6.0, [&](int x, int y) {
+        return onWater(x, y, 2) ? difference(now[y * screenWidth + x], still[y * screenWidth + x]) : 0;
+    });
+    const double wide = s.right - s.left + 1, tall = s.bottom - s.top + 1;
+    ASSERT_GT(tall, 30);
+    EXPECT_NEAR(wide / tall, 1.0, 0.1) << wide << " x " << tall << " pixels";
+}
+
+// The sunlight on the floor comes from where the rays entered: up toward
+// the sun, at the top-left. A drop's light lands below and to the right of
+// its waves, and nowhere is it burnt out: under rain no colour reaches the
+// top of its range, while nets of light brighten the floor.
+TEST_F(WaterSceneTest, LightLandsBesideTheWavesAndNeverBurnsOut) {
+    buildOnScreen(140, 140, 128);  // water of 128 x 128 pixels, one a cell
+    ASSERT_EQ(scene.layout().waterWidth(), 128);
+    // The sunlight per cell: the blue byte of the per-cell image.
+    auto sunlight = [&] {
+        EXPECT_EQ(scene.renderSurface(device), S_OK);
+        return readBackBytes(device, scene.surfaceTarget, 128, 128, D3DFMT_A8R8G8B8);
+    };
+    const std::vector<BYTE> flat = sunlight();
+    scene.insertDrop(device, 0.5f, 0.5f);
+    steps(8);
+    const std::vector<BYTE> lit = sunlight();
+    const std::vector<float> h = heights();
+    // The centres of the waves' heights and of the light's change.
+    double wave[3] = {}, light[3] = {};
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const size_t i = (size_t)y * 128 + x;
+            const double a = std::fabs(h[i]), b = std::fabs((double)lit[4 * i] - flat[4 * i]);
+            wave[0] += a * x, wave[1] += a * y, wave[2] += a;
+            light[0] += b * x, light[1] += b * y, light[2] += b;
+        }
+    ASSERT_GT(light[2], 0);
+    const double waveX = wave[0] / wave[2], waveY = wave[1] / wave[2];
+    EXPECT_NEAR(waveX, 63.5, 0.5);
+    EXPECT_NEAR(waveY, 63.5, 0.5);
+    EXPECT_GT(light[0] / light[2] - waveX, 2.0);
+    EXPECT_GT(light[1] / light[2] - waveY, 2.0);
+
+    scene.flatten();
+    const std::vector<Rgb> still = picture();
+    rainEvery(3);
+    steps(300);
+    const std::vector<Rgb> rained = picture();
+    int water = 0, burnt = 0, brighter = 0;
+    for (int y = 0; y < screenHeight; ++y)
+        for (int x = 0; x < screenWidth; ++x) {
+            if (!onWater(x, y)) continue;
+            const Rgb &p = rained[y * screenWidth + x], &q = still[y * screenWidth + x];
+            ++water;
+            if (brightest(p) >= 250) ++burnt;
+            if (brightest(p) > 1.2 * brightest(q)) ++brighter;
+        }
+    EXPECT_EQ(burnt, 0);
+    EXPECT_GT(brighter, water / 50) << "of " << water << " pixels of water";
+}
+
+// Under rain the water's edge changes from one step to the next no more
+// often than its middle: the border cells are shaded like any other.
+TEST_F(WaterSceneTest, UnderRainTheEdgeIsAsSteadyAsTheMiddle) {
+    buildOnScreen(140, 140, 32);  // cells of 4 x 4 pixels
+    rainEvery(4);
+    steps(100);
+    int edge = 0, edgeChanged = 0, middle = 0, middleChanged = 0;
+    std::vector<Rgb> before = picture();
+    for (int frame = 0; frame < 4; ++frame) {
+        steps(1);
+        const std::vector<Rgb> now = picture();
+        for (int y = 0; y < screenHeight; ++y)
+            for (int x = 0; x < screenWidth; ++x) {
+                if (!onWater(x, y)) continue;
+                const bool changed = difference(now[y * screenWidth + x], before[y * screenWidth + x]) > 10;
+                const bool atEdge = !onWater(x, y, 8);  // the outermost two cells
+                (atEdge ? edge : middle) += 1;
+                (atEdge ? edgeChanged : middleChanged) += changed;
+            }
+        before = now;
     }
-    // The rings light and darken the floor (caustics and the slope's
-    // shading), so most of what changes lies on plain tile.
-    EXPECT_GT(changedInside, 150) << changed << " pixels changed";
-    EXPECT_GT(changedInside, changed / 3) << changed << " pixels changed";
+    const double edgeShare = (double)edgeChanged / edge, middleShare = (double)middleChanged / middle;
+    ASSERT_GT(middleShare, 0.05);
+    EXPECT_LT(edgeShare, 1.5 * middleShare) << edgeShare << " of the edge, " << middleShare
+                                            << " of the middle";
 }
 
 double rms(const std::vector<float>& values) {
@@ -463,7 +578,7 @@ TEST_F(WaterSceneTest, AFrameCreatesNothingAndReadsNothingBack) {
         scene.frameMove(device, mouse, rain);
         scene.renderSurface(device);
         device->BeginScene();
-        scene.drawStretched(device, i % 2 == 1);
+        scene.drawPool(device, i % 2 == 1);
         device->EndScene();
     }
     const D3DDeviceCounters after = device->counters();

@@ -1,11 +1,13 @@
-// make-pool-image: draws the pool floor seen from above and writes it as PNG;
-// with --icon, the program's icon made from the same floor.
+// make-pool-image: draws the pool's floor tiles and writes them as PNG; with
+// --icon, the program's icon made from the same floor.
 //
-// The picture is 512 × 512: light turquoise tiles with thin grout lines, a
-// band of darker tiles for the walls, shaded as walls and casting a soft
-// shadow on the floor, and a little deterministic variation per tile and per
-// pixel so the floor does not look flat. It is opaque and has
-// no pure-black pixel, since the image loader turns opaque black transparent.
+// The picture is 512 × 512: four by four square tiles, light turquoise with
+// thin light grout at their top and left, so the picture repeats without a
+// seam; each tile is glazed slightly differently and the glaze darkens a
+// little toward its edges, with a fine deterministic grain, so the floor
+// does not look flat. Walls, depth and light are the renderer's. It is
+// opaque and has no pure-black pixel, since the image loader turns opaque
+// black transparent.
 //
 // The icon is 128 × 128 (or SIZE × SIZE, the same drawing scaled): a part of
 // the floor seen through water with rings spreading from the middle (the
@@ -28,17 +30,16 @@
 namespace {
 
 constexpr int imageSize = 512;
-constexpr int tileSize = 32;    // 16 × 16 tiles
-constexpr int groutWidth = 2;   // pixels of grout at the top and left of each tile
-constexpr int borderTiles = 1;  // tiles of the darker band on each side
+constexpr int tilesPerSide = 4;
+constexpr double groutShare = 0.035;  // of a tile, at its top and at its left
 
 struct Colour {
     double r, g, b;
 };
 
-constexpr Colour floorTile = {128, 206, 222};
-constexpr Colour borderTile = {36, 98, 150};
-constexpr Colour grout = {196, 214, 212};
+constexpr Colour floorTile = {150, 208, 224};
+constexpr Colour borderTile = {36, 98, 150};  // the icon's rim
+constexpr Colour grout = {224, 232, 230};
 
 // A repeatable pseudo-random value in [-1, 1] for integer coordinates.
 double hashNoise(uint32_t x, uint32_t y, uint32_t seed) {
@@ -51,52 +52,36 @@ double hashNoise(uint32_t x, uint32_t y, uint32_t seed) {
 
 uint8_t channel(double value) { return (uint8_t)std::clamp(std::lround(value), 8L, 255L); }
 
-// Depth cues from the pool's shape, with the sun high at the top-left: the
-// band along the edges is the walls, seen from above, darker towards the
-// floor and lit on the right and bottom walls (which face the sun); the
-// floor is shadowed along the top and left walls and a little darker near
-// every wall, where less of the sky reaches it.
-double depthShade(int x, int y) {
-    const double wall = borderTiles * tileSize;
-    const double fromLeft = x + 0.5 - wall, fromTop = y + 0.5 - wall;
-    const double fromRight = imageSize - wall - (x + 0.5), fromBottom = imageSize - wall - (y + 0.5);
-    const double nearest = std::min({fromLeft, fromTop, fromRight, fromBottom});
-    if (nearest < 0) {
-        const bool facesSun = nearest == fromRight || nearest == fromBottom;
-        const double towardsFloor = 1.0 + nearest / wall;  // 0 at the top of the wall, 1 at its foot
-        return (facesSun ? 1.1 : 0.88) * (1.0 - 0.22 * towardsFloor);
+// The floor at a point given in tiles from the picture's top-left corner;
+// `grainAt` is the pixel whose grain it takes.
+Colour floorAt(double tx, double ty, uint32_t grainX, uint32_t grainY) {
+    const int tileX = (int)std::floor(tx), tileY = (int)std::floor(ty);
+    const double fx = tx - tileX, fy = ty - tileY;
+    const bool inGrout = fx < groutShare || fy < groutShare;
+    const uint32_t wx = (uint32_t)(tileX % tilesPerSide + tilesPerSide) % tilesPerSide;
+    const uint32_t wy = (uint32_t)(tileY % tilesPerSide + tilesPerSide) % tilesPerSide;
+    Colour c = grout;
+    if (!inGrout) {
+        // Each tile is glazed slightly differently, darker toward its edges.
+        const double tileShade = 6.0 * hashNoise(wx, wy, 1);
+        const double toEdge = std::min({fx - groutShare, fy - groutShare, 1.0 - fx, 1.0 - fy});
+        const double edge = 1.0 - 0.06 * std::exp(-toEdge / 0.04);
+        c = {(floorTile.r + tileShade) * edge, (floorTile.g + tileShade) * edge,
+             (floorTile.b + 0.6 * tileShade) * edge};
     }
-    const double shadow = 1.0 - 0.22 * std::exp(-fromLeft / 9.0) - 0.22 * std::exp(-fromTop / 9.0);
-    const double skyHidden = 1.0 - 0.12 * std::exp(-nearest / 16.0);
-    return shadow * skyHidden;
+    const double grain = 3.0 * hashNoise(grainX, grainY, 2);
+    return {c.r + grain, c.g + grain, c.b + grain};
 }
 
 Colour pixelColour(int x, int y) {
-    const int tileX = x / tileSize, tileY = y / tileSize;
-    const int tilesPerSide = imageSize / tileSize;
-    const bool inGrout = x % tileSize < groutWidth || y % tileSize < groutWidth ||
-                         x == imageSize - 1 || y == imageSize - 1;
-    const bool inBorder = tileX < borderTiles || tileY < borderTiles ||
-                          tileX >= tilesPerSide - borderTiles ||
-                          tileY >= tilesPerSide - borderTiles;
-
-    Colour c = inGrout ? grout : (inBorder ? borderTile : floorTile);
-    if (!inGrout) {
-        // Each tile is glazed slightly differently.
-        const double tileShade = 7.0 * hashNoise(tileX, tileY, 1);
-        c = {c.r + tileShade, c.g + tileShade, c.b + 0.6 * tileShade};
-    }
-    // Fine grain of the surface.
-    const double grain = 3.0 * hashNoise(x, y, 2);
-    // Light falls off a little towards the walls.
-    const double dx = (x + 0.5) / imageSize - 0.5, dy = (y + 0.5) / imageSize - 0.5;
-    const double light = (1.0 - 0.18 * (dx * dx + dy * dy)) * depthShade(x, y);
-    return {c.r * light + grain, c.g * light + grain, c.b * light + grain};
+    const double tile = (double)imageSize / tilesPerSide;
+    return floorAt((x + 0.5) / tile, (y + 0.5) / tile, (uint32_t)x, (uint32_t)y);
 }
 
 constexpr int iconSize = 128;
 constexpr double iconCorner = 24;  // radius of the rounded corners, pixels
-constexpr int iconFloorOffset = 96;  // floor pixel at the icon's top-left: grout crosses the middle
+constexpr double iconTile = 32;        // pixels of a tile in the icon
+constexpr double iconFloorOffset = 0;  // floor pixels before the icon's top-left: grout crosses the middle
 constexpr double iconRim = 5;        // width of the darker rim, pixels
 
 // The pixel (x, y) of an icon of `size` pixels, drawn in the coordinates of
@@ -112,10 +97,11 @@ Colour iconColour(int x, int y, int size, double* alpha) {
     const double slope = -k * std::sin(k * r) * envelope;
     const double crest = std::max(0.0, std::cos(k * r)) * envelope;
     const double along = r > 0 ? shift * slope / k / r : 0.0;
-    const auto floorAt = [](double v) {
-        return std::clamp((int)std::lround(v) + iconFloorOffset, 0, imageSize - 1);
-    };
-    const Colour floor = pixelColour(floorAt(dx + half - 0.5 + dx * along), floorAt(dy + half - 0.5 + dy * along));
+    // Four tiles across the icon, grout crossing its middle.
+    const auto inTiles = [](double v) { return (v + iconFloorOffset) / iconTile; };
+    const double px = dx + half + dx * along, py = dy + half + dy * along;
+    const Colour floor = floorAt(inTiles(px), inTiles(py), (uint32_t)std::lround(px),
+                                 (uint32_t)std::lround(py));
     const double light = 70.0 * crest * crest;
     // Distance outside the rounded square, for a one-pixel soft edge.
     const double qx = std::max(std::abs(dx) - (half - iconCorner), 0.0);

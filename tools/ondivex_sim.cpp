@@ -44,11 +44,12 @@ const char kUsage[] =
     "  --previous FILE    heights of the previous level (default: the current ones)\n"
     "  --output FILE      write the current heights after the last step (.npy)\n"
     "  --drop X,Y         add a drop before the first step at X, Y: fractions of the\n"
-    "                     picture from its top-left corner, 0 to 1 (repeatable)\n"
+    "                     water from its top-left corner, 0 to 1 (repeatable)\n"
     "  --rain INTERVAL    rain from the first step: a drop every INTERVAL + 1 steps (1-100)\n"
     "  --seed N           the rain's first state, 0 to 4294967295 (default 1, as the\n"
     "                     program's demo)\n"
-    "  --render FILE      after the last step, shade the surface into FILE (.png, W x H)\n"
+    "  --render FILE      after the last step, draw the pool into FILE (.png)\n"
+    "  --picture WxH      the picture's size in pixels (default: the grid's)\n"
     "  --stats            print the renderer, the start-up's time (with the first two\n"
     "                     steps, which compile the driver's shaders), the steps per\n"
     "                     second of the steps after them and the device's work per step\n"
@@ -68,6 +69,7 @@ const char kUsage[] =
 // Beyond it W·H no longer fits the library's indices; the device's own,
 // lower limit is reported by the device.
 constexpr int kMaxSide = 1 << 15;
+constexpr int kMaxPictureSide = 8192;
 
 // The steps that count to the start-up in --stats (see the run's loop).
 constexpr int kStartUpSteps = 2;
@@ -84,6 +86,7 @@ struct Options {
     int steps = 100, iterations = 2;
     int layout = kDefaultLayout;
     std::string current, previous, output, render;
+    int pictureWidth = 0, pictureHeight = 0;  // 0: the grid's size
     std::vector<Drop> drops;
     int rainInterval = 0;  // 0: no rain
     std::uint32_t rainSeed = RainPositions::kFirstState;
@@ -109,6 +112,15 @@ long parseInteger(const std::string& option, const std::string& text, long low, 
     return value;
 }
 
+// "WxH" with two sides from 1 to `most`.
+void parseSize(const std::string& option, const std::string& text, int most, int* width,
+               int* height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) usageError(option + " expects WxH, such as 512x512, not '" + text + "'");
+    *width = (int)parseInteger(option + " width", text.substr(0, x), 1, most);
+    *height = (int)parseInteger(option + " height", text.substr(x + 1), 1, most);
+}
+
 // "X,Y" with two numbers from 0 to 1.
 Drop parseDrop(const std::string& text) {
     const size_t comma = text.find(',');
@@ -123,7 +135,7 @@ Drop parseDrop(const std::string& text) {
     }
     if (!valid) usageError("--drop expects X,Y with two numbers, such as 0.25,0.5, not '" + text + "'");
     if (!(d.x >= 0 && d.x <= 1 && d.y >= 0 && d.y <= 1))
-        usageError("--drop expects X and Y from 0 to 1 (fractions of the picture), not '" + text + "'");
+        usageError("--drop expects X and Y from 0 to 1 (fractions of the water), not '" + text + "'");
     return d;
 }
 
@@ -161,12 +173,10 @@ Options parseOptions(int argc, char** argv) {
             std::printf("ondivex-sim %s\n", ONDIVEX_VERSION);
             std::exit(0);
         } else if (arg == "--grid") {
-            std::string text = value();
-            size_t x = text.find('x');
-            if (x == std::string::npos) usageError("--grid expects WxH, such as 512x512, not '" + text + "'");
-            o.width = (int)parseInteger("--grid width", text.substr(0, x), 1, kMaxSide);
-            o.height = (int)parseInteger("--grid height", text.substr(x + 1), 1, kMaxSide);
+            parseSize(arg, value(), kMaxSide, &o.width, &o.height);
             o.gridGiven = true;
+        } else if (arg == "--picture") {
+            parseSize(arg, value(), kMaxPictureSide, &o.pictureWidth, &o.pictureHeight);
         } else if (arg == "--velocity") {
             std::string text = value();
             char* end = nullptr;
@@ -262,23 +272,35 @@ long firstNotFinite(const std::vector<float>& heights) {
     return -1;
 }
 
-// The surface shaded into the off-screen image, read back as rows of RGB.
+// The pool drawn over the back buffer, read back as rows of RGB.
 HRESULT renderPicture(IDirect3DDevice9* device, WaterScene& scene, std::vector<uint8_t>* rgb) {
-    scene.renderSurface(device);
+    IDirect3DSurface9* backBuffer = nullptr;
+    HRESULT hr = device->GetBackBuffer(0, 0, 0, &backBuffer);
+    if (FAILED(hr)) return hr;
+    D3DSURFACE_DESC desc;
+    backBuffer->GetDesc(&desc);
+    const int width = (int)desc.Width, height = (int)desc.Height;
+    hr = scene.renderSurface(device);
+    if (SUCCEEDED(hr)) hr = device->BeginScene();
+    if (SUCCEEDED(hr)) {
+        hr = scene.drawPool(device, false);
+        device->EndScene();
+    }
     IDirect3DTexture9* staging = nullptr;
     IDirect3DSurface9* surface = nullptr;
-    HRESULT hr = device->CreateTexture(scene.width(), scene.height(), 1, 0, D3DFMT_A8R8G8B8,
-                                       D3DPOOL_SYSTEMMEM, &staging, nullptr);
+    if (SUCCEEDED(hr))
+        hr = device->CreateTexture(width, height, 1, 0, desc.Format, D3DPOOL_SYSTEMMEM,
+                                   &staging, nullptr);
     if (SUCCEEDED(hr)) hr = staging->GetSurfaceLevel(0, &surface);
-    if (SUCCEEDED(hr)) hr = device->GetRenderTargetData(scene.surfaceTarget, surface);
+    if (SUCCEEDED(hr)) hr = device->GetRenderTargetData(backBuffer, surface);
     D3DLOCKED_RECT locked{};
     if (SUCCEEDED(hr)) hr = staging->LockRect(0, &locked, nullptr, D3DLOCK_READONLY);
     if (SUCCEEDED(hr)) {
-        rgb->resize((size_t)scene.width() * scene.height() * 3);
-        for (int y = 0; y < scene.height(); ++y) {
+        rgb->resize((size_t)width * height * 3);
+        for (int y = 0; y < height; ++y) {
             const auto* row = (const uint8_t*)locked.pBits + (size_t)y * locked.Pitch;
-            for (int x = 0; x < scene.width(); ++x) {
-                uint8_t* out = &(*rgb)[((size_t)y * scene.width() + x) * 3];
+            for (int x = 0; x < width; ++x) {
+                uint8_t* out = &(*rgb)[((size_t)y * width + x) * 3];
                 out[0] = row[4 * x + 2], out[1] = row[4 * x + 1], out[2] = row[4 * x];  // from B, G, R, A
             }
         }
@@ -286,10 +308,11 @@ HRESULT renderPicture(IDirect3DDevice9* device, WaterScene& scene, std::vector<u
     }
     if (surface) surface->Release();
     if (staging) staging->Release();
+    backBuffer->Release();
     return hr;
 }
 
-// The cube map, the effect and the off-screen target, as a device reset makes
+// The floor, the effect and the off-screen target, as a device reset makes
 // them (the media's own messages have been shown when one is missing).
 HRESULT buildRendering(IDirect3DDevice9* device, WaterScene& scene) {
     IDirect3DSurface9* backBuffer = nullptr;
@@ -298,7 +321,7 @@ HRESULT buildRendering(IDirect3DDevice9* device, WaterScene& scene) {
     D3DSURFACE_DESC desc;
     backBuffer->GetDesc(&desc);
     backBuffer->Release();
-    hr = scene.loadPoolCubeMap(device, &desc);
+    hr = scene.loadPoolFloor(device, &desc);
     if (FAILED(hr)) return hr;
     return scene.buildRendering(device);
 }
@@ -329,7 +352,12 @@ int main(int argc, char** argv) {
     chooseRasterizerThreads(work);
     IDirect3DDevice9* device = nullptr;
     std::string reason;
-    if (FAILED(createHeadlessDevice(64, 64, &device, &reason))) {
+    // A picture is drawn over the back buffer, at one pixel a cell unless
+    // --picture gives its size.
+    if (!o.pictureWidth) o.pictureWidth = o.width, o.pictureHeight = o.height;
+    const bool picture = !o.render.empty();
+    if (FAILED(createHeadlessDevice(picture ? o.pictureWidth : 64, picture ? o.pictureHeight : 64,
+                                    &device, &reason))) {
         std::fprintf(stderr, "ondivex-sim: no graphics device: %s\n", reason.c_str());
         return 1;
     }
@@ -459,7 +487,7 @@ int main(int argc, char** argv) {
             if (FAILED(renderPicture(device, scene, &rgb))) {
                 std::fprintf(stderr, "ondivex-sim: the picture cannot be read back\n");
                 status = 1;
-            } else if (!writePng(o.render, o.width, o.height, 3, rgb, &error)) {
+            } else if (!writePng(o.render, o.pictureWidth, o.pictureHeight, 3, rgb, &error)) {
                 std::fprintf(stderr, "ondivex-sim: %s\n", error.c_str());
                 status = 1;
             }

@@ -25,7 +25,7 @@ int rasterizerThreadsFor(const RasterizerWork& work, int processors) {
     const double cells = (double)std::max(work.gridWidth, 1) * std::max(work.gridHeight, 1);
     const double pixels = (double)std::max(work.windowWidth, 0) * std::max(work.windowHeight, 0);
     const double microsecondsPerCell = work.packedGrid ? 0.107 : 0.167;
-    const double windowMs = pixels * 9.2e-6;
+    const double windowMs = pixels * 20e-6;
     const double frameMs = cells * microsecondsPerCell / 1000.0 + windowMs + 1.0;
     const double refreshMs = 1000.0 / 60.0;
     // The window's passes are large and share well among threads; the step's

@@ -59,11 +59,12 @@ RasterizerThreadChoice chooseRasterizerThreads(const RasterizerWork& work);
 // passes share badly among threads, at most four or what the window's
 // pixels alone take. A frame's work is estimated on one thread from the
 // bench (README): 0.107 µs a cell four to a texel and 0.167 µs one to a texel
-// (the step and the shading), 9.2 ns a pixel of the window (the stretch and
-// the hand-over to the screen) and 1 ms besides. So a 1280 x 1024 window
-// takes one thread up to a grid of about 184 x 184 cells, two up to about
-// 435 x 435, three at 512 and four at 1024; a 3840 x 2160 screen five for
-// its pixels; the simulator one up to about 380 x 380 and two at 512.
+// (the step and the shading), 20 ns a pixel of the window (the pool drawn
+// per pixel and the hand-over to the screen) and 1 ms besides. So a
+// 1280 x 1024 window takes two threads up to a grid of about 240 x 240 cells
+// (its pixels alone take more than one), three up to about 460 x 460 and
+// four at 1024; a 3840 x 2160 screen ten for its pixels; the simulator one up
+// to about 380 x 380 and two at 512.
 int rasterizerThreadsFor(const RasterizerWork& work, int processors);
 
 // The last choice (Source::None before any).
