@@ -59,8 +59,11 @@ start_display() {
     for tool in xdotool import; do
         command -v "$tool" >/dev/null || fail "$tool is not installed (packages xdotool, imagemagick)"
     done
-    # Xvfb picks a free display number itself and writes it to fd 3.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    # Xvfb picks a free display number itself and writes it to fd 3. It
+    # never resets: an X server resets when its last client leaves and
+    # refuses connections meanwhile, which a program that opens the display
+    # twice in a row (to find its window, then for its video) would meet.
+    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break

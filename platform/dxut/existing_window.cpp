@@ -98,3 +98,13 @@ SDL_Window* openExistingWindow(unsigned long windowId, std::string* reason) {
     }
     return wrapped;
 }
+
+void releaseExistingWindow(SDL_Window* window, unsigned long windowId) {
+    if (!window || windowId != DXUT_ROOT_WINDOW) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    // The cursor outlives this connection while the root window refers to it.
+    XUndefineCursor(info.info.x11.display, info.info.x11.window);
+    XFlush(info.info.x11.display);
+}

@@ -20,6 +20,12 @@ struct SDL_Window;
 // with a sentence in *reason, when there is no X display or no such window.
 SDL_Window* openExistingWindow(unsigned long windowId, std::string* reason);
 
+// Gives back what drawing changed of the window, before SDL lets it go: the
+// root window's cursor, which the hidden cursor replaced, is the server's
+// default again (other windows' cursors are their owners', and the owners
+// end them).
+void releaseExistingWindow(SDL_Window* window, unsigned long windowId);
+
 // The window's size (the screen's for DXUT_ROOT_WINDOW), asked on a
 // connection of its own; false when there is no X display or no such window.
 bool measureExistingWindow(unsigned long windowId, int* width, int* height);

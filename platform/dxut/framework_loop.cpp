@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/dxut/existing_window.h"
 #include "platform/dxut/framework_state.h"
 #include "platform/dxut/sdl_window_context.h"
 #include "platform/dxut/window_messages.h"
@@ -128,6 +129,7 @@ void renderFrame() {
 void closeWindow() {
     FrameworkState& f = framework();
     stopWindowWatch();
+    if (f.existingWindow) releaseExistingWindow(f.window, f.existingWindowId);
     if (f.window) SDL_DestroyWindow(f.window), f.window = nullptr;
     if (f.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO), f.videoStarted = false;
 }
