@@ -273,7 +273,9 @@ vec3 copingAt(vec2 p, float toWater) {
 }
 
 // A point of the screen, in pixels from its top-left, as a vertex position.
-vec4 screenVertex(vec2 pixel) { return vec4(2.0 * pixel.x / f4Screen.x - 1.0, 1.0 - 2.0 * pixel.y / f4Screen.y, 1.0, 1.0); }
+vec4 screenVertex(vec2 pixel) {
+    return vec4(2.0 * pixel.x / f4Screen.x - 1.0, 1.0 - 2.0 * pixel.y / f4Screen.y, 1.0, 1.0);
+}
 
 // The quad laid over the water's rectangle (texCoord its corner, from the
 // top-left), with what is linear on it interpolated per pixel: the pixel's
