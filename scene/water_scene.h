@@ -45,8 +45,8 @@ public:
     // it has shown "Unable to load pool cubemap" (after the file's own
     // message when it is missing) and returns E_FAIL; the program then ends.
     HRESULT loadPoolFloor(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffer);
-    // The scene quad, "main.fx" (with "tDisplacePass" validated) and the
-    // off-screen target of the grid's size.
+    // The scene quad and the coping's frame, "main.fx" (with "tDisplacePass"
+    // validated) and the off-screen target of the grid's size.
     HRESULT buildRendering(IDirect3DDevice9* device);
     // Releases everything in a fixed order, ending with the library's
     // shutdown; each step skips what does not exist.
