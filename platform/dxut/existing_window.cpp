@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/dxut/dxut.h"
+#include "platform/dxut/window_watch.h"
 #include "platform/dxut/x11_requests.h"
 
 namespace {
@@ -22,6 +23,7 @@ std::string displayName() {
 // 0 with the reason otherwise; its size in *width x *height when given.
 Window existingWindow(unsigned long windowId, std::string* reason, int* width = nullptr,
                       int* height = nullptr) {
+    catchLostDisplay();  // a server that ends during the check ends the program as later
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         *reason = "Cannot draw into " + existingWindowName(windowId) + ": no X server answers on " +

@@ -1,6 +1,7 @@
 #include "platform/dxut/window_watch.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
@@ -65,7 +66,13 @@ void run(xcb_connection_t* connection, xcb_window_t window) {
 
 }  // namespace
 
-void catchLostDisplay() { XSetIOErrorHandler(xlibLostDisplay); }
+void catchLostDisplay() {
+    // A write to a display that is gone would otherwise end the process by
+    // SIGPIPE, from whichever thread writes first, before either handler can
+    // give the message; ignored, the write fails and the handler runs.
+    signal(SIGPIPE, SIG_IGN);
+    XSetIOErrorHandler(xlibLostDisplay);
+}
 
 void startWindowWatch(unsigned long windowId) {
     if (watch.thread.joinable()) return;

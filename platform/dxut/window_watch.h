@@ -15,7 +15,8 @@
 //   instead of Xlib's own message and exit code 1.
 #pragma once
 
-// Makes a lost connection of any Xlib display end the process as above.
+// Makes a lost connection of any Xlib display end the process as above, and
+// ignores SIGPIPE so that a write to it does not end the process first.
 // Process-wide; called before the first display is opened and again after
 // SDL's video has started, whose start may set a handler of its own.
 void catchLostDisplay();
