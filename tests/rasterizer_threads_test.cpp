@@ -2,7 +2,9 @@
 // LP_NUM_THREADS before and after the driver starts, and what the statistics
 // lines say about it.
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -16,6 +18,12 @@ const char kLlvmpipe[] = "llvmpipe (LLVM 15.0.6, 256 bits)";
 std::string environmentThreads() {
     const char* value = std::getenv("LP_NUM_THREADS");
     return value ? value : "(unset)";
+}
+
+// The processors this test may run on: the rule's limit on a small machine.
+int processorsHere() {
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
 }
 
 }  // namespace
@@ -88,9 +96,14 @@ TEST(RasterizerThreads, TheUsersCountStandsAndAChoiceAfterTheDriverStartsSetsNot
     EXPECT_EQ(rasterizerThreadChoice().work.gridWidth, 128);
     EXPECT_EQ(rasterizerThreadsNote(kLlvmpipe), "1 thread (chosen for 128x96)");
     unsetenv("LP_NUM_THREADS");
+    // Three threads, or all there are on a smaller machine.
+    const int expected = std::min(3, processorsHere());
+    ASSERT_EQ(rasterizerThreadsFor(work(512, 410, true, 1280, 1024), processorsHere()), expected);
     chooseRasterizerThreads(work(512, 410, true, 1280, 1024));
-    EXPECT_EQ(environmentThreads(), "3");
-    EXPECT_EQ(rasterizerThreadsNote(kLlvmpipe), "3 threads (chosen for 512x410 in 1280x1024)");
+    EXPECT_EQ(environmentThreads(), expected == 1 ? "0" : std::to_string(expected));
+    EXPECT_EQ(rasterizerThreadsNote(kLlvmpipe),
+              std::to_string(expected) + (expected == 1 ? " thread" : " threads") +
+                  " (chosen for 512x410 in 1280x1024)");
     EXPECT_EQ(rasterizerThreadsNote("Some GPU"), "") << "only llvmpipe reads the count";
 
     // Once a device exists the driver has read the variable: too late.
