@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -64,13 +65,34 @@ void run(xcb_connection_t* connection, xcb_window_t window) {
     xcb_disconnect(connection);
 }
 
+// SIGPIPE: a write to a pipe or socket whose reader is gone. A write to the
+// display's socket must fail instead, so that the lost display's handler
+// ends the program with its message; the default action would end it first,
+// from whichever thread wrote. Standard output or error closed by its reader
+// (`ondivex -trace | head`) still ends the program by SIGPIPE, as it would
+// any program.
+void brokenPipe(int) {
+    const int savedErrno = errno;
+    pollfd outputs[] = {{STDOUT_FILENO, POLLOUT, 0}, {STDERR_FILENO, POLLOUT, 0}};
+    poll(outputs, 2, 0);
+    for (const pollfd& output : outputs) {
+        if (output.revents & POLLERR) {
+            // Delivered with the default action once this handler returns.
+            signal(SIGPIPE, SIG_DFL);
+            raise(SIGPIPE);
+        }
+    }
+    errno = savedErrno;
+}
+
 }  // namespace
 
 void catchLostDisplay() {
-    // A write to a display that is gone would otherwise end the process by
-    // SIGPIPE, from whichever thread writes first, before either handler can
-    // give the message; ignored, the write fails and the handler runs.
-    signal(SIGPIPE, SIG_IGN);
+    struct sigaction action = {};
+    action.sa_handler = brokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &action, nullptr);
     XSetIOErrorHandler(xlibLostDisplay);
 }
 

@@ -15,8 +15,9 @@
 //   instead of Xlib's own message and exit code 1.
 #pragma once
 
-// Makes a lost connection of any Xlib display end the process as above, and
-// ignores SIGPIPE so that a write to it does not end the process first.
+// Makes a lost connection of any Xlib display end the process as above; a
+// write to it that raises SIGPIPE then fails instead of ending the process
+// first (a closed standard output or error still ends it by SIGPIPE).
 // Process-wide; called before the first display is opened and again after
 // SDL's video has started, whose start may set a handler of its own.
 void catchLostDisplay();
