@@ -12,9 +12,10 @@
 //
 // The screen: the water fills a rectangle (tScreenPass) framed by the pool's
 // coping (tCopingPass). Through the water the floor's square tiles are seen,
-// refracted by the surface, per pixel; beyond the floor's edges, the walls. The floor is
-// lit by the sky and by the sun, whose rays the surface focuses into a net of
-// light beside the waves; the water takes a little of each colour on the way.
+// refracted by the surface, per pixel; beyond the floor's edges, the walls.
+// The floor is lit by the sky and by the sun, whose rays the surface focuses
+// into a net of light beside the waves; the water takes a little of each
+// colour on the way.
 
 uniform vec4 f4Position;   // drop centre in the water's unit square, (0, 0) at its bottom-left
 uniform vec4 f4DropShape;  // drop: its width in cells, its strength
@@ -171,6 +172,11 @@ vec2 sunRayShift() {
     return ray.xy / -ray.z * depthInCells();
 }
 
+// a - 2b + c: the second difference of three cells in a row.
+float secondDifference(float a, float b, float c) { return a - 2.0 * b + c; }
+// (a + 2b + c) / 4: three rows' values weighted 1 2 1.
+float smoothedAcross(float a, float b, float c) { return 0.25 * (a + 2.0 * b + c); }
+
 // The sunlight on the floor relative to still water, from the surface cells
 // around the point where the rays that reach it entered (h): a ray there
 // bends by (1 - 1/n) times the slope and lands depth cells below, so
@@ -178,17 +184,20 @@ vec2 sunRayShift() {
 // light of a cell's area lands on det(I + k·Hessian) times that area.
 float sunlightFrom(Neighbourhood h) {
     float k = (1.0 - kRefractionRatio) * depthInCells();
-    // Second differences smoothed across (1 2 1 / 4), so that ripples of a
-    // cell, which the sun cannot focus on a floor this deep, do not speckle it.
-    float hxx = 0.25 * ((h.ne - 2.0 * h.n + h.nw) + 2.0 * (h.e - 2.0 * h.c + h.w) + (h.se - 2.0 * h.s + h.sw));
-    float hyy = 0.25 * ((h.sw - 2.0 * h.w + h.nw) + 2.0 * (h.s - 2.0 * h.c + h.n) + (h.se - 2.0 * h.e + h.ne));
+    // Second differences smoothed across, so that ripples of a cell, which
+    // the sun cannot focus on a floor this deep, do not speckle it.
+    float hxx = smoothedAcross(secondDifference(h.nw, h.n, h.ne), secondDifference(h.w, h.c, h.e),
+                               secondDifference(h.sw, h.s, h.se));
+    float hyy = smoothedAcross(secondDifference(h.nw, h.w, h.sw), secondDifference(h.n, h.c, h.s),
+                               secondDifference(h.ne, h.e, h.se));
     float hxy = 0.25 * ((h.se - h.ne) - (h.sw - h.nw));
     float spread = (1.0 + k * hxx) * (1.0 + k * hyy) - k * k * hxy * hxy;
     float focused = inversesqrt(spread * spread + kCausticMinSpread * kCausticMinSpread);
     // Behind a small steep lens, such as a fresh drop, the rays spread far
     // past their crossing; the sun's disc and the light scattered in the
     // water fill that shadow in, so it never turns into a dark hole.
-    return sqrt(focused * focused + kShadowFill * kShadowFill) * inversesqrt(1.0 + kShadowFill * kShadowFill);
+    float fill = kShadowFill * kShadowFill;
+    return sqrt((focused * focused + fill) / (1.0 + fill));
 }
 
 // The per-cell image holds bytes, which the screen filters several times

@@ -75,12 +75,10 @@ void brokenPipe(int) {
     const int savedErrno = errno;
     pollfd outputs[] = {{STDOUT_FILENO, POLLOUT, 0}, {STDERR_FILENO, POLLOUT, 0}};
     poll(outputs, 2, 0);
-    for (const pollfd& output : outputs) {
-        if (output.revents & POLLERR) {
-            // Delivered with the default action once this handler returns.
-            signal(SIGPIPE, SIG_DFL);
-            raise(SIGPIPE);
-        }
+    if ((outputs[0].revents | outputs[1].revents) & POLLERR) {
+        // Delivered with the default action once this handler returns.
+        signal(SIGPIPE, SIG_DFL);
+        raise(SIGPIPE);
     }
     errno = savedErrno;
 }
