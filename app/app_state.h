@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "platform/d3dx9/d3dx9font.h"
-#include "platform/d3dx9/d3dx9sprite.h"
-#include "platform/dxut/dialog.h"
-#include "platform/dxut/model_viewer_camera.h"
-#include "platform/dxut/settings_dialog.h"
+#include "framework/d3dx9/d3dx9font.h"
+#include "framework/d3dx9/d3dx9sprite.h"
+#include "framework/dxut/dialog.h"
+#include "framework/dxut/model_viewer_camera.h"
+#include "framework/dxut/settings_dialog.h"
 #include "scene/water_scene.h"
 
 struct AppState {

@@ -4,7 +4,7 @@
 #include "app/device_callbacks.h"
 #include "app/run_modes.h"
 #include "app/trace.h"
-#include "platform/dxut/dxut.h"
+#include "framework/dxut/dxut.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/program_options.h"
-#include "platform/dxut/dialog.h"
+#include "framework/dxut/dialog.h"
 
 // Control IDs of the two panels.
 enum ControlId {

@@ -5,9 +5,9 @@
 #include "app/scene_callbacks.h"
 #include "app/text_overlay.h"
 #include "app/trace.h"
-#include "platform/dxut/window_messages.h"
-#include "platform/win32/messagebox.h"
-#include "platform/win32/termination_signals.h"
+#include "framework/dxut/window_messages.h"
+#include "framework/win32/messagebox.h"
+#include "framework/win32/termination_signals.h"
 #include "platform/win32/text_encoding.h"
 
 namespace {

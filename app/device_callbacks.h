@@ -4,7 +4,7 @@
 // after a grid-size change, and the routing of window messages.
 #pragma once
 
-#include "platform/dxut/dxut.h"
+#include "framework/dxut/dxut.h"
 
 bool isTextureFormatUsable(D3DFORMAT format, D3DFORMAT adapterFormat, IDirect3D9* d3d);
 bool isDeviceAcceptable(D3DCAPS9* caps, D3DFORMAT adapterFormat, D3DFORMAT backBufferFormat,

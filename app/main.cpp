@@ -26,9 +26,9 @@
 #include "app/scene_callbacks.h"
 #include "app/trace.h"
 #include "platform/d3d9/rasterizer_threads.h"
-#include "platform/win32/command_line.h"
-#include "platform/win32/messagebox.h"
-#include "platform/win32/termination_signals.h"
+#include "framework/win32/command_line.h"
+#include "framework/win32/messagebox.h"
+#include "framework/win32/termination_signals.h"
 #include "scene/library_messages.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/dxut/framework_switches.h"
+#include "framework/dxut/framework_switches.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/win32codes.h"
+#include "framework/win32/win32codes.h"
 
 // The about box of "/c": "Implict Ondivex", and waits until it is closed.
 void showAboutBox();

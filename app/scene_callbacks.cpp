@@ -10,9 +10,9 @@
 #include "app/run_modes.h"
 #include "app/text_overlay.h"
 #include "app/trace.h"
-#include "platform/dxut/dxut.h"
-#include "platform/win32/messagebox.h"
-#include "platform/win32/termination_signals.h"
+#include "framework/dxut/dxut.h"
+#include "framework/win32/messagebox.h"
+#include "framework/win32/termination_signals.h"
 #include "scene/library_messages.h"
 #include "scene/timing_benchmark.h"
 

@@ -3,7 +3,7 @@
 // its place).
 #pragma once
 
-#include "platform/dxut/dxut.h"
+#include "framework/dxut/dxut.h"
 
 HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffer,
                       void* userContext);

@@ -3,8 +3,8 @@
 #include "app/app_state.h"
 #include "app/trace.h"
 #include "platform/d3d9/rasterizer_threads.h"
-#include "platform/dxut/dxut.h"
-#include "platform/dxut/text_helper.h"
+#include "framework/dxut/dxut.h"
+#include "framework/dxut/text_helper.h"
 #include "platform/win32/text_encoding.h"
 
 namespace {

@@ -37,7 +37,7 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # The programs and the headers use the library of their own version: its
-# private interface (cmake/ondivex.map) may change with any release.
+# private interface (library/cmake/ondivex.map) may change with any release.
 set(ondivex_library_of_this_version "libondivex1 (= ${PROJECT_VERSION})")
 
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libondivex${PROJECT_VERSION_MAJOR})
@@ -64,7 +64,7 @@ interactive demo or as a screensaver in the daemon's window; ondivex-sim runs
 the same water without a window.")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "${ondivex_library_of_this_version}")
 # dpkg-shlibdeps finds the library in the package being made, not installed.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/library)
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ondivex-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)

@@ -1,7 +1,7 @@
 #include "scene/library_messages.h"
 
 #include "gpu_core/cl_shared_effect.h"
-#include "platform/win32/messagebox.h"
+#include "framework/win32/messagebox.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "gpu_core/cl_library.h"
-#include "media/image_texture.h"
-#include "media/media_messages.h"
+#include "framework/media/image_texture.h"
+#include "framework/media/media_messages.h"
 #include "media/vertex_buffers.h"
-#include "platform/win32/messagebox.h"
+#include "framework/win32/messagebox.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 // nothing exists. The program and the headless simulator share all of it.
 #pragma once
 
-#include "platform/d3dx9/d3dx9rendertosurface.h"
+#include "framework/d3dx9/d3dx9rendertosurface.h"
 #include "gpu_core/cl_pass.h"
 #include "platform/d3dx9/effect.h"
 #include "scene/pool_layout.h"

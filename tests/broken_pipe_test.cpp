@@ -12,7 +12,7 @@
 #include <csignal>
 #include <utility>
 
-#include "platform/dxut/window_watch.h"
+#include "framework/dxut/window_watch.h"
 
 namespace {
 

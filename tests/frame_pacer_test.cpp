@@ -3,7 +3,7 @@
 // time too.
 #include <gtest/gtest.h>
 
-#include "platform/dxut/frame_pacer.h"
+#include "framework/dxut/frame_pacer.h"
 
 namespace {
 

@@ -27,14 +27,14 @@
 #include <cstring>
 
 #include "platform/d3d9/rasterizer_threads.h"
-#include "platform/d3dx9/d3dx9font.h"
-#include "platform/d3dx9/d3dx9sprite.h"
-#include "platform/dxut/dialog.h"
-#include "platform/dxut/dxut.h"
-#include "platform/dxut/model_viewer_camera.h"
-#include "platform/dxut/settings_dialog.h"
-#include "platform/dxut/text_helper.h"
-#include "platform/win32/command_line.h"
+#include "framework/d3dx9/d3dx9font.h"
+#include "framework/d3dx9/d3dx9sprite.h"
+#include "framework/dxut/dialog.h"
+#include "framework/dxut/dxut.h"
+#include "framework/dxut/model_viewer_camera.h"
+#include "framework/dxut/settings_dialog.h"
+#include "framework/dxut/text_helper.h"
+#include "framework/win32/command_line.h"
 
 namespace {
 

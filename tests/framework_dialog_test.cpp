@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "headless_fixture.h"
-#include "platform/dxut/dialog.h"
+#include "framework/dxut/dialog.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "device_textures.h"
 #include "headless_fixture.h"
-#include "platform/d3dx9/d3dx9rendertosurface.h"
+#include "framework/d3dx9/d3dx9rendertosurface.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/dxut/direct3d9.h"
-#include "platform/dxut/dxut_timer.h"
-#include "platform/dxut/framework_switches.h"
-#include "platform/dxut/window_messages.h"
+#include "framework/dxut/direct3d9.h"
+#include "framework/dxut/dxut_timer.h"
+#include "framework/dxut/framework_switches.h"
+#include "framework/dxut/window_messages.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "device_textures.h"
 #include "headless_fixture.h"
-#include "platform/d3dx9/d3dx9font.h"
-#include "platform/d3dx9/d3dx9sprite.h"
-#include "platform/dxut/text_helper.h"
+#include "framework/d3dx9/d3dx9font.h"
+#include "framework/d3dx9/d3dx9sprite.h"
+#include "framework/dxut/text_helper.h"
 
 namespace {
 

@@ -57,7 +57,7 @@ nm -DC --defined-only "$libdir/libondivex.so.$version" >"$work/exports" || fail 
 # Every installed header compiles on its own against the prefix alone, and
 # none of the program's folders is installed.
 include="$prefix/include/ondivex"
-for folder in platform/dxut platform/win32 scene app; do
+for folder in framework platform/dxut platform/win32 scene app; do
     [ ! -e "$include/$folder" ] || fail "include/ondivex/$folder is installed"
 done
 while IFS= read -r header; do

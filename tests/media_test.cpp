@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "headless_fixture.h"
-#include "media/image_texture.h"
-#include "media/media_messages.h"
+#include "framework/media/image_texture.h"
+#include "framework/media/media_messages.h"
 #include "media/media_files.h"
 #include "media/vertex_buffers.h"
 #include "platform/d3d9/gl.h"
 #include "platform/d3dx9/d3dx9image.h"
-#include "platform/win32/messagebox.h"
+#include "framework/win32/messagebox.h"
 #include "platform/win32/text_encoding.h"
 #include "scratch_folder.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/messagebox.h"
+#include "framework/win32/messagebox.h"
 #include "platform/win32/text_encoding.h"
 
 namespace {

@@ -16,6 +16,9 @@ colour_count=${4:?framework_screenshot_check}
 source_dir=${5:?source folder}
 plain_x_window=${6:?plain_x_window}
 cursor_pixels=${7:?cursor_pixels}
+# The build tree's media, laid out as installed: shader/ holds the library's
+# effects and the program's, textures/ the images.
+media_dir=$(cd "$(dirname "$program")/.." && pwd)
 unset XSCREENSAVER_WINDOW  # a window of the session's screensaver is not the test's
 title="Shader 2.0 Ondivex V. 1.1 (Build:Tue May 24 09:50:34 2005)"
 leak_text="The D3D device has a non-zero reference count, meaning some objects were not released."
@@ -150,7 +153,7 @@ program_copy_with() {
     cp "$program" "$copy/bin/ondivex"
     for item in "$@"; do
         mkdir -p "$copy/$(dirname "$item")"
-        cp -r "$source_dir/$item" "$copy/$item"
+        cp -rL "$media_dir/$item" "$copy/$item"
     done
     program="$copy/bin/ondivex"
     cd "$copy" || fail "no copy folder"
@@ -552,7 +555,7 @@ case_missing_main_effect() {
     start_display
     program_copy_with textures
     mkdir -p shader
-    cp "$source_dir"/shader/cl*.fx shader/
+    cp "$media_dir"/shader/cl*.fx shader/
     run_program 16
     [ "$exit_code" = 6 ] || fail "exit code $exit_code without main.fx"
     grep -q "Critical Error: File 'main.fx' not found." "$errors" || fail "no message: $(cat "$errors")"
@@ -571,7 +574,7 @@ case_broken_displace_pass() {
     expect_no_line "^shown$"
     # Without the technique at all the reset fails with a message naming the
     # file and the technique.
-    cp "$source_dir/shader/main.fx" shader/main.fx
+    cp "$media_dir/shader/main.fx" shader/main.fx
     sed -i 's/^technique tDisplacePass {/technique tOtherPass {/' shader/main.fx
     run_program 16
     [ "$exit_code" = 6 ] || fail "exit code $exit_code without tDisplacePass"
@@ -591,7 +594,7 @@ case_renamed_library_technique() {
     for file_and_name in clVector.fx:tVectorAdd clFloat.fx:tInvert clCrNiVector.fx:tCompRHS; do
         file=${file_and_name%%:*}
         name=${file_and_name#*:}
-        cp "$source_dir/shader/$file" "shader/$file"
+        cp "$media_dir/shader/$file" "shader/$file"
         sed -i "s/\\b$name\\b/${name}Old/" "shader/$file"
         grep -q "${name}Old" "shader/$file" || fail "$file has no $name to rename"
         run_program 16
@@ -599,7 +602,7 @@ case_renamed_library_technique() {
         grep -q "Critical Error: File '$PWD/shader/$file' has no technique '$name'." "$errors" ||
             fail "no message naming $file and $name: $(cat "$errors")"
         expect_no_line "^shown$"
-        cp "$source_dir/shader/$file" "shader/$file"
+        cp "$media_dir/shader/$file" "shader/$file"
     done
 }
 
@@ -622,7 +625,7 @@ case_exit_codes_match_manual() {
         cd "$source_dir" || fail "no source folder"
         rm -rf "$work/copy"
         case "$setup" in
-            no-main) program_copy_with textures; mkdir -p shader; cp "$source_dir"/shader/cl*.fx shader/ ;;
+            no-main) program_copy_with textures; mkdir -p shader; cp "$media_dir"/shader/cl*.fx shader/ ;;
             main-technique)
                 program_copy_with textures shader
                 sed -i 's/^technique tMainPass {/technique tOtherPass {/' shader/main.fx ;;

@@ -21,7 +21,7 @@
 #include "output_file.h"
 #include "platform/d3d9/headless.h"
 #include "platform/d3d9/rasterizer_threads.h"
-#include "platform/win32/messagebox.h"
+#include "framework/win32/messagebox.h"
 #include "png_file.h"
 #include "scene/library_messages.h"
 #include "scene/timing_benchmark.h"
