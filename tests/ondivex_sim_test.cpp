@@ -246,7 +246,9 @@ TEST(OndivexSim, HeightsMatchADoublePrecisionSimulationOfTheSameSteps) {
         const float g = std::strtof(c.damping, nullptr);
         cpu.friction = g;
         cpu.viscosity = g * clCrNiVector::kViscousDamping;  // as the float the effect gets
-        cpu.previous = cpu.current = start;
+        // Given heights are a state a run left: the first solve starts from
+        // the current level, as the solve after that level's step did.
+        cpu.previous = cpu.current = cpu.next = start;
         for (int s = 0; s < steps; ++s) cpu.step(2);
         // 25 steps of float passes against double: each step adds a few
         // rounding errors of 2^-24 relative per pass, and the implicit scheme
