@@ -435,6 +435,20 @@ TEST(OndivexSim, DropsRainAndPicturesHaveCheckedOptions) {
         {"--picture 640", "--picture expects WxH"},
         {"--picture 0x480", "--picture width must lie between 1 and 8192"},
         {"--picture 640x9000", "--picture height must lie between 1 and 8192"},
+        // Samples and their files.
+        {"--every 0", "--every must lie between 1 and"},
+        {"--steps 10 --every 20 --report json", "--every 20 samples nothing in 10 steps"},
+        {"--every 5", "--every samples for --series, --render, --render-heights or --report"},
+        {"--series s.npy", "--series needs --every N"},
+        {"--every 5 --series s.txt", "'s.txt' is not a .npy file name"},
+        {"--output-previous p.png", "'p.png' is not a .npy file name"},
+        {"--every 5 --render pool.png", "'pool.png' needs the step in it"},
+        {"--every 5 --render-heights 'h-%s.png'", "'h-%s.png' must hold the step once"},
+        {"--render-heights 'h-%d-%d.png'", "must hold the step once"},
+        {"--render-heights heights.jpg", "not a .png file name"},
+        {"--height-scale 0", "--height-scale must lie above 0"},
+        {"--report xml", "--report expects text or json, not 'xml'"},
+        {"--start-step -1", "--start-step must lie between 0 and"},
     };
     for (const Case& c : cases) {
         SimRun r = run(folder, c.arguments);
