@@ -535,6 +535,7 @@ TEST(OndivexSim, AnEffectLackingANameEndsTheRunAndWritesNothing) {
         {"clCrNiVector.fx", "tCompRHS", ""},
         {"clCrNiVector.fx", "tStencilProduct", ""},
         {"clCrNiVector.fx", "fPreFac", ""},
+        {"levels.fx", "tLevels4", ""},
         {"main.fx", "tMainPass", "--render out.png"},
     };
     for (const Case& c : cases) {

@@ -116,6 +116,7 @@ usr/share/icons/hicolor/scalable/apps/ondivex.svg
 usr/share/man/man1/ondivex-sim.1.gz
 usr/share/man/man1/ondivex.1.gz
 usr/share/metainfo/org.ondivex.Ondivex.metainfo.xml
+usr/share/ondivex/shader/levels.fx
 usr/share/ondivex/shader/main.fx
 usr/share/ondivex/textures/icon.png
 usr/share/ondivex/textures/pool.png

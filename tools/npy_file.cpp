@@ -192,7 +192,8 @@ bool readHeightField(const std::string& path, int width, int height, HeightField
 std::string float32NpyPrefix(std::initializer_list<uint64_t> shape) {
     std::string dimensions;
     for (uint64_t n : shape) dimensions += std::to_string(n) + ", ";
-    if (shape.size() > 1) dimensions.resize(dimensions.size() - 1);  // (3,) but (3, 4)
+    // "(3,)" but "(3, 4)".
+    if (!dimensions.empty()) dimensions.resize(dimensions.size() - (shape.size() > 1 ? 2 : 1));
     // Elements in the host's byte order, which the header names.
     std::string header = std::string("{'descr': '") + (hostIsLittleEndian() ? '<' : '>') +
                          "f4', 'fortran_order': False, 'shape': (" + dimensions + "), }";

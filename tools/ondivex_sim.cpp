@@ -20,6 +20,7 @@
 
 #include "framework/win32/messagebox.h"
 #include "height_picture.h"
+#include "level_reader.h"
 #include "npy_file.h"
 #include "npy_series.h"
 #include "output_file.h"
@@ -111,8 +112,8 @@ struct Levels {
 // The run's steps and everything written from them.
 class Run {
 public:
-    Run(const SimOptions& o, IDirect3DDevice9* device, WaterScene& scene)
-        : o_(o), device_(device), scene_(scene), report_(o, stdout),
+    Run(const SimOptions& o, IDirect3DDevice9* device, WaterScene& scene, LevelReader& levels)
+        : o_(o), device_(device), scene_(scene), levels_(levels), report_(o, stdout),
           progress_(o.steps, stderr, isatty(STDERR_FILENO) != 0) {}
 
     // Runs the steps and writes what was asked; the program's exit status.
@@ -132,6 +133,7 @@ private:
     const SimOptions& o_;
     IDirect3DDevice9* device_;
     WaterScene& scene_;
+    LevelReader& levels_;
     SimReport report_;
     ProgressBar progress_;
     NpySeriesWriter series_;
@@ -145,14 +147,10 @@ void Run::fail(const std::string& message) {
 }
 
 bool Run::readLevels(long step, Levels* levels) {
-    WaterSimulation& water = scene_.water;
-    const size_t cells = (size_t)o_.width * o_.height;
     levels->step = step;
-    levels->current.resize(cells);
-    levels->previous.resize(o_.needsPreviousLevel() ? cells : 0);
-    if (FAILED(water.getHeights(water.currentHeights, levels->current.data())) ||
-        (!levels->previous.empty() &&
-         FAILED(water.getHeights(water.previousHeights, levels->previous.data())))) {
+    if (!o_.needsPreviousLevel()) levels->previous.clear();
+    if (FAILED(levels_.read(scene_.water, &levels->current,
+                            o_.needsPreviousLevel() ? &levels->previous : nullptr))) {
         fail("the heights cannot be read back");
         return false;
     }
@@ -364,6 +362,12 @@ int main(int argc, char** argv) {
                      resultName(hr));
         status = 1;
     }
+    LevelReader levels;
+    if (!status && FAILED(hr = levels.build(device, o.width, o.height))) {
+        std::fprintf(stderr, "ondivex-sim: the heights cannot be read back on this device: %s\n",
+                     resultName(hr));
+        status = 1;
+    }
     // Given heights are the state a run left: the levels, and the last
     // solution, from which the next solve starts as it would have.
     if (!status &&
@@ -380,9 +384,10 @@ int main(int argc, char** argv) {
             scene.flatten();
         }
         for (const Drop& d : o.drops) scene.insertDrop(device, d.x, d.y);
-        Run run(o, device, scene);
+        Run run(o, device, scene, levels);
         status = run.run(started);
     }
+    levels.release();
     scene.release();
     ULONG left = device->Release();
     if (left != 0) std::fprintf(stderr, "ondivex-sim: %lu device references were not released\n", (unsigned long)left);
