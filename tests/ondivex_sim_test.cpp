@@ -383,6 +383,14 @@ TEST(OndivexSim, StatsShowNoReadBackAndNoTextureCreationPerStep) {
                           "steps [0-9.]+ s\\)\ngrid 64x64, 3 steps of 2 iterations; the 1 after the "
                           "first 2 in [0-9.]+ s: [0-9.]+ steps per second\n")))
         << r.out;
+    // Sampling reads both levels back in one read-back a sample, and the
+    // pool picture in one more; the steps between read nothing back and no
+    // sample creates a texture: 4 samples of 2 read-backs over 20 steps.
+    SimRun sampled = run(folder, "--grid 64x64 --steps 20 --every 5 --report text --series " +
+                                     folder.file("s.npy") + " --render-heights " + folder.file("h%d.png") +
+                                     " --render " + folder.file("p%d.png"));
+    ASSERT_EQ(sampled.status, 0) << sampled.err;
+    EXPECT_NE(sampled.out.find(" 0.4 read-backs, 0.0 texture creations"), std::string::npos) << sampled.out;
     // Counted with the start-up, the compiles made a short run look several
     // times slower than a long one.
     SimRun shortRun = run(folder, "--grid 64x64 --steps 30 --stats");

@@ -239,6 +239,10 @@ int Run::run(double started) {
         float x, y;
         rain.dropThisFrame(&x, &y);
     }
+    if (!o_.render.empty() && FAILED(pool_.build(device_))) {
+        fail("the picture cannot be read back on this device");
+        return 1;
+    }
     std::string error;
     if (!o_.series.empty() &&
         !series_.begin(o_.series, o_.steps / o_.every, o_.width, o_.height, &error)) {

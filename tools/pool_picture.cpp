@@ -1,5 +1,18 @@
 #include "pool_picture.h"
 
+HRESULT PoolPicture::build(IDirect3DDevice9* device) {
+    release();
+    IDirect3DSurface9* backBuffer = nullptr;
+    HRESULT hr = device->GetBackBuffer(0, 0, 0, &backBuffer);
+    if (FAILED(hr)) return hr;
+    D3DSURFACE_DESC desc;
+    backBuffer->GetDesc(&desc);
+    backBuffer->Release();
+    hr = device->CreateTexture(desc.Width, desc.Height, 1, 0, desc.Format, D3DPOOL_SYSTEMMEM,
+                               &staging_, nullptr);
+    return SUCCEEDED(hr) ? staging_->GetSurfaceLevel(0, &stagingSurface_) : hr;
+}
+
 HRESULT PoolPicture::render(IDirect3DDevice9* device, WaterScene& scene,
                             std::vector<std::uint8_t>* rgb) {
     IDirect3DSurface9* backBuffer = nullptr;
@@ -14,11 +27,7 @@ HRESULT PoolPicture::render(IDirect3DDevice9* device, WaterScene& scene,
         hr = scene.drawPool(device, false);
         device->EndScene();
     }
-    if (SUCCEEDED(hr) && !staging_) {
-        hr = device->CreateTexture(width, height, 1, 0, desc.Format, D3DPOOL_SYSTEMMEM, &staging_,
-                                   nullptr);
-        if (SUCCEEDED(hr)) hr = staging_->GetSurfaceLevel(0, &stagingSurface_);
-    }
+    if (SUCCEEDED(hr) && !stagingSurface_) hr = D3DERR_INVALIDCALL;
     if (SUCCEEDED(hr)) hr = device->GetRenderTargetData(backBuffer, stagingSurface_);
     D3DLOCKED_RECT locked{};
     if (SUCCEEDED(hr)) hr = staging_->LockRect(0, &locked, nullptr, D3DLOCK_READONLY);
