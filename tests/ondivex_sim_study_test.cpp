@@ -106,6 +106,7 @@ TEST(OndivexSimStudy, ARunContinuedFromItsTwoLevelsMatchesOneRunBitForBit) {
 // --every 5 over 15 steps: one .npy of shape (3, H, W) that numpy maps, whose
 // frames are the heights single runs of 5, 10 and 15 steps write.
 TEST(OndivexSimStudy, ASeriesIsOneStackedNpyThatNumpyMapsFrameByFrame) {
+    if (std::string(ONDIVEX_PYTHON).empty()) GTEST_SKIP() << "no python3 to run numpy";
     ScratchFolder folder;
     ASSERT_TRUE(folder.valid());
     const std::string options = "--grid 36x22 --drop 0.4,0.5 --rain 4";
