@@ -1,5 +1,7 @@
 #include "water_simulation.h"
 
+#include <utility>
+
 namespace {
 
 // The texels of a packed level: 2 x 2 cells each, rounded up.
@@ -22,7 +24,8 @@ HRESULT WaterSimulation::build(IDirect3DDevice9* device, int w, int h, const Wat
     layout_ = p.layout;
     // As many targets of each key as the step ever holds at once, so that the
     // step creates no texture: seven vectors (the three levels, the
-    // right-hand side and the solver's three) and two scratch targets.
+    // right-hand side and the solver's three) and two scratch targets; the
+    // solver's four scalars and one scratch target.
     if (packed()) {
         const clTextureKey level = packedKey(w, h);
         clPool->reserve(level.width, level.height, level.format, level.usage, 9);
@@ -33,7 +36,7 @@ HRESULT WaterSimulation::build(IDirect3DDevice9* device, int w, int h, const Wat
         clPool->reserve(w, h, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 9);
     }
     clPool->reserve(w, h, D3DFMT_R32F, 0, 5);  // the matrix's diagonals
-    clPool->reserve(1, 1, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 6);
+    clPool->reserve(1, 1, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 5);
     HRESULT hr = clPool->allocatePending(false);
     if (FAILED(hr)) return hr;
 
@@ -61,11 +64,14 @@ HRESULT WaterSimulation::build(IDirect3DDevice9* device, int w, int h, const Wat
     return FAILED(clEffectError().result) ? clEffectError().result : hr;
 }
 
+// The time levels move by handle: the old previous level's texture takes
+// the new current heights, written by the solver's last pass beside the
+// solution it keeps as the next solve's start (the current level may yet
+// take drops; the start must not).
 void WaterSimulation::step(int iterations) {
     rightHandSide->computeRHS(previousHeights, currentHeights);
-    solver->solve(iterations);
-    previousHeights->assign(currentHeights);
-    currentHeights->assign(nextHeights);
+    std::swap(previousHeights, currentHeights);
+    solver->solve(iterations, currentHeights);
 }
 
 void WaterSimulation::setVelocity(float velocity) {

@@ -21,6 +21,10 @@ uniform vec4 f4ReduceFold;     // a halving pass: fold offset u, v; region exten
 uniform vec4 f4FoldLevel1;     // a pass of several halvings: per level, fold offset x, y
 uniform vec4 f4FoldLevel2;     // and extent x, y of the region it folds, in texels
 uniform vec4 f4FoldLevel3;
+uniform vec4 f4FinalLevel;     // the final pass: extent x, y of the region left, in texels
+uniform vec4 f4FinalMode;      // its folds' directions x, y; products; guarded (1 or 0)
+uniform vec4 f4FinalEnding;    // add the channels; the quotient tScalar / sum (1 or 0)
+uniform sampler2D tScalar;     // the scalar the final pass divides by or into
 uniform vec4 f4TexShift;       // (1/width, 1/height) of the vector a pass reads
 uniform float fShift;
 uniform vec4 fSize;
@@ -37,6 +41,7 @@ sampler_state tVector2 { Filter = Point; Address = Border; }
 sampler_state tLastPass { Filter = Point; Address = Border; }
 sampler_state tMultiply { Filter = Point; Address = Wrap; }
 sampler_state tLastPass2 { Filter = Point; Address = Wrap; }
+sampler_state tScalar { Filter = Point; Address = Clamp; }
 
 // ---- shared helpers
 
@@ -76,6 +81,11 @@ vec4 psVectorSubtractMultiplied(vec2 uv, int factorBits) {
 vec4 psVectorAddAndSubtractMultiplied(vec2 uv, int factorBits, out vec4 second) {
     second = fMultiply * texture(tVector2, uv) - intBitsToFloat(factorBits) * texture(tLastPass2, uv);
     return psVectorAddMultiplied(uv, factorBits);
+}
+// Pass 1 written into two targets: the vector and a copy of it.
+vec4 psVectorAddMultipliedAndCopy(vec2 uv, int factorBits, out vec4 copy) {
+    copy = psVectorAddMultiplied(uv, factorBits);
+    return copy;
 }
 #endif
 
@@ -204,22 +214,6 @@ vec4 psReduceAddRestOdd(vec2 uv) {
 vec4 psReduceAddRestXOdd(vec2 uv) { precise vec4 s = partial(uv, vec2(0.0)) + partialInRegion(uv, foldX()); return s; }
 vec4 psReduceAddRestYOdd(vec2 uv) { precise vec4 s = partial(uv, vec2(0.0)) + partialInRegion(uv, foldY()); return s; }
 
-// The final pass adds the at most 2 x 2 texels left. A side of one texel is
-// the whole texture's, so the texel beyond it reads 0.
-vec4 lastSum(bool products) {
-    vec2 texel = f4TexShift.xy, first = 0.5 * texel;
-    precise vec4 s = products ? product(first, vec2(0.0)) + product(first, vec2(texel.x, 0.0)) +
-                                    product(first, vec2(0.0, texel.y)) + product(first, texel)
-                              : partial(first, vec2(0.0)) + partial(first, vec2(texel.x, 0.0)) +
-                                    partial(first, vec2(0.0, texel.y)) + partial(first, texel);
-    return s;
-}
-// In the order of the final pass of one cell a texel: (0, 0), (1, 0), (0, 1), (1, 1).
-float channelSum(vec4 v) { precise float s = ((v.r + v.g) + v.b) + v.a; return s; }
-vec4 psReduceAddLast(vec2 uv) { return lastSum(false); }
-vec4 psReduceAddLastChannels(vec2 uv) { return vec4(channelSum(lastSum(false))); }
-vec4 psReduceAddLastProducts(vec2 uv) { return lastSum(true); }
-vec4 psReduceAddLastProductsChannels(vec2 uv) { return vec4(channelSum(lastSum(true))); }
 #endif
 
 // ---- several halvings in one pass
@@ -262,7 +256,11 @@ vec4 psReduceAddLastProductsChannels(vec2 uv) { return vec4(channelSum(lastSum(t
     defined(FX_ENTRY_psReduceAddFirst3Y) || \
     defined(FX_ENTRY_psReduceAddFirst3YOdd) || \
     defined(FX_ENTRY_psReduceAddRest3Y) || \
-    defined(FX_ENTRY_psReduceAddRest3YOdd)
+    defined(FX_ENTRY_psReduceAddRest3YOdd) || \
+    defined(FX_ENTRY_psReduceFinal0) || defined(FX_ENTRY_psReduceFinal1) || \
+    defined(FX_ENTRY_psReduceFinal2) || defined(FX_ENTRY_psReduceFinal3) || \
+    defined(FX_ENTRY_psReduceFinalRatio0) || defined(FX_ENTRY_psReduceFinalRatio1) || \
+    defined(FX_ENTRY_psReduceFinalRatio2) || defined(FX_ENTRY_psReduceFinalRatio3)
 vec4 foldLeaf(vec2 q, bool products) {
     vec2 t = (q + 0.5) * f4TexShift.xy;
     return products ? texture(tVector, t) * texture(tVector2, t) : texture(tLastPass, t);
@@ -302,6 +300,50 @@ vec4 fold3(vec2 q, bvec2 dirs, bool products, bool guarded) {
     if (dirs.y) s = s + counted(fold2(q + oy, dirs, products, guarded), q + oy, level, guarded);
     if (dirs.x && dirs.y)
         s = s + counted(fold2(q + level.xy, dirs, products, guarded), q + level.xy, level, guarded);
+    return s;
+}
+
+// The final pass: `below` halving levels (0 to 3) and then the at most 2 x 2
+// texels they leave, added as the final pass of its own adds them, into the
+// one texel of a 1 x 1 target. Which folds, and whether they read products
+// or are guarded, come from f4FinalMode; a texel past the region left (a
+// side of one texel) counts 0, as the texture's border gives the final pass
+// of its own. A four-component sum then adds its channels; the quotient
+// ending divides the scalar in tScalar by the sum, 0 where the sum is 0.
+vec4 foldedTexel(vec2 q, int below, bvec2 dirs, bool products, bool guarded) {
+    if (below == 3) return fold3(q, dirs, products, guarded);
+    if (below == 2) return fold2(q, dirs, products, guarded);
+    if (below == 1) return fold1(q, dirs, products, guarded);
+    return foldLeaf(q, products);
+}
+
+vec4 finalSum(int below) {
+    bvec2 dirs = greaterThan(f4FinalMode.xy, vec2(0.5));
+    bool products = f4FinalMode.z > 0.5, guarded = f4FinalMode.w > 0.5;
+    vec4 level = vec4(1.0, 1.0, f4FinalLevel.xy);
+    precise vec4 s = foldedTexel(vec2(0.0), below, dirs, products, guarded);
+    s = s + counted(foldedTexel(vec2(1.0, 0.0), below, dirs, products, guarded), vec2(1.0, 0.0), level, true);
+    s = s + counted(foldedTexel(vec2(0.0, 1.0), below, dirs, products, guarded), vec2(0.0, 1.0), level, true);
+    s = s + counted(foldedTexel(vec2(1.0, 1.0), below, dirs, products, guarded), vec2(1.0, 1.0), level, true);
+    if (f4FinalEnding.x > 0.5) {
+        precise float c = ((s.r + s.g) + s.b) + s.a;
+        return vec4(c);
+    }
+    return s;
+}
+
+// The safe quotient of the scalars' own division: 0 where the divisor is 0.
+float safeQuotient(float numerator, float divisor) { return divisor == 0.0 ? 0.0 : numerator / divisor; }
+
+vec4 finalPass(int below) {
+    vec4 s = finalSum(below);
+    return f4FinalEnding.y > 0.5 ? vec4(safeQuotient(texelFetch(tScalar, ivec2(0), 0).r, s.r)) : s;
+}
+
+// The sum into target 0 and the sum over the scalar in tScalar into target 1.
+vec4 finalPassAndRatio(int below, out vec4 ratio) {
+    vec4 s = finalSum(below);
+    ratio = vec4(safeQuotient(s.r, texelFetch(tScalar, ivec2(0), 0).r));
     return s;
 }
 
@@ -381,6 +423,30 @@ vec4 psReduceAddRest3Y(vec2 uv) { return fold3(outputTexel(), bvec2(false, true)
 #ifdef FX_ENTRY_psReduceAddRest3YOdd
 vec4 psReduceAddRest3YOdd(vec2 uv) { return fold3(outputTexel(), bvec2(false, true), false, true); }
 #endif
+#ifdef FX_ENTRY_psReduceFinal0
+vec4 psReduceFinal0(vec2 uv) { return finalPass(0); }
+#endif
+#ifdef FX_ENTRY_psReduceFinalRatio0
+vec4 psReduceFinalRatio0(vec2 uv, out vec4 ratio) { return finalPassAndRatio(0, ratio); }
+#endif
+#ifdef FX_ENTRY_psReduceFinal1
+vec4 psReduceFinal1(vec2 uv) { return finalPass(1); }
+#endif
+#ifdef FX_ENTRY_psReduceFinalRatio1
+vec4 psReduceFinalRatio1(vec2 uv, out vec4 ratio) { return finalPassAndRatio(1, ratio); }
+#endif
+#ifdef FX_ENTRY_psReduceFinal2
+vec4 psReduceFinal2(vec2 uv) { return finalPass(2); }
+#endif
+#ifdef FX_ENTRY_psReduceFinalRatio2
+vec4 psReduceFinalRatio2(vec2 uv, out vec4 ratio) { return finalPassAndRatio(2, ratio); }
+#endif
+#ifdef FX_ENTRY_psReduceFinal3
+vec4 psReduceFinal3(vec2 uv) { return finalPass(3); }
+#endif
+#ifdef FX_ENTRY_psReduceFinalRatio3
+vec4 psReduceFinalRatio3(vec2 uv, out vec4 ratio) { return finalPassAndRatio(3, ratio); }
+#endif
 #endif
 
 // ---- techniques
@@ -392,6 +458,7 @@ technique tVectorAdd {
     pass P1 { VertexShader = compile vs_2_0 vsQuadScalar(); PixelShader = compile PS_PROFILE psVectorAddMultiplied(); ZEnable = false; CullMode = None; }
     pass P2 { VertexShader = compile vs_2_0 vsQuadScalar(); PixelShader = compile PS_PROFILE psVectorSubtractMultiplied(); ZEnable = false; CullMode = None; }
     pass P3 { VertexShader = compile vs_2_0 vsQuadScalar(); PixelShader = compile PS_PROFILE psVectorAddAndSubtractMultiplied(); ZEnable = false; CullMode = None; }
+    pass P4 { VertexShader = compile vs_2_0 vsQuadScalar(); PixelShader = compile PS_PROFILE psVectorAddMultipliedAndCopy(); ZEnable = false; CullMode = None; }
 }
 
 technique tVectorMultiply { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psDiagonalNoAdd(); ZEnable = false; CullMode = None; } }
@@ -421,14 +488,6 @@ technique tReduceAddRestOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); 
 technique tReduceAddRestXOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRestXOdd(); ZEnable = false; CullMode = None; } }
 technique tReduceAddRestYOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRestYOdd(); ZEnable = false; CullMode = None; } }
 
-// Pass 0 keeps the four channels apart, pass 1 adds them; passes 2 and 3 do
-// the same for a dot product whose halving passes all were skipped.
-technique tReduceAddLast {
-    pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddLast(); ZEnable = false; CullMode = None; }
-    pass P1 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddLastChannels(); ZEnable = false; CullMode = None; }
-    pass P2 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddLastProducts(); ZEnable = false; CullMode = None; }
-    pass P3 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddLastProductsChannels(); ZEnable = false; CullMode = None; }
-}
 
 // Two and three halvings per pass: First forms the products of a dot product,
 // Rest adds partial sums; X and Y fold one direction; Odd guards odd extents.
@@ -456,3 +515,16 @@ technique tReduceAddFirst3Y { pass P0 { VertexShader = compile vs_2_0 vsQuad(); 
 technique tReduceAddFirst3YOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddFirst3YOdd(); ZEnable = false; CullMode = None; } }
 technique tReduceAddRest3Y { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRest3Y(); ZEnable = false; CullMode = None; } }
 technique tReduceAddRest3YOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRest3YOdd(); ZEnable = false; CullMode = None; } }
+
+// The final pass with 0 to 3 halvings before it: passes 0 to 3 write one
+// target, passes 4 to 7 the sum and its ratio to a scalar into two.
+technique tReduceFinal {
+    pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceFinal0(); ZEnable = false; CullMode = None; }
+    pass P1 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceFinal1(); ZEnable = false; CullMode = None; }
+    pass P2 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceFinal2(); ZEnable = false; CullMode = None; }
+    pass P3 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceFinal3(); ZEnable = false; CullMode = None; }
+    pass P4 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceFinalRatio0(); ZEnable = false; CullMode = None; }
+    pass P5 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceFinalRatio1(); ZEnable = false; CullMode = None; }
+    pass P6 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceFinalRatio2(); ZEnable = false; CullMode = None; }
+    pass P7 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceFinalRatio3(); ZEnable = false; CullMode = None; }
+}
