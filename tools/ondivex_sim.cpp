@@ -370,6 +370,7 @@ int main(int argc, char** argv) {
     WaterSimulation& water = scene.water;
     HRESULT hr = status ? E_FAIL : scene.buildSimulation(device, o.width, o.height, o.velocity, o.damping,
                                                                 o.layout);
+    if (!status && SUCCEEDED(hr)) hr = water.prepareHeightTransfer();
     if (!status && FAILED(hr) && showLibraryEffectError()) {
         status = 1;
     } else if (!status && FAILED(hr)) {
