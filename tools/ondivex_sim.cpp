@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -52,7 +53,8 @@ const char kUsage[] =
     "  --picture WxH      the picture's size in pixels (default: the grid's)\n"
     "  --stats            print the renderer, the start-up's time (with the first two\n"
     "                     steps, which compile the driver's shaders), the steps per\n"
-    "                     second of the steps after them and the device's work per step\n"
+    "                     second of the steps after them, their wall and processor\n"
+    "                     time a step and the device's work per step\n"
     "  --benchmark        time 10000 reductions and 10000 additions at the grid size\n"
     "  -h, --help         show this text\n"
     "  --version          show the program's version\n"
@@ -265,6 +267,13 @@ double seconds() {
     return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
 }
 
+// The processor time of the whole process, every thread's, in seconds.
+double processorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
 // The index of the first height that is not finite, or -1 when all are.
 long firstNotFinite(const std::vector<float>& heights) {
     for (size_t i = 0; i < heights.size(); ++i)
@@ -418,13 +427,13 @@ int main(int argc, char** argv) {
         const int warming = std::min(o.steps, kStartUpSteps);
         D3DDeviceCounters before = device->counters();
         const double builtAt = seconds();
-        double warmAt = builtAt;
+        double warmAt = builtAt, warmProcessor = processorSeconds();
         for (int s = 0; s < o.steps; ++s) {
             scene.frameMove(device, FrameInput{}, rain, o.iterations);
-            if (s + 1 == warming) device->waitIdle(), warmAt = seconds();
+            if (s + 1 == warming) device->waitIdle(), warmAt = seconds(), warmProcessor = processorSeconds();
         }
         device->waitIdle();
-        const double stepsEnd = seconds();
+        const double stepsEnd = seconds(), stepsProcessor = processorSeconds();
         D3DDeviceCounters after = device->counters();
 
         if (o.stats) {
@@ -446,6 +455,9 @@ int main(int argc, char** argv) {
                         "%.3f s: %.1f steps per second\n",
                         o.width, o.height, o.steps, o.iterations, timed, kStartUpSteps,
                         stepsEnd - warmAt, timed / (stepsEnd - warmAt));
+            std::printf("time a step: %.3f ms wall, %.3f ms of processor time\n",
+                        (stepsEnd - warmAt) * 1e3 / timed,
+                        (stepsProcessor - warmProcessor) * 1e3 / timed);
         } else if (o.stats && o.steps > 0) {
             std::printf("grid %dx%d, %d step%s of %d iterations: no steps per second without "
                         "steps after the first %d\n",
