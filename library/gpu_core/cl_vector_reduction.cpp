@@ -243,7 +243,7 @@ HRESULT clVector::finalPass(const FinalPass& final, const FoldLevel* levels, int
     const bool products = readingVectors_ && dotProduct_;
     readingVectors_ = false;
     auto flag = [](bool b) { return b ? 1.0f : 0.0f; };
-    const D3DXVECTOR4 left{(float)regionWidth_, (float)regionHeight_, 0.0f, 0.0f};
+    const D3DXVECTOR4 left{(float)regionWidth_, (float)regionHeight_, (float)below, 0.0f};
     const D3DXVECTOR4 mode{flag(foldsX), flag(foldsY), flag(products), flag(guarded)};
     const bool quotient = final.scalar && !final.ratioTarget;
     const D3DXVECTOR4 ending{flag(final.channels), flag(quotient), 0.0f, 0.0f};
@@ -254,8 +254,7 @@ HRESULT clVector::finalPass(const FinalPass& final, const FoldLevel* levels, int
     HRESULT hr = clDevice->SetRenderTarget(0, final.target);
     if (SUCCEEDED(hr) && final.ratioTarget) hr = clDevice->SetRenderTarget(1, final.ratioTarget);
     if (SUCCEEDED(hr))
-        hr = drawPrimitives(effect.tReduceFinal, D3DPT_POINTLIST, 1, &kPoint,
-                            below + (final.ratioTarget ? 4 : 0));
+        hr = drawPrimitives(effect.tReduceFinal, D3DPT_POINTLIST, 1, &kPoint, 0);
     if (final.ratioTarget) clDevice->SetRenderTarget(1, nullptr);
     const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
     return FAILED(hr) ? hr : restored;

@@ -21,7 +21,7 @@ uniform vec4 f4ReduceFold;     // a halving pass: fold offset u, v; region exten
 uniform vec4 f4FoldLevel1;     // a pass of several halvings: per level, fold offset x, y
 uniform vec4 f4FoldLevel2;     // and extent x, y of the region it folds, in texels
 uniform vec4 f4FoldLevel3;
-uniform vec4 f4FinalLevel;     // the final pass: extent x, y of the region left, in texels
+uniform vec4 f4FinalLevel;     // the final pass: extent x, y of the region left, in texels; its levels
 uniform vec4 f4FinalMode;      // its folds' directions x, y; products; guarded (1 or 0)
 uniform vec4 f4FinalEnding;    // add the channels; the quotient tScalar / sum (1 or 0)
 uniform sampler2D tScalar;     // the scalar the final pass divides by or into
@@ -257,10 +257,7 @@ vec4 psReduceAddRestYOdd(vec2 uv) { precise vec4 s = partial(uv, vec2(0.0)) + pa
     defined(FX_ENTRY_psReduceAddFirst3YOdd) || \
     defined(FX_ENTRY_psReduceAddRest3Y) || \
     defined(FX_ENTRY_psReduceAddRest3YOdd) || \
-    defined(FX_ENTRY_psReduceFinal0) || defined(FX_ENTRY_psReduceFinal1) || \
-    defined(FX_ENTRY_psReduceFinal2) || defined(FX_ENTRY_psReduceFinal3) || \
-    defined(FX_ENTRY_psReduceFinalRatio0) || defined(FX_ENTRY_psReduceFinalRatio1) || \
-    defined(FX_ENTRY_psReduceFinalRatio2) || defined(FX_ENTRY_psReduceFinalRatio3)
+    defined(FX_ENTRY_psReduceFinal)
 vec4 foldLeaf(vec2 q, bool products) {
     vec2 t = (q + 0.5) * f4TexShift.xy;
     return products ? texture(tVector, t) * texture(tVector2, t) : texture(tLastPass, t);
@@ -303,28 +300,52 @@ vec4 fold3(vec2 q, bvec2 dirs, bool products, bool guarded) {
     return s;
 }
 
-// The final pass: `below` halving levels (0 to 3) and then the at most 2 x 2
-// texels they leave, added as the final pass of its own adds them, into the
-// one texel of a 1 x 1 target. Which folds, and whether they read products
-// or are guarded, come from f4FinalMode; a texel past the region left (a
-// side of one texel) counts 0, as the texture's border gives the final pass
-// of its own. A four-component sum then adds its channels; the quotient
-// ending divides the scalar in tScalar by the sum, 0 where the sum is 0.
-vec4 foldedTexel(vec2 q, int below, bvec2 dirs, bool products, bool guarded) {
-    if (below == 3) return fold3(q, dirs, products, guarded);
-    if (below == 2) return fold2(q, dirs, products, guarded);
-    if (below == 1) return fold1(q, dirs, products, guarded);
-    return foldLeaf(q, products);
-}
+// The final pass: `below` halving levels (0 to 3, f4FinalLevel.z) and then
+// the at most 2 x 2 texels they leave, added as the final pass of its own
+// adds them, into the one texel of a 1 x 1 target. Its loops walk the tree
+// of partners depth first, level 1 innermost, and add each partner's sum in
+// the order a halving pass does (itself, x, y, both), so the sums are those
+// of the passes it stands for; a level it does not carry is one partner at
+// offset 0. Loops rather than unrolled folds keep its code small. Which
+// folds, and whether they read products or are guarded, come from
+// f4FinalMode; a texel past the region left (a side of one texel) counts 0,
+// as the texture's border gives the final pass of its own. A four-component
+// sum then adds its channels.
 
-vec4 finalSum(int below) {
+// Partner k of a level that folds `dirs`: 0 itself, 1 in x, 2 in y, 3 both.
+bool folds(int k, bvec2 dirs) { return k == 0 || (k == 1 && dirs.x) || (k == 2 && dirs.y) || (k == 3 && all(dirs)); }
+vec2 partnerOffset(int k, vec4 level) { return vec2((k & 1) != 0 ? level.x : 0.0, (k & 2) != 0 ? level.y : 0.0); }
+
+vec4 finalSum() {
     bvec2 dirs = greaterThan(f4FinalMode.xy, vec2(0.5));
     bool products = f4FinalMode.z > 0.5, guarded = f4FinalMode.w > 0.5;
-    vec4 level = vec4(1.0, 1.0, f4FinalLevel.xy);
-    precise vec4 s = foldedTexel(vec2(0.0), below, dirs, products, guarded);
-    s = s + counted(foldedTexel(vec2(1.0, 0.0), below, dirs, products, guarded), vec2(1.0, 0.0), level, true);
-    s = s + counted(foldedTexel(vec2(0.0, 1.0), below, dirs, products, guarded), vec2(0.0, 1.0), level, true);
-    s = s + counted(foldedTexel(vec2(1.0, 1.0), below, dirs, products, guarded), vec2(1.0, 1.0), level, true);
+    int below = int(f4FinalLevel.z + 0.5);
+    vec4 last = vec4(1.0, 1.0, f4FinalLevel.xy);
+    int partners3 = below >= 3 ? 4 : 1, partners2 = below >= 2 ? 4 : 1, partners1 = below >= 1 ? 4 : 1;
+    precise vec4 s = vec4(0.0);
+    for (int k = 0; k < 4; ++k) {
+        vec2 q = partnerOffset(k, last);
+        precise vec4 s3 = vec4(0.0);
+        for (int k3 = 0; k3 < partners3; ++k3) {
+            if (!folds(k3, dirs)) continue;
+            vec2 q3 = q + partnerOffset(k3, f4FoldLevel3);
+            precise vec4 s2 = vec4(0.0);
+            for (int k2 = 0; k2 < partners2; ++k2) {
+                if (!folds(k2, dirs)) continue;
+                vec2 q2 = q3 + partnerOffset(k2, f4FoldLevel2);
+                precise vec4 s1 = vec4(0.0);
+                for (int k1 = 0; k1 < partners1; ++k1) {
+                    if (!folds(k1, dirs)) continue;
+                    vec2 q1 = q2 + partnerOffset(k1, f4FoldLevel1);
+                    vec4 leaf = foldLeaf(q1, products);
+                    s1 = k1 == 0 ? leaf : s1 + counted(leaf, q1, f4FoldLevel1, guarded && !products);
+                }
+                s2 = k2 == 0 ? s1 : s2 + counted(s1, q2, f4FoldLevel2, guarded);
+            }
+            s3 = k3 == 0 ? s2 : s3 + counted(s2, q3, f4FoldLevel3, guarded);
+        }
+        s = k == 0 ? s3 : s + counted(s3, q, last, true);
+    }
     if (f4FinalEnding.x > 0.5) {
         precise float c = ((s.r + s.g) + s.b) + s.a;
         return vec4(c);
@@ -335,18 +356,14 @@ vec4 finalSum(int below) {
 // The safe quotient of the scalars' own division: 0 where the divisor is 0.
 float safeQuotient(float numerator, float divisor) { return divisor == 0.0 ? 0.0 : numerator / divisor; }
 
-vec4 finalPass(int below) {
-    vec4 s = finalSum(below);
-    return f4FinalEnding.y > 0.5 ? vec4(safeQuotient(texelFetch(tScalar, ivec2(0), 0).r, s.r)) : s;
+// Target 0: the sum, or the scalar in tScalar over it (f4FinalEnding.y);
+// target 1, where one is bound: the sum over that scalar.
+vec4 finalPass(out vec4 ratio) {
+    vec4 s = finalSum();
+    float scalar = texelFetch(tScalar, ivec2(0), 0).r;
+    ratio = vec4(safeQuotient(s.r, scalar));
+    return f4FinalEnding.y > 0.5 ? vec4(safeQuotient(scalar, s.r)) : s;
 }
-
-// The sum into target 0 and the sum over the scalar in tScalar into target 1.
-vec4 finalPassAndRatio(int below, out vec4 ratio) {
-    vec4 s = finalSum(below);
-    ratio = vec4(safeQuotient(s.r, texelFetch(tScalar, ivec2(0), 0).r));
-    return s;
-}
-
 #endif
 
 #ifdef FRAGMENT_SHADER
@@ -423,29 +440,8 @@ vec4 psReduceAddRest3Y(vec2 uv) { return fold3(outputTexel(), bvec2(false, true)
 #ifdef FX_ENTRY_psReduceAddRest3YOdd
 vec4 psReduceAddRest3YOdd(vec2 uv) { return fold3(outputTexel(), bvec2(false, true), false, true); }
 #endif
-#ifdef FX_ENTRY_psReduceFinal0
-vec4 psReduceFinal0(vec2 uv) { return finalPass(0); }
-#endif
-#ifdef FX_ENTRY_psReduceFinalRatio0
-vec4 psReduceFinalRatio0(vec2 uv, out vec4 ratio) { return finalPassAndRatio(0, ratio); }
-#endif
-#ifdef FX_ENTRY_psReduceFinal1
-vec4 psReduceFinal1(vec2 uv) { return finalPass(1); }
-#endif
-#ifdef FX_ENTRY_psReduceFinalRatio1
-vec4 psReduceFinalRatio1(vec2 uv, out vec4 ratio) { return finalPassAndRatio(1, ratio); }
-#endif
-#ifdef FX_ENTRY_psReduceFinal2
-vec4 psReduceFinal2(vec2 uv) { return finalPass(2); }
-#endif
-#ifdef FX_ENTRY_psReduceFinalRatio2
-vec4 psReduceFinalRatio2(vec2 uv, out vec4 ratio) { return finalPassAndRatio(2, ratio); }
-#endif
-#ifdef FX_ENTRY_psReduceFinal3
-vec4 psReduceFinal3(vec2 uv) { return finalPass(3); }
-#endif
-#ifdef FX_ENTRY_psReduceFinalRatio3
-vec4 psReduceFinalRatio3(vec2 uv, out vec4 ratio) { return finalPassAndRatio(3, ratio); }
+#ifdef FX_ENTRY_psReduceFinal
+vec4 psReduceFinal(vec2 uv, out vec4 ratio) { return finalPass(ratio); }
 #endif
 #endif
 
@@ -516,15 +512,7 @@ technique tReduceAddFirst3YOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(
 technique tReduceAddRest3Y { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRest3Y(); ZEnable = false; CullMode = None; } }
 technique tReduceAddRest3YOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRest3YOdd(); ZEnable = false; CullMode = None; } }
 
-// The final pass with 0 to 3 halvings before it: passes 0 to 3 write one
-// target, passes 4 to 7 the sum and its ratio to a scalar into two.
+// The final pass of a reduction, into one target or two.
 technique tReduceFinal {
-    pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceFinal0(); ZEnable = false; CullMode = None; }
-    pass P1 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceFinal1(); ZEnable = false; CullMode = None; }
-    pass P2 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceFinal2(); ZEnable = false; CullMode = None; }
-    pass P3 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceFinal3(); ZEnable = false; CullMode = None; }
-    pass P4 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceFinalRatio0(); ZEnable = false; CullMode = None; }
-    pass P5 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceFinalRatio1(); ZEnable = false; CullMode = None; }
-    pass P6 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceFinalRatio2(); ZEnable = false; CullMode = None; }
-    pass P7 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceFinalRatio3(); ZEnable = false; CullMode = None; }
+    pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceFinal(); ZEnable = false; CullMode = None; }
 }
