@@ -36,6 +36,17 @@ double cpuDot(const std::vector<float>& a, const std::vector<float>& b) {
     return s;
 }
 
+// A vector of w x h elements in either layout, holding random values.
+std::unique_ptr<clVector> randomVector(IDirect3DDevice9* device, bool fourComponents, int w, int h,
+                                       unsigned seed, std::vector<float>* values) {
+    std::unique_ptr<clVector> v;
+    if (fourComponents) v.reset(new clVector4(device, w, h, false));
+    else v.reset(new clVector1(device, w, h, false));
+    *values = randomValues((size_t)v->getSize(), seed);
+    v->setData(values->data());
+    return v;
+}
+
 }  // namespace
 
 using ReductionTest = LibraryTest;
@@ -163,12 +174,9 @@ TEST_F(ReductionTest, SeveralHalvingsPerPassGiveTheBitsOfSingleHalvings) {
             const int w = fourComponents ? 2 * s.w : s.w, h = fourComponents ? 2 * s.h : s.h;
             SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h) + " texels, " +
                          (fourComponents ? "four" : "one") + " component(s)");
-            std::unique_ptr<clVector> a, b;
-            if (fourComponents) a.reset(new clVector4(device, w, h, false)), b.reset(new clVector4(device, w, h, false));
-            else a.reset(new clVector1(device, w, h, false)), b.reset(new clVector1(device, w, h, false));
-            std::vector<float> x = randomValues((size_t)a->getSize(), 11), y = randomValues((size_t)a->getSize(), 12);
-            a->setData(x.data());
-            b->setData(y.data());
+            std::vector<float> x, y;
+            std::unique_ptr<clVector> a = randomVector(device, fourComponents, w, h, 11, &x),
+                                      b = randomVector(device, fourComponents, w, h, 12, &y);
             // Entry 1: single halvings and a final pass of its own; entry 4
             // the default, three levels a pass after a first of two, the
             // final pass carrying the last; entry 5 the same with single
@@ -208,12 +216,9 @@ TEST_F(ReductionTest, QuotientsInTheFinalPassHaveTheBitsOfADotAndADivision) {
     const bool twoTargets = clDrawsTwoTargets;
     for (bool fourComponents : {false, true}) {
         for (int side : {2, 37, 512}) {
-            std::unique_ptr<clVector> a, b;
-            if (fourComponents) a.reset(new clVector4(device, side, side, false)), b.reset(new clVector4(device, side, side, false));
-            else a.reset(new clVector1(device, side, side, false)), b.reset(new clVector1(device, side, side, false));
-            std::vector<float> x = randomValues((size_t)a->getSize(), 21), y = randomValues((size_t)a->getSize(), 22);
-            a->setData(x.data());
-            b->setData(y.data());
+            std::vector<float> x, y;
+            std::unique_ptr<clVector> a = randomVector(device, fourComponents, side, side, 21, &x),
+                                      b = randomVector(device, fourComponents, side, side, 22, &y);
             for (float other : {0.37f, 0.0f}) {
                 for (bool two : {true, false}) {
                     SCOPED_TRACE(std::to_string(side) + (fourComponents ? " four" : " one") +

@@ -231,6 +231,9 @@ protected:
     HRESULT foldPass(const clQuadVertex quad[4], const FoldLevel* levels, int count);
     HRESULT halvingPass(const clQuadVertex quad[4], const FoldLevel& level);
     HRESULT multiLevelPass(const clQuadVertex quad[4], const FoldLevel* levels, int count);
+    // Sets f4FoldLevel1..count from the levels; whether any reaches past its
+    // region (the pass must guard its reads).
+    bool bindFoldLevels(const FoldLevel* levels, int count);
     // The halvings the next pass may carry out.
     int levelsThisPass() const;
     // `pass` of `technique` over `count` primitives from user memory.

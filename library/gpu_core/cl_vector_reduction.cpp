@@ -121,19 +121,23 @@ HRESULT clVector::halvingPass(const clQuadVertex quad[4], const FoldLevel& level
     return drawPrimitives(technique, D3DPT_TRIANGLESTRIP, 2, quad, 0);
 }
 
+bool clVector::bindFoldLevels(const FoldLevel* levels, int count) {
+    bool reaching = false;
+    for (int i = 0; i < count; ++i) {
+        const FoldLevel& l = levels[i];
+        reaching = reaching || reachesPast(l);
+        D3DXVECTOR4 level{(float)l.offsetX, (float)l.offsetY, (float)l.fromWidth, (float)l.fromHeight};
+        effect.effect->SetVector(effect.f4FoldLevel[i], &level);
+    }
+    return reaching;
+}
+
 // The levels' offsets and extents go to f4FoldLevel1..3 in texels. Guards are
 // needed where any level reaches past its region; a guard of a level that
 // does not always passes, so one such level guards the whole pass at no
 // change of sums.
 HRESULT clVector::multiLevelPass(const clQuadVertex quad[4], const FoldLevel* levels, int count) {
-    ID3DXEffect* e = effect.effect;
-    bool odd = false;
-    for (int i = 0; i < count; ++i) {
-        const FoldLevel& l = levels[i];
-        odd = odd || reachesPast(l);
-        D3DXVECTOR4 level{(float)l.offsetX, (float)l.offsetY, (float)l.fromWidth, (float)l.fromHeight};
-        e->SetVector(effect.f4FoldLevel[i], &level);
-    }
+    const bool odd = bindFoldLevels(levels, count);
     const int kind = levels[0].offsetX > 0 && levels[0].offsetY > 0 ? 0 : levels[0].offsetX > 0 ? 1 : 2;
     const bool products = readingVectors_ && dotProduct_;
     return drawPrimitives(effect.tReduceFold[count - 2][kind][products][odd], D3DPT_TRIANGLESTRIP, 2,
@@ -233,13 +237,7 @@ HRESULT clVector::reduceLast(IDirect3DSurface9* target, UINT pass) {
 HRESULT clVector::finalPass(const FinalPass& final, const FoldLevel* levels, int below,
                             bool foldsX, bool foldsY) {
     ID3DXEffect* e = effect.effect;
-    bool guarded = false;
-    for (int i = 0; i < below; ++i) {
-        const FoldLevel& l = levels[i];
-        guarded = guarded || reachesPast(l);
-        D3DXVECTOR4 level{(float)l.offsetX, (float)l.offsetY, (float)l.fromWidth, (float)l.fromHeight};
-        e->SetVector(effect.f4FoldLevel[i], &level);
-    }
+    const bool guarded = bindFoldLevels(levels, below);
     const bool products = readingVectors_ && dotProduct_;
     readingVectors_ = false;
     auto flag = [](bool b) { return b ? 1.0f : 0.0f; };
