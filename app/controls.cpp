@@ -106,6 +106,7 @@ void applyProgramOptions(const ProgramOptions& options) {
         app.wireframe = true;
         traceFlag("wireframe", app.wireframe);
     }
+    if (options.geometry.width) trace("geometry %dx%d", *options.geometry.width, *options.geometry.height);
     if (options.frameDelayMicroseconds) {
         DXUTSetMinimumFrameTime(options.frameDelayMicroseconds * 1e-6);
         trace("delay %d", options.frameDelayMicroseconds);

@@ -37,12 +37,20 @@ const wchar_t kWindowTitle[] = L"Shader 2.0 Ondivex V. 1.1 (Build:Tue May 24 09:
 // The program's exit code for a grid or an option it cannot use.
 constexpr int kExitBadStart = 2;
 
+// The size the program asks for its own window: -geometry's, else the
+// grid's.
+void suggestedWindowSize(const ProgramOptions& options, int* width, int* height) {
+    *width = options.geometry.width.value_or(windowSideForGrid(app.gridWidth));
+    *height = options.geometry.height.value_or(windowSideForGrid(app.gridHeight));
+}
+
 // The first frame's work: the window DXUTCreateDevice will make (or take),
 // and the grid, which takes the water's shape on it.
-RasterizerWork plannedWork() {
+RasterizerWork plannedWork(const ProgramOptions& options) {
     RasterizerWork work;
-    DXUTPlannedBackBufferSize(app.startWindowed, windowSideForGrid(app.gridWidth),
-                              windowSideForGrid(app.gridHeight), &work.windowWidth,
+    int width, height;
+    suggestedWindowSize(options, &width, &height);
+    DXUTPlannedBackBufferSize(app.startWindowed, width, height, &work.windowWidth,
                               &work.windowHeight);
     gridForScreen(std::clamp(app.startGridSize, 1, kMaxGridSide), work.windowWidth,
                   work.windowHeight, 0, 0, &work.gridWidth, &work.gridHeight);
@@ -78,6 +86,8 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
         std::fprintf(stderr, "ondivex: %s\n", optionProblem.c_str());
         return kExitBadStart;
     }
+    // Everything that opens the display reads DISPLAY, and nothing has yet.
+    if (options.display) setenv("DISPLAY", options.display->c_str(), 1);
     // The strongest run-mode word decides: "/p" over "/c", "/c" over "/s".
     if (options.runMode == RunMode::preview) std::exit(0);
     if (options.runMode == RunMode::about) {
@@ -127,7 +137,7 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     // The software rasteriser's thread count follows the first frame's work,
     // the grid's cells and the window's pixels; it must be set before the
     // first GL context exists (a grid refused below is past caring).
-    const RasterizerThreadChoice threads = chooseRasterizerThreads(plannedWork());
+    const RasterizerThreadChoice threads = chooseRasterizerThreads(plannedWork(options));
     // A grid without cells or beyond the driver's textures is refused before
     // any window exists.
     const std::wstring problem =
@@ -145,10 +155,13 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     if (options.target == DrawTarget::rootWindow) trace("window root");
     else if (options.target == DrawTarget::existingWindow) trace("window 0x%lx", options.windowId);
     HICON icon = loadProgramIcon();
-    DXUTCreateWindow(kWindowTitle, nullptr, icon, nullptr, CW_USEDEFAULT, CW_USEDEFAULT);
+    DXUTCreateWindow(kWindowTitle, nullptr, icon, nullptr, options.geometry.x.value_or(CW_USEDEFAULT),
+                     options.geometry.y.value_or(CW_USEDEFAULT));
     DXUTDestroyIcon(icon);
-    DXUTCreateDevice(D3DADAPTER_DEFAULT, app.startWindowed, windowSideForGrid(app.gridWidth),
-                     windowSideForGrid(app.gridHeight), isDeviceAcceptable, modifyDeviceSettings);
+    int windowWidth, windowHeight;
+    suggestedWindowSize(options, &windowWidth, &windowHeight);
+    DXUTCreateDevice(D3DADAPTER_DEFAULT, app.startWindowed, windowWidth, windowHeight,
+                     isDeviceAcceptable, modifyDeviceSettings);
     DXUTMainLoop();
     return DXUTGetExitCode();
 }

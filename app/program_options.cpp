@@ -103,16 +103,71 @@ bool parseWindowId(const std::string& text, unsigned long* id) {
     return true;
 }
 
+bool parseGeometry(const std::string& text, ProgramOptions::Geometry* geometry) {
+    ProgramOptions::Geometry read;
+    size_t at = 0;
+    // A whole number of at most six digits from `at`, the end past it.
+    auto number = [&text](size_t from, size_t* end, int* value) {
+        size_t last = from;
+        while (last < text.size() && last - from < 7 && text[last] >= '0' && text[last] <= '9') ++last;
+        if (last == from || last - from > 6) return false;
+        *value = std::atoi(text.substr(from, last - from).c_str());
+        *end = last;
+        return true;
+    };
+    if (at < text.size() && text[at] != '+' && text[at] != '-') {
+        int w = 0, h = 0;
+        if (!number(at, &at, &w) || at >= text.size() || (text[at] != 'x' && text[at] != 'X') ||
+            !number(at + 1, &at, &h) || w < 1 || h < 1)
+            return false;
+        read.width = w;
+        read.height = h;
+    }
+    if (at < text.size()) {
+        int x = 0, y = 0;
+        const char signX = text[at];
+        if ((signX != '+' && signX != '-') || !number(at + 1, &at, &x) || at >= text.size())
+            return false;
+        const char signY = text[at];
+        if ((signY != '+' && signY != '-') || !number(at + 1, &at, &y) || at != text.size())
+            return false;
+        // Only a place from the top-left corner is the window's own to take.
+        if (signX == '+' && signY == '+') read.x = x, read.y = y;
+    } else if (!read.width) {
+        return false;
+    }
+    *geometry = read;
+    return true;
+}
+
 namespace {
+
+// Options of the screensaver daemons' other programs that choose X visuals
+// and colormaps for drawing of their own; a GL context picks its own
+// true-colour visual, so they change nothing here.
+void ignoreColourChoice(ProgramOptions*) {}
 
 struct Flag {
     const char* name;
     void (*apply)(ProgramOptions* options);
 };
 const Flag kFlags[] = {
-    {"-root", [](ProgramOptions* o) { o->target = DrawTarget::rootWindow; }},
+    {"-root",
+     [](ProgramOptions* o) {
+         o->target = DrawTarget::rootWindow;
+         o->ownWindowAsked = false;
+     }},
+    {"-window",
+     [](ProgramOptions* o) {
+         o->target = DrawTarget::ownWindow;
+         o->ownWindowAsked = true;
+     }},
     {"-wireframe", [](ProgramOptions* o) { o->wireframe = true; }},
+    {"-no-wireframe", [](ProgramOptions* o) { o->wireframe = false; }},
     {"-fps", [](ProgramOptions* o) { o->showFrameStats = true; }},
+    {"-no-fps", [](ProgramOptions* o) { o->showFrameStats = false; }},
+    {"-install", ignoreColourChoice},
+    {"-mono", ignoreColourChoice},
     {"-trace", [](ProgramOptions* o) { o->trace = true; }},
     {"-help", [](ProgramOptions* o) { o->showHelp = true; }},
     {"-h", [](ProgramOptions* o) { o->showHelp = true; }},
@@ -130,8 +185,19 @@ const Valued kValued[] = {
      [](const std::string& v, ProgramOptions* o) {
          if (!parseWindowId(v, &o->windowId)) return false;
          o->target = DrawTarget::existingWindow;
+         o->ownWindowAsked = false;
          return true;
      }},
+    {"-display", ":0", "an X display name",
+     [](const std::string& v, ProgramOptions* o) {
+         if (v.empty()) return false;
+         o->display = v;
+         return true;
+     }},
+    {"-geometry", "800x600+0+0", "an X geometry, WxH, +X+Y or WxH+X+Y",
+     [](const std::string& v, ProgramOptions* o) { return parseGeometry(v, &o->geometry); }},
+    {"-visual", "default", "a visual's name or id",
+     [](const std::string& v, ProgramOptions*) { return !v.empty(); }},
     {"-grid", "256", "a whole number of cells",
      [](const std::string& v, ProgramOptions* o) {
          int cells = 0;
@@ -240,8 +306,10 @@ bool parseProgramOptions(const std::vector<std::string>& arguments, const char* 
         *error = "Unknown option '" + token + "' (ondivex --help lists the options).";
         return false;
     }
-    // The variable names the window unless -window-id came after any -root.
-    if (options->target != DrawTarget::existingWindow && screensaverWindow && *screensaverWindow) {
+    // The variable names the window unless -window-id came after any -root,
+    // or -window after both.
+    if (options->target != DrawTarget::existingWindow && !options->ownWindowAsked &&
+        screensaverWindow && *screensaverWindow) {
         if (!parseWindowId(screensaverWindow, &options->windowId)) {
             *error = std::string("XSCREENSAVER_WINDOW holds '") + screensaverWindow +
                      "', which is no X window id (decimal, or hexadecimal after 0x).";
@@ -281,6 +349,12 @@ std::string programUsage() {
                "                           (0: as the display paces them)\n"
                "  -wireframe               draw the water as lines from the start\n"
                "  -fps                     show the frame statistics from the start\n"
+               "  -no-wireframe, -no-fps   not (the later of a pair wins)\n"
+               "  -window                  draw in a window of its own (the default)\n"
+               "  -display NAME            the X display to use (as DISPLAY)\n"
+               "  -geometry WxH+X+Y        the window's size and place (WxH, +X+Y or both)\n"
+               "  -visual V, -install, -mono  accepted and ignored, as colour choices for\n"
+               "                           X visuals of the program's own\n"
                "  -trace                   a line on standard output for every change of state\n"
                "  -h, --help               show this text\n"
                "  --version                show the program's version\n"

@@ -19,6 +19,17 @@
 //                       (0: as the display paces them)
 //   -wireframe          start with the water drawn as lines
 //   -fps                start with the text overlay (frame statistics) shown
+//   -no-wireframe, -no-fps  the opposite (the later of a pair wins)
+//   -window             draw in a window of the program's own (the default;
+//                       wins over -root, -window-id and XSCREENSAVER_WINDOW
+//                       when given after them)
+//   -display NAME       the X display to connect to, as DISPLAY names it
+//   -geometry WxH+X+Y   the own window's size and place: WxH, +X+Y or both;
+//                       a place measured from the right or bottom edge
+//                       (-X, -Y) is left to the window manager
+//   -visual V, -install, -mono   the other programs' colour choices for
+//                       their own X visuals and colormaps: accepted and
+//                       ignored (the GL context picks a true-colour visual)
 //   -trace              a line on standard output for every change of state
 //   -help, -h           the usage text on standard output
 //   -version            the program's name and version on standard output
@@ -65,6 +76,13 @@ struct ProgramOptions {
     int frameDelayMicroseconds = 0;
     bool wireframe = false;
     bool showFrameStats = false;
+    std::optional<std::string> display;  // -display
+    struct Geometry {
+        std::optional<int> width, height, x, y;
+    };
+    Geometry geometry;
+    // -window came after every -root, -window-id: no variable names a window.
+    bool ownWindowAsked = false;
     bool trace = false;
     bool showHelp = false;
     bool showVersion = false;
@@ -77,6 +95,10 @@ struct ProgramOptions {
 // *options then holds what was read before it.
 bool parseProgramOptions(const std::vector<std::string>& arguments, const char* screensaverWindow,
                          ProgramOptions* options, std::string* error);
+
+// An X geometry: "WxH", "+X+Y" (or with '-' signs), "WxH+X+Y". False for
+// anything else; a place with a '-' sign is read but not kept.
+bool parseGeometry(const std::string& text, ProgramOptions::Geometry* geometry);
 
 // An X window id: decimal digits, or 0x (0X) and hexadecimal digits, at most
 // 32 bits. False for anything else.

@@ -56,12 +56,18 @@ void BM_DotSelf(benchmark::State& s) {
     timeOperation(s, [](WaterSimulation& w) { solver(w).r->dot(solver(w).r, solver(w).rhoNew); });
 }
 void BM_DotOther(benchmark::State& s) {
-    timeOperation(s, [](WaterSimulation& w) { solver(w).p->dot(solver(w).q, solver(w).sigma); });
+    timeOperation(s, [](WaterSimulation& w) { solver(w).p->dot(solver(w).q, solver(w).rhoNew); });
+}
+void BM_DotDividing(benchmark::State& s) {
+    timeOperation(s, [](WaterSimulation& w) {
+        clConjGradSolver& cg = solver(w);
+        cg.p->dotDividing(cg.q, cg.rho, cg.alpha);
+    });
 }
 void BM_Divide(benchmark::State& s) {
     timeOperation(s, [](WaterSimulation& w) {
         clConjGradSolver& cg = solver(w);
-        cg.rho->divideSafe(cg.sigma, cg.alpha, 1.0f, 1.0f);
+        cg.rho->divideSafe(cg.rhoNew, cg.alpha, 1.0f, 1.0f);
     });
 }
 void BM_WeightedAdd(benchmark::State& s) {
@@ -98,6 +104,7 @@ BENCHMARK(BM_Product) GRIDS;
 BENCHMARK(BM_Assign) GRIDS;
 BENCHMARK(BM_DotSelf) GRIDS;
 BENCHMARK(BM_DotOther) GRIDS;
+BENCHMARK(BM_DotDividing) GRIDS;
 BENCHMARK(BM_Divide) GRIDS;
 BENCHMARK(BM_WeightedAdd) GRIDS;
 BENCHMARK(BM_ResidualAndCopy) GRIDS;

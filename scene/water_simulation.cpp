@@ -1,5 +1,7 @@
 #include "water_simulation.h"
 
+#include <utility>
+
 namespace {
 
 // The texels of a packed level: 2 x 2 cells each, rounded up.
@@ -22,18 +24,14 @@ HRESULT WaterSimulation::build(IDirect3DDevice9* device, int w, int h, const Wat
     layout_ = p.layout;
     // As many targets of each key as the step ever holds at once, so that the
     // step creates no texture: seven vectors (the three levels, the
-    // right-hand side and the solver's three) and two scratch targets.
-    if (packed()) {
-        const clTextureKey level = packedKey(w, h);
-        clPool->reserve(level.width, level.height, level.format, level.usage, 9);
-        // Heights to and from the processor pass through one-component
-        // vectors and their scratch targets.
-        clPool->reserve(w, h, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 2);
-    } else {
-        clPool->reserve(w, h, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 9);
-    }
-    clPool->reserve(w, h, D3DFMT_R32F, 0, 5);  // the matrix's diagonals
-    clPool->reserve(1, 1, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 6);
+    // right-hand side and the solver's three) and two scratch targets; and
+    // the solver's four scalars with one scratch target. Nothing else: the
+    // matrix stores no diagonals, and the one-component vectors that carry
+    // packed heights to and from the processor are made when asked for.
+    const clTextureKey level = packed() ? packedKey(w, h)
+                                        : clTextureKey{w, h, D3DFMT_R32F, D3DUSAGE_RENDERTARGET};
+    clPool->reserve(level.width, level.height, level.format, level.usage, 9);
+    clPool->reserve(1, 1, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 5);
     HRESULT hr = clPool->allocatePending(false);
     if (FAILED(hr)) return hr;
 
@@ -49,9 +47,9 @@ HRESULT WaterSimulation::build(IDirect3DDevice9* device, int w, int h, const Wat
     rightHandSide->setParameters(p.timeStep, p.velocity, p.spacingX, p.spacingY);
     rightHandSide->setDamping(p.damping);
     auto* matrix = new clStencilMatrix(device, w, h, p.timeStep, p.velocity, p.spacingX, p.spacingY);
-    first(matrix->diagonals ? S_OK : clPool->lastFailure());
     nextHeights = newLevel(device);
     first(nextHeights->clear());
+    first(matrix->multiplies(nextHeights) ? S_OK : D3DERR_INVALIDCALL);
     solver = new clConjGradSolver(matrix, nextHeights, &rhs, packed() ? 0 : 1);
     previousHeights = newLevel(device);
     first(previousHeights->clear());
@@ -61,11 +59,14 @@ HRESULT WaterSimulation::build(IDirect3DDevice9* device, int w, int h, const Wat
     return FAILED(clEffectError().result) ? clEffectError().result : hr;
 }
 
+// The time levels move by handle: the old previous level's texture takes
+// the new current heights, written by the solver's last pass beside the
+// solution it keeps as the next solve's start (the current level may yet
+// take drops; the start must not).
 void WaterSimulation::step(int iterations) {
     rightHandSide->computeRHS(previousHeights, currentHeights);
-    solver->solve(iterations);
-    previousHeights->assign(currentHeights);
-    currentHeights->assign(nextHeights);
+    std::swap(previousHeights, currentHeights);
+    solver->solve(iterations, currentHeights);
 }
 
 void WaterSimulation::setVelocity(float velocity) {
@@ -76,6 +77,13 @@ void WaterSimulation::setVelocity(float velocity) {
 
 void WaterSimulation::setDamping(float damping) {
     if (rightHandSide) rightHandSide->setDamping(damping);
+}
+
+HRESULT WaterSimulation::prepareHeightTransfer() {
+    if (!built()) return D3DERR_INVALIDCALL;
+    if (!packed()) return S_OK;
+    clPool->reserve(width_, height_, D3DFMT_R32F, D3DUSAGE_RENDERTARGET, 2);
+    return clPool->allocatePending(false);
 }
 
 HRESULT WaterSimulation::setHeights(clVector* level, const float* values) {

@@ -55,6 +55,11 @@ public:
     void step(int iterations);
     void setVelocity(float velocity);
     void setDamping(float damping);
+    // Makes the one-component targets through which packed heights travel
+    // to and from the processor (setHeights, getHeights make them on first
+    // use otherwise), so that a grid whose heights cannot travel fails here.
+    // One cell a texel needs none. Returns the pool's failure.
+    HRESULT prepareHeightTransfer();
     // One level's heights from or to W·H floats, row 0 first.
     HRESULT setHeights(clVector* level, const float* values);
     HRESULT getHeights(clVector* level, float* values);

@@ -91,7 +91,7 @@ TEST_F(ConjGradTest, AtRestEverythingStaysZeroAndFinite) {
     clConjGradSolver solver(matrix, x, b, 1);
     for (int frame = 0; frame < 3; ++frame) solver.solve(2);
     for (float v : dataOf(*x)) ASSERT_EQ(v, 0.0f);
-    for (clFloat* s : {solver.rho, solver.alpha, solver.beta, solver.sigma, solver.rhoNew})
+    for (clFloat* s : {solver.rho, solver.alpha, solver.beta, solver.rhoNew})
         EXPECT_TRUE(std::isfinite(s->getValue()));
 }
 

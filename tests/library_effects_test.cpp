@@ -119,7 +119,7 @@ const Creation creations[] = {
      [](IDirect3DDevice9* device) {
          clStencilMatrix m(device, 8, 4, 1, 0.3f, 1, 1);
          clVector1 x(device, 8, 4, false), out(device, 8, 4, false);
-         return m.diagonals && SUCCEEDED(x.clear()) && SUCCEEDED(m.multiply(0, &x, nullptr, &out));
+         return m.multiplies(&x) && SUCCEEDED(x.clear()) && SUCCEEDED(m.multiply(0, &x, nullptr, &out));
      }},
     {"clConjGradSolver",
      [](IDirect3DDevice9* device) {

@@ -107,8 +107,13 @@ TEST_F(MatrixTest, LookUpsAndClearing) {
 }
 
 TEST_F(MatrixTest, CrankNicolsonDiagonalsOnA3By2Grid) {
+    // The stencil passes read no diagonal: none is stored until asked for.
+    clStencilMatrix bare(device, 3, 2, 1.0f, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(bare.diagonals, nullptr);
+    EXPECT_EQ(bare.getDiagonal(6), nullptr);
     // e = 0.5 from velocity 1 with unit step and spacing.
     clStencilMatrix m(device, 3, 2, 1.0f, 1.0f, 1.0f, 1.0f);
+    ASSERT_EQ(m.storeDiagonals(), S_OK);
     const float o = -0.5f;
     struct Case {
         int shift;
@@ -126,6 +131,7 @@ TEST_F(MatrixTest, TheOperatorIsSymmetricAndFollowsTheVelocity) {
     for (const Grid& g : grids) {
         SCOPED_TRACE(std::to_string(g.w) + " x " + std::to_string(g.h));
         clStencilMatrix m(device, g.w, g.h, 1.0f, 0.3f, 1.0f, 1.0f);
+        ASSERT_EQ(m.storeDiagonals(), S_OK);
         auto a = dense(device, m);
         int d = g.w * g.h;
         const double e = crankNicolsonCoupling(1, 0.3f, 1, 1);
@@ -144,6 +150,7 @@ TEST_F(MatrixTest, TheOperatorIsSymmetricAndFollowsTheVelocity) {
     }
     EXPECT_FLOAT_EQ(crankNicolsonCoupling(1, 0.3f, 1, 1), 0.045f);
     clStencilMatrix m(device, 3, 3, 1, 0.3f, 1, 1);
+    ASSERT_EQ(m.storeDiagonals(), S_OK);
     ASSERT_EQ(m.setVelocity(1.0f), S_OK);
     EXPECT_EQ(valuesOf(device, m.getDiagonal(9))[4], 3.0f);
     EXPECT_EQ(valuesOf(device, m.getDiagonal(10))[0], -0.5f);
@@ -177,6 +184,7 @@ TEST_F(MatrixTest, StencilProductIsOnePassThatMatchesTheProductByDiagonals) {
     for (const Grid& g : grids) {
         const size_t n = (size_t)g.w * g.h;
         clStencilMatrix m(device, g.w, g.h, 1.0f, velocity, 1.0f, 1.0f);
+        ASSERT_EQ(m.storeDiagonals(), S_OK);
         clVector1 x(device, g.w, g.h, false), b(device, g.w, g.h, false);
         clVector1 fused(device, g.w, g.h, false), byDiagonals(device, g.w, g.h, false);
         std::vector<float> xs = randomValues(n, 1, 1.0f), bs = randomValues(n, 2, 1.0f),

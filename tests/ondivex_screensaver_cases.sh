@@ -232,6 +232,36 @@ case_screensaver_options() {
     done
 }
 
+# Command lines as the daemon runs its other programs, in both dash forms:
+# their common options are taken, the honoured ones with their effect, the
+# colour choices (-install, -visual, -mono) ignored.
+case_stock_command_lines() {
+    start_display
+    local dashes
+    for dashes in - --; do
+        run_program 16 "${dashes}root" "${dashes}install" "${dashes}visual" best "${dashes}mono" \
+            "${dashes}no-fps" "${dashes}no-wireframe" "${dashes}delay" 20000 -quitafterframe:2
+        [ "$exit_code" = 0 ] || fail "$dashes: as a screensaver: exit code $exit_code: $(cat "$errors")"
+        expect_line "^window root$"
+        expect_line "^delay 20000$"
+        expect_no_line "^showText 1$"
+        expect_no_line "^wireframe 1$"
+        run_program 16 "${dashes}window" "${dashes}geometry" 320x240+10+20 "${dashes}display" "$DISPLAY" \
+            "${dashes}fps" "${dashes}wireframe" "${dashes}no-wireframe" -quitafterframe:2
+        [ "$exit_code" = 0 ] || fail "$dashes: in a window: exit code $exit_code: $(cat "$errors")"
+        expect_line "^geometry 320x240$"
+        expect_line "^start grid 16x16 demo$"
+        expect_line "^showText 1$"
+        expect_no_line "^wireframe 1$"
+        expect_no_line "^window root$"
+    done
+    # A display that is not there is the display's failure, not the option's.
+    run_program 16 --display :99999 -quitafterframe:2
+    [ "$exit_code" != 0 ] || fail "--display :99999: exit code 0"
+    grep -q "no display is available.*DISPLAY is :99999" "$errors" ||
+        fail "--display :99999: the message does not name the display: $(cat "$errors")"
+}
+
 # In a daemon's window the keys are the daemon's: the overlay (--fps) shows
 # the statistics but offers no key, where the program's own window has
 # "Press F1 for help" at the bottom-left. Drawn as lines (--wireframe), the

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cpu_water.h"
@@ -237,35 +239,93 @@ TEST_F(LayoutTest, BothLayoutsGiveTheSameWaterAfterAHundredFramesOfRain) {
     }
 }
 
-// What a step costs in passes: the right-hand side, the residual with its
-// copy, the first product, then for each of the two iterations a dot product
-// and a division, the first also its updates of x and r in one pass, a dot
-// product, a division and the next direction with its product in one pass,
-// the last its update of x alone; and the two copies of the time levels.
-// That is 11 passes besides four dot products: of four passes each in these
-// cases (three halvings a pass after a first of two), but five on the 97 x 61
-// texels of that grid one cell a texel.
-TEST_F(LayoutTest, AStepTakesElevenPassesBesidesItsFourDotProducts) {
+// The step as its operations one pass each: every halving of a dot product
+// a pass of its own, then its final pass, each quotient its own division,
+// every two-output pass as two, and the time levels copied.
+void stepOnePassAnOperation(WaterSimulation& w, int n) {
+    clConjGradSolver& s = *w.solver;
+    clFloat sigma(clDevice);
+    w.rightHandSide->computeRHS(w.previousHeights, w.currentHeights);
+    s.matrix->residualAndCopy(s.x, s.b, s.r, s.p);
+    s.r->dot(s.r, s.rho);
+    s.matrix->multiply(0, s.p, nullptr, s.q);
+    for (int k = 0;; ++k) {
+        s.p->dot(s.q, &sigma);
+        s.rho->divideSafe(&sigma, s.alpha, 1.0f, 1.0f);
+        if (k == n - 1) break;
+        s.x->addAndSubtractMultiplied(s.p, s.r, s.q, 1.0f, s.alpha);
+        s.r->dot(s.r, s.rhoNew);
+        s.rhoNew->divideSafe(s.rho, s.beta, 1.0f, 1.0f);
+        s.matrix->directionAndProduct(s.r, s.p, s.beta, s.q);
+        std::swap(s.rho, s.rhoNew);
+    }
+    s.x->addMultiplied(s.p, s.x, 1.0f, s.alpha);
+    w.previousHeights->assign(w.currentHeights);
+    w.currentHeights->assign(s.x);
+}
+
+// What a step costs in passes: the right-hand side, the residual with the
+// first direction, the first product, the updates of x and r, the next
+// direction with its product and the last update of x with the new current
+// level (the time levels move by handle), besides four dot products whose
+// final passes carry the quotients: three passes each from 256 x 256 and
+// 512 x 512 texels (a first of two halvings, one of three, the final), four
+// from 97 x 61 one cell a texel. And its heights, with drops between the
+// steps, are those of its operations one pass each, bit for bit.
+TEST_F(LayoutTest, AStepTakesSixPassesBesidesItsDotProductsAndKeepsTheBitsOfOnePassAnOperation) {
     struct Case {
         Grid grid;
         int layout, passes;
     } cases[] = {
-        {{512, 512}, kPackedLayout, 11 + 4 * 4}, {{512, 512}, kOneCellLayout, 11 + 4 * 4},
-        {{97, 61}, kPackedLayout, 11 + 4 * 4},   {{97, 61}, kOneCellLayout, 11 + 4 * 5},
-        {{256, 192}, kOneCellLayout, 11 + 4 * 4},
+        {{1024, 1024}, kPackedLayout, 6 + 4 * 3}, {{512, 512}, kPackedLayout, 6 + 4 * 3},
+        {{512, 512}, kOneCellLayout, 6 + 4 * 3},  {{97, 61}, kPackedLayout, 6 + 4 * 3},
+        {{97, 61}, kOneCellLayout, 6 + 4 * 4},
     };
+    const int levels = clVector::foldLevelsPerPass, first = clVector::firstPassFoldLevels,
+              final = clVector::finalPassFoldLevels;
     for (const Case& c : cases) {
         SCOPED_TRACE(name(c.grid) + ", layout " + std::to_string(c.layout));
         WaterParameters parameters;
         parameters.layout = c.layout;
         ASSERT_EQ(clInitDevice(device), S_OK);
-        WaterSimulation water;
+        const bool twoTargets = clDrawsTwoTargets;
+        WaterSimulation water, reference;
         ASSERT_EQ(water.build(device, c.grid.w, c.grid.h, parameters), S_OK);
-        water.step(2);
-        const uint64_t draws = device->counters().draws;
-        water.step(2);
-        EXPECT_EQ(device->counters().draws - draws, (uint64_t)c.passes);
+        ASSERT_EQ(reference.build(device, c.grid.w, c.grid.h, parameters), S_OK);
+        const size_t cells = (size_t)c.grid.w * c.grid.h;
+        std::vector<float> drop = randomValues(cells, 51, 0.5f);
+        for (WaterSimulation* w : {&water, &reference}) ASSERT_EQ(w->setHeights(w->currentHeights, drop.data()), S_OK);
+        for (int step = 0; step < 4; ++step) {
+            if (step == 2) {  // a drop between steps: the solve starts from the last solution
+                drop = randomValues(cells, 52, 0.5f);
+                for (WaterSimulation* w : {&water, &reference})
+                    ASSERT_EQ(w->setHeights(w->currentHeights, drop.data()), S_OK);
+            }
+            const uint64_t draws = device->counters().draws;
+            water.step(2);
+            EXPECT_EQ(device->counters().draws - draws, (uint64_t)c.passes) << "step " << step;
+            clDrawsTwoTargets = false;
+            clVector::foldLevelsPerPass = clVector::firstPassFoldLevels = 1;
+            clVector::finalPassFoldLevels = 0;
+            stepOnePassAnOperation(reference, 2);
+            clDrawsTwoTargets = twoTargets;
+            clVector::foldLevelsPerPass = levels;
+            clVector::firstPassFoldLevels = first;
+            clVector::finalPassFoldLevels = final;
+        }
+        std::vector<float> got(cells), expected(cells), previous(cells), expectedPrevious(cells);
+        ASSERT_EQ(water.getHeights(water.currentHeights, got.data()), S_OK);
+        ASSERT_EQ(reference.getHeights(reference.currentHeights, expected.data()), S_OK);
+        ASSERT_EQ(water.getHeights(water.previousHeights, previous.data()), S_OK);
+        ASSERT_EQ(reference.getHeights(reference.previousHeights, expectedPrevious.data()), S_OK);
+        double amplitude = 0;
+        for (float v : got) amplitude = std::max(amplitude, (double)std::fabs(v));
+        EXPECT_GT(amplitude, 0.01) << "the water moves";
+        EXPECT_EQ(std::memcmp(got.data(), expected.data(), cells * sizeof(float)), 0) << "current heights";
+        EXPECT_EQ(std::memcmp(previous.data(), expectedPrevious.data(), cells * sizeof(float)), 0)
+            << "previous heights";
         water.release();
+        reference.release();
         clReleaseDevice();
     }
 }

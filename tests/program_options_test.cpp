@@ -215,6 +215,73 @@ TEST(ProgramOptions, DoubleDashFormsAndWhatIsLeftToOthers) {
     }
 }
 
+// The options the screensaver daemon's other programs share, in both dash
+// forms: each is taken, the honoured ones with their effect, the colour
+// choices with none.
+TEST(ProgramOptions, EveryStockOptionIsTakenInBothDashForms) {
+    struct Case {
+        const char* arguments;  // written with one dash; the test adds a second
+        bool (*holds)(const ProgramOptions&);
+    } cases[] = {
+        {"-window", [](const ProgramOptions& o) { return o.target == DrawTarget::ownWindow && o.ownWindowAsked; }},
+        {"-root", [](const ProgramOptions& o) { return o.target == DrawTarget::rootWindow; }},
+        {"-window-id 0x2a", [](const ProgramOptions& o) { return o.target == DrawTarget::existingWindow && o.windowId == 42; }},
+        {"-display :7.0", [](const ProgramOptions& o) { return o.display == std::string(":7.0"); }},
+        {"-visual default", [](const ProgramOptions& o) { return o.target == DrawTarget::ownWindow; }},
+        {"-visual 0x21", [](const ProgramOptions& o) { return o.target == DrawTarget::ownWindow; }},
+        {"-install", [](const ProgramOptions& o) { return o.target == DrawTarget::ownWindow; }},
+        {"-mono", [](const ProgramOptions& o) { return !o.wireframe && !o.showFrameStats; }},
+        {"-fps", [](const ProgramOptions& o) { return o.showFrameStats; }},
+        {"-fps -no-fps", [](const ProgramOptions& o) { return !o.showFrameStats; }},
+        {"-no-fps -fps", [](const ProgramOptions& o) { return o.showFrameStats; }},
+        {"-wireframe", [](const ProgramOptions& o) { return o.wireframe; }},
+        {"-wireframe -no-wireframe", [](const ProgramOptions& o) { return !o.wireframe; }},
+        {"-geometry 800x600+40+30",
+         [](const ProgramOptions& o) {
+             return o.geometry.width == 800 && o.geometry.height == 600 && o.geometry.x == 40 &&
+                    o.geometry.y == 30;
+         }},
+        {"-geometry 640x480", [](const ProgramOptions& o) { return o.geometry.width == 640 && !o.geometry.x; }},
+        {"-geometry +5+6", [](const ProgramOptions& o) { return !o.geometry.width && o.geometry.x == 5 && o.geometry.y == 6; }},
+        {"-geometry 300x200-0-0", [](const ProgramOptions& o) { return o.geometry.width == 300 && !o.geometry.x; }},
+        {"-delay 20000", [](const ProgramOptions& o) { return o.frameDelayMicroseconds == 20000; }},
+        // a daemon's whole command line, as it runs the other programs
+        {"-root -install -visual best -delay 20000 -no-fps -no-wireframe -mono",
+         [](const ProgramOptions& o) {
+             return o.target == DrawTarget::rootWindow && o.frameDelayMicroseconds == 20000 &&
+                    !o.showFrameStats && !o.wireframe;
+         }},
+    };
+    for (const Case& c : cases)
+        for (bool doubleDash : {false, true}) {
+            std::vector<std::string> arguments = words(c.arguments);
+            if (doubleDash)
+                for (std::string& a : arguments)
+                    if (a[0] == '-' && a.size() > 2 && (a[1] < '0' || a[1] > '9')) a = "-" + a;
+            const std::string line = (doubleDash ? "(two dashes) " : "") + std::string(c.arguments);
+            ProgramOptions o;
+            std::string error;
+            ASSERT_TRUE(parseProgramOptions(arguments, nullptr, &o, &error)) << line << ": " << error;
+            EXPECT_TRUE(c.holds(o)) << line;
+        }
+    // -window after -root or -window-id keeps the program's own window, which
+    // the daemon's variable then does not replace; before them it does not.
+    ProgramOptions o;
+    std::string error;
+    ASSERT_TRUE(parseProgramOptions(words("-root --window"), "0x2a", &o, &error)) << error;
+    EXPECT_EQ(o.target, DrawTarget::ownWindow);
+    ProgramOptions later;
+    ASSERT_TRUE(parseProgramOptions(words("--window -window-id 7"), nullptr, &later, &error)) << error;
+    EXPECT_EQ(later.target, DrawTarget::existingWindow);
+    // Geometries and values that are none.
+    for (const char* bad : {"-geometry 800", "-geometry 800x", "-geometry x600", "-geometry 0x600",
+                            "-geometry 800x600+1", "-geometry 800x600+1+2+3", "-geometry +1+2x",
+                            "-geometry=1x1", "--geometry", "--display=", "--visual="}) {
+        ProgramOptions refused;
+        EXPECT_FALSE(parseProgramOptions(words(bad), nullptr, &refused, &error)) << bad;
+    }
+}
+
 // The run-mode words count as whole arguments only, the grid's number only
 // first; any other word without a dash is refused by name.
 TEST(ProgramOptions, RunModeWordsAreWholeArgumentsAndOtherWordsAreRefused) {

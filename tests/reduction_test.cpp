@@ -36,6 +36,17 @@ double cpuDot(const std::vector<float>& a, const std::vector<float>& b) {
     return s;
 }
 
+// A vector of w x h elements in either layout, holding random values.
+std::unique_ptr<clVector> randomVector(IDirect3DDevice9* device, bool fourComponents, int w, int h,
+                                       unsigned seed, std::vector<float>* values) {
+    std::unique_ptr<clVector> v;
+    if (fourComponents) v.reset(new clVector4(device, w, h, false));
+    else v.reset(new clVector1(device, w, h, false));
+    *values = randomValues((size_t)v->getSize(), seed);
+    v->setData(values->data());
+    return v;
+}
+
 }  // namespace
 
 using ReductionTest = LibraryTest;
@@ -82,57 +93,67 @@ TEST_F(ReductionTest, FourComponentVectorsAddTheirChannels) {
     }
 }
 
-// Halvings per pass, and those of the first pass (by default as many), for
-// the length of a test.
+// Halvings per pass, those of the first pass (by default as many) and those
+// the final pass carries (by default none: a final pass of its own), for the
+// length of a test.
 class FoldLevels {
 public:
-    explicit FoldLevels(int levels, int firstLevels = clVector::kMaxFoldLevels)
-        : savedLevels_(clVector::foldLevelsPerPass), savedFirst_(clVector::firstPassFoldLevels) {
+    explicit FoldLevels(int levels, int firstLevels = clVector::kMaxFoldLevels, int finalLevels = 0)
+        : savedLevels_(clVector::foldLevelsPerPass), savedFirst_(clVector::firstPassFoldLevels),
+          savedFinal_(clVector::finalPassFoldLevels) {
         clVector::foldLevelsPerPass = levels;
         clVector::firstPassFoldLevels = firstLevels;
+        clVector::finalPassFoldLevels = finalLevels;
     }
     ~FoldLevels() {
         clVector::foldLevelsPerPass = savedLevels_;
         clVector::firstPassFoldLevels = savedFirst_;
+        clVector::finalPassFoldLevels = savedFinal_;
     }
 
 private:
-    int savedLevels_, savedFirst_;
+    int savedLevels_, savedFirst_, savedFinal_;
 };
 
 TEST_F(ReductionTest, PassCountsForEachNumberOfHalvingsPerPass) {
     struct Case {
-        int w, h, levels, firstLevels, halvingPasses;
+        int w, h, levels, firstLevels, finalLevels, passes;
     } cases[] = {
-        // one halving a pass: log2 min - 1 square passes and log2 (max / min)
-        // one-way ones
-        {512, 512, 1, 3, 8}, {512, 128, 1, 3, 8}, {8, 2, 1, 3, 2}, {2, 8, 1, 3, 2}, {2, 2, 1, 3, 0},
-        {4, 4, 1, 3, 1},     {16, 4, 1, 3, 3},    {37, 23, 1, 3, 5},
+        // a final pass of its own after the halving passes; one halving a
+        // pass: log2 min - 1 square passes and log2 (max / min) one-way ones
+        {512, 512, 1, 3, 0, 9}, {512, 128, 1, 3, 0, 9}, {8, 2, 1, 3, 0, 3}, {2, 8, 1, 3, 0, 3},
+        {2, 2, 1, 3, 0, 1},     {4, 4, 1, 3, 0, 2},     {16, 4, 1, 3, 0, 4}, {37, 23, 1, 3, 0, 6},
         // several: the same halvings grouped, square ones apart from one-way
         // ones; 512 x 128 folds its 16 x 4 cells to 4 x 4 in x between its
         // square folds, as the four-component vector of its cells does
-        {512, 512, 2, 3, 4}, {512, 512, 3, 3, 3}, {256, 256, 3, 3, 3}, {512, 128, 2, 3, 5},
-        {512, 128, 3, 3, 4}, {8, 2, 3, 3, 1},     {2, 8, 2, 3, 1},     {2, 2, 3, 3, 0},
-        {4, 4, 3, 3, 1},     {16, 4, 3, 3, 2},    {37, 23, 3, 3, 3},   {1000, 1, 3, 3, 3},
+        {512, 512, 2, 3, 0, 5}, {512, 512, 3, 3, 0, 4}, {256, 256, 3, 3, 0, 4}, {512, 128, 2, 3, 0, 6},
+        {512, 128, 3, 3, 0, 5}, {8, 2, 3, 3, 0, 2},     {2, 8, 2, 3, 0, 2},     {2, 2, 3, 3, 0, 1},
+        {4, 4, 3, 3, 0, 2},     {16, 4, 3, 3, 0, 3},    {37, 23, 3, 3, 0, 4},   {1000, 1, 3, 3, 0, 4},
         // a first pass of two: 512 -> 128 -> 16 -> 2, 256 -> 64 -> 8 -> 2,
         // 200 -> 50 -> 7 -> 2; 512 x 128 -> 128 x 32 -> 16 x 4 -> 8 x 2, then
         // 8 -> 2 in x; 1000 -> 250 -> 32 -> 4 -> 2 in x
-        {512, 512, 3, 2, 3}, {256, 256, 3, 2, 3}, {200, 200, 3, 2, 3}, {512, 128, 3, 2, 4},
-        {1000, 1, 3, 2, 4},
+        {512, 512, 3, 2, 0, 4}, {256, 256, 3, 2, 0, 4}, {200, 200, 3, 2, 0, 4}, {512, 128, 3, 2, 0, 5},
+        {1000, 1, 3, 2, 0, 5},
+        // the final pass carrying the last halving pass's levels: one pass
+        // less wherever that pass has no more levels than the final may
+        // carry; 2 x 2 has no halving pass to carry
+        {512, 512, 3, 2, 3, 3}, {256, 256, 3, 2, 3, 3}, {200, 200, 3, 2, 3, 3}, {1000, 1, 3, 2, 3, 4},
+        {512, 512, 1, 3, 1, 8}, {512, 512, 3, 2, 2, 4}, {8, 2, 3, 3, 3, 1},     {2, 2, 3, 3, 3, 1},
     };
     clFloat result(device);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h) + ", " +
                      std::to_string(c.levels) + " levels a pass, " +
-                     std::to_string(c.firstLevels) + " in the first");
-        FoldLevels levels(c.levels, c.firstLevels);
+                     std::to_string(c.firstLevels) + " in the first, " +
+                     std::to_string(c.finalLevels) + " in the final");
+        FoldLevels levels(c.levels, c.firstLevels, c.finalLevels);
         clVector1 a(device, c.w, c.h, false);
         std::vector<float> x = pattern((size_t)c.w * c.h, 0);
         a.setData(x.data());
         for (bool dot : {false, true}) {
             uint64_t draws = device->counters().draws;
             dot ? a.dot(&a, &result) : a.sum(&result);
-            EXPECT_EQ(device->counters().draws - draws, (uint64_t)c.halvingPasses + 1);
+            EXPECT_EQ(device->counters().draws - draws, (uint64_t)c.passes);
             EXPECT_EQ(result.getValue(), dot ? cpuDot(x, x) : cpuDot(x, std::vector<float>(x.size(), 1.0f)));
         }
     }
@@ -153,16 +174,19 @@ TEST_F(ReductionTest, SeveralHalvingsPerPassGiveTheBitsOfSingleHalvings) {
             const int w = fourComponents ? 2 * s.w : s.w, h = fourComponents ? 2 * s.h : s.h;
             SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h) + " texels, " +
                          (fourComponents ? "four" : "one") + " component(s)");
-            std::unique_ptr<clVector> a, b;
-            if (fourComponents) a.reset(new clVector4(device, w, h, false)), b.reset(new clVector4(device, w, h, false));
-            else a.reset(new clVector1(device, w, h, false)), b.reset(new clVector1(device, w, h, false));
-            std::vector<float> x = randomValues((size_t)a->getSize(), 11), y = randomValues((size_t)a->getSize(), 12);
-            a->setData(x.data());
-            b->setData(y.data());
-            // Entry 4: the default, three levels a pass after a first of two.
-            float sums[5], dots[5], dotValues[5];
-            for (int levels = 1; levels <= 4; ++levels) {
-                FoldLevels use(std::min(levels, 3), levels == 4 ? 2 : levels);
+            std::vector<float> x, y;
+            std::unique_ptr<clVector> a = randomVector(device, fourComponents, w, h, 11, &x),
+                                      b = randomVector(device, fourComponents, w, h, 12, &y);
+            // Entry 1: single halvings and a final pass of its own; entry 4
+            // the default, three levels a pass after a first of two, the
+            // final pass carrying the last; entry 5 the same with single
+            // halvings.
+            const struct {
+                int levels, first, final;
+            } settings[6] = {{}, {1, 1, 0}, {2, 2, 0}, {3, 3, 1}, {3, 2, 3}, {1, 1, 3}};
+            float sums[6], dots[6], dotValues[6];
+            for (int levels = 1; levels <= 5; ++levels) {
+                FoldLevels use(settings[levels].levels, settings[levels].first, settings[levels].final);
                 ASSERT_EQ(a->sum(&result), S_OK);
                 sums[levels] = result.getValue();
                 ASSERT_EQ(a->dot(b.get(), &result), S_OK);
@@ -173,13 +197,72 @@ TEST_F(ReductionTest, SeveralHalvingsPerPassGiveTheBitsOfSingleHalvings) {
             // double-precision value, and equal to the bit across levels.
             const double dot = cpuDot(x, y);
             EXPECT_NEAR(dots[1], dot, 1e-4 * (std::abs(dot) + x.size()));
-            for (int levels = 2; levels <= 4; ++levels) {
+            for (int levels = 2; levels <= 5; ++levels) {
                 EXPECT_EQ(floatBits(sums[levels]), floatBits(sums[1])) << levels << " levels: sum";
                 EXPECT_EQ(floatBits(dots[levels]), floatBits(dots[1])) << levels << " levels: dot";
                 EXPECT_EQ(floatBits(dotValues[levels]), floatBits(dotValues[1])) << levels << " levels: dotValue";
             }
         }
     }
+}
+
+// The solver's quotients in the final passes of its dot products: the bits
+// of a dot product and a division of its own, 0 where the divisor is 0, in
+// no more passes than the dot product alone (one more for the second form
+// where the device draws into one target).
+TEST_F(ReductionTest, QuotientsInTheFinalPassHaveTheBitsOfADotAndADivision) {
+    clFloat scalar(device), reference(device), referenceQuotient(device), result(device),
+        quotient(device);
+    const bool twoTargets = clDrawsTwoTargets;
+    for (bool fourComponents : {false, true}) {
+        for (int side : {2, 37, 512}) {
+            std::vector<float> x, y;
+            std::unique_ptr<clVector> a = randomVector(device, fourComponents, side, side, 21, &x),
+                                      b = randomVector(device, fourComponents, side, side, 22, &y);
+            for (float other : {0.37f, 0.0f}) {
+                for (bool two : {true, false}) {
+                    SCOPED_TRACE(std::to_string(side) + (fourComponents ? " four" : " one") +
+                                 ", scalar " + std::to_string(other) + (two ? ", two targets" : ", one target"));
+                    clDrawsTwoTargets = two && twoTargets;
+                    scalar.setValue(other);
+                    ASSERT_EQ(a->dot(b.get(), &reference), S_OK);
+                    uint64_t draws = device->counters().draws;
+                    ASSERT_EQ(a->dot(b.get(), &result), S_OK);
+                    const uint64_t dotPasses = device->counters().draws - draws;
+
+                    // quotient = scalar / a·b
+                    ASSERT_EQ(scalar.divideSafe(&reference, &referenceQuotient, 1.0f, 1.0f), S_OK);
+                    draws = device->counters().draws;
+                    ASSERT_EQ(a->dotDividing(b.get(), &scalar, &quotient), S_OK);
+                    EXPECT_EQ(device->counters().draws - draws, dotPasses);
+                    EXPECT_EQ(floatBits(quotient.getValue()), floatBits(referenceQuotient.getValue()));
+
+                    // result = a·b, quotient = result / scalar
+                    ASSERT_EQ(reference.divideSafe(&scalar, &referenceQuotient, 1.0f, 1.0f), S_OK);
+                    result.setValue(-1.0f);
+                    draws = device->counters().draws;
+                    ASSERT_EQ(a->dotAndQuotient(b.get(), &result, &scalar, &quotient), S_OK);
+                    EXPECT_EQ(device->counters().draws - draws, dotPasses + (clDrawsTwoTargets ? 0 : 1));
+                    EXPECT_EQ(floatBits(result.getValue()), floatBits(reference.getValue()));
+                    EXPECT_EQ(floatBits(quotient.getValue()), floatBits(referenceQuotient.getValue()));
+                    if (other == 0.0f) {
+                        EXPECT_EQ(quotient.getValue(), 0.0f);
+                    }
+                }
+            }
+        }
+    }
+    clDrawsTwoTargets = twoTargets;
+    // A dot product of zeros divides into 0; a scalar read may not be written.
+    clVector1 zero(device, 8, 8, false);
+    zero.clear();
+    scalar.setValue(2.0f);
+    ASSERT_EQ(zero.dotDividing(&zero, &scalar, &quotient), S_OK);
+    EXPECT_EQ(quotient.getValue(), 0.0f);
+    EXPECT_EQ(zero.dotDividing(&zero, &scalar, &scalar), D3DERR_INVALIDCALL);
+    EXPECT_EQ(zero.dotAndQuotient(&zero, &scalar, &scalar, &quotient), D3DERR_INVALIDCALL);
+    EXPECT_EQ(zero.dotAndQuotient(&zero, &result, &scalar, &scalar), D3DERR_INVALIDCALL);
+    EXPECT_EQ(zero.dotAndQuotient(&zero, &result, &scalar, &result), D3DERR_INVALIDCALL);
 }
 
 TEST_F(ReductionTest, PingPongCarriesFromOneReductionToTheNext) {

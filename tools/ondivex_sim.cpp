@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,13 @@ void checkOutputs(const SimOptions& o) {
 double seconds() {
     using clock = std::chrono::steady_clock;
     return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
+}
+
+// The processor time of the whole process, every thread's, in seconds.
+double processorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
 // The index of the first height that is not finite, or -1 when all are.
@@ -259,18 +267,19 @@ int Run::run(double started) {
     summary.warmSteps = std::min(o_.steps, kStartUpSteps);
     const D3DDeviceCounters before = device_->counters();
     stepsBegan_ = seconds();
-    double warmAt = stepsBegan_;
+    double warmAt = stepsBegan_, warmProcessor = processorSeconds();
     Levels levels;
     for (int s = 0; s < o_.steps; ++s) {
         scene_.frameMove(device_, FrameInput{}, rain, o_.iterations);
-        if (s + 1 == summary.warmSteps) device_->waitIdle(), warmAt = seconds();
+        if (s + 1 == summary.warmSteps)
+            device_->waitIdle(), warmAt = seconds(), warmProcessor = processorSeconds();
         if (o_.every && (s + 1) % o_.every == 0 &&
             !(readLevels(o_.startStep + s + 1, &levels) && writeSample(levels, seconds() - stepsBegan_)))
             return 1;
         progress_.update(s + 1, seconds() - stepsBegan_);
     }
     device_->waitIdle();
-    const double stepsEnd = seconds();
+    const double stepsEnd = seconds(), stepsProcessor = processorSeconds();
     const D3DDeviceCounters after = device_->counters();
     progress_.clear();
 
@@ -293,6 +302,7 @@ int Run::run(double started) {
     summary.startUpSeconds = warmAt - started;
     summary.timedSteps = o_.steps - summary.warmSteps;
     summary.timedSeconds = stepsEnd - warmAt;
+    summary.timedProcessorSeconds = stepsProcessor - warmProcessor;
     if (o_.steps > 0) {
         const double n = o_.steps;
         summary.work = {(after.draws - before.draws) / n,
@@ -346,6 +356,7 @@ int main(int argc, char** argv) {
     WaterSimulation& water = scene.water;
     HRESULT hr = status ? E_FAIL : scene.buildSimulation(device, o.width, o.height, o.velocity, o.damping,
                                                                 o.layout);
+    if (!status && SUCCEEDED(hr)) hr = water.prepareHeightTransfer();
     if (!status && FAILED(hr) && showLibraryEffectError()) {
         status = 1;
     } else if (!status && FAILED(hr)) {

@@ -62,8 +62,8 @@ const char kUsage[] =
     "  ONDIVEX_DATA_DIR   a folder with shader/ and textures/, searched before the\n"
     "                     installed one\n"
     "  LP_NUM_THREADS     the software rasteriser's thread count; unset, it is\n"
-    "                     chosen from the grid (one for small grids, all processors\n"
-    "                     for large ones)\n";
+    "                     chosen from the grid (one while a step takes less than a\n"
+    "                     refresh on it, else the fewest that make it so)\n";
 
 constexpr int kMaxPictureSide = 8192;
 constexpr long kMaxSteps = 100000000;

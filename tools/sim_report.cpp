@@ -85,18 +85,22 @@ void SimReport::printTextSummary(const RunSummary& run, bool sampledLast) {
     else
         std::fprintf(out_, "start-up: %.3f s (files, device and effects)\n", run.buildSeconds);
     const int steps = run.warmSteps + run.timedSteps;
-    if (run.timedSteps > 0)
+    if (run.timedSteps > 0) {
         std::fprintf(out_,
                      "grid %dx%d, %d steps of %d iterations; the %d after the first %d in %.3f s: "
                      "%.1f steps per second\n",
                      o_.width, o_.height, steps, o_.iterations, run.timedSteps, run.warmSteps,
                      run.timedSeconds, run.timedSteps / run.timedSeconds);
-    else if (steps > 0)
+        std::fprintf(out_, "time a step: %.3f ms wall, %.3f ms of processor time\n",
+                     run.timedSeconds * 1e3 / run.timedSteps,
+                     run.timedProcessorSeconds * 1e3 / run.timedSteps);
+    } else if (steps > 0) {
         std::fprintf(out_,
                      "grid %dx%d, %d step%s of %d iterations: no steps per second without steps "
                      "after the first %d\n",
                      o_.width, o_.height, steps, steps == 1 ? "" : "s", o_.iterations,
                      run.warmSteps);
+    }
     if (steps > 0)
         std::fprintf(out_,
                      "per step: %.1f draws, %.1f render-target switches, %.1f uploads, %.1f "
@@ -109,19 +113,22 @@ void SimReport::printTextSummary(const RunSummary& run, bool sampledLast) {
 void SimReport::printJsonSummary(const RunSummary& run) {
     const WorkPerStep& w = run.work;
     const double perSecond = run.timedSteps > 0 ? run.timedSteps / run.timedSeconds : NAN;
+    const double processorMs =
+        run.timedSteps > 0 ? run.timedProcessorSeconds * 1e3 / run.timedSteps : NAN;
     std::fprintf(
         out_,
         "{\"kind\": \"run\", \"grid\": [%d, %d], \"velocity\": %s, \"damping\": %s, "
         "\"iterations\": %d, \"layout\": %d, \"start_step\": %ld, \"steps\": %d, \"last_step\": %ld, "
         "\"rain_interval\": %d, \"seed\": %u, \"renderer\": %s, \"threads\": %s, "
-        "\"start_up_seconds\": %s, \"steps_per_second\": %s, \"per_step\": {\"draws\": %s, "
+        "\"start_up_seconds\": %s, \"steps_per_second\": %s, \"processor_ms_per_step\": %s, "
+        "\"per_step\": {\"draws\": %s, "
         "\"render_target_switches\": %s, \"uploads\": %s, \"read_backs\": %s, "
         "\"texture_creations\": %s}, \"water\": {%s}}\n",
         o_.width, o_.height, jsonFloat(o_.velocity).c_str(), jsonFloat(o_.damping).c_str(),
         o_.iterations, o_.layout, o_.startStep, o_.steps, run.lastStep, o_.rainInterval,
         (unsigned)o_.rainSeed, jsonString(run.renderer).c_str(), jsonString(run.threads).c_str(),
         jsonNumber(run.warmSteps ? run.startUpSeconds : run.buildSeconds).c_str(),
-        jsonNumber(perSecond).c_str(), jsonNumber(w.draws).c_str(),
+        jsonNumber(perSecond).c_str(), jsonNumber(processorMs).c_str(), jsonNumber(w.draws).c_str(),
         jsonNumber(w.targetSwitches).c_str(), jsonNumber(w.uploads).c_str(),
         jsonNumber(w.readBacks).c_str(), jsonNumber(w.textureCreations).c_str(),
         jsonFigures(run.water).c_str());

@@ -24,7 +24,7 @@ struct RunSummary {
     double startUpSeconds = 0, buildSeconds = 0;  // start-up: files, device, effects, warm steps
     int warmSteps = 0;    // the first steps, which count to the start-up
     int timedSteps = 0;   // the steps after them
-    double timedSeconds = 0;
+    double timedSeconds = 0, timedProcessorSeconds = 0;  // wall and processor time
     WorkPerStep work;
 };
 

@@ -8,6 +8,7 @@ clVector::Effect clVector::effect;
 int clVector::instanceCount = 0;
 int clVector::foldLevelsPerPass = 3;
 int clVector::firstPassFoldLevels = 2;
+int clVector::finalPassFoldLevels = 3;
 
 clVector::~clVector() {
     // A vector that outlives the pool it took its entry from gives nothing back.
@@ -61,7 +62,7 @@ HRESULT clVector::loadEffect() {
         {{&e.tMultiplyScal, "tMultiplyScal"}, {&e.tVectorAdd, "tVectorAdd"},
          {&e.tVectorMultiply, "tVectorMultiply"}, {&e.tReduceAddFirst, "tReduceAddFirst"},
          {&e.tReduceAddRest, "tReduceAddRest"}, {&e.tReduceAddRestX, "tReduceAddRestX"},
-         {&e.tReduceAddRestY, "tReduceAddRestY"}, {&e.tReduceAddLast, "tReduceAddLast"},
+         {&e.tReduceAddRestY, "tReduceAddRestY"}, {&e.tReduceFinal, "tReduceFinal"},
          {&e.tVectorMultiplyMatAllCases, "tVectorMultiplyMatAllCases"},
          {&e.tVectorMultiplyMatAllCases_noadd, "tVectorMultiplyMatAllCases_noadd"},
          {&e.tUnpackVector, "tUnpackVector"}, {&e.tPackVector, "tPackVector"},
@@ -98,7 +99,9 @@ HRESULT clVector::loadEffect() {
          {&e.tVector2, "tVector2"}, {&e.tLastPass, "tLastPass"}, {&e.tLastPass2, "tLastPass2"},
          {&e.tMultiply, "tMultiply"},
          {&e.f4ReduceFold, "f4ReduceFold"}, {&e.f4FoldLevel[0], "f4FoldLevel1"},
-         {&e.f4FoldLevel[1], "f4FoldLevel2"}, {&e.f4FoldLevel[2], "f4FoldLevel3"}});
+         {&e.f4FoldLevel[1], "f4FoldLevel2"}, {&e.f4FoldLevel[2], "f4FoldLevel3"},
+         {&e.f4FinalLevel, "f4FinalLevel"}, {&e.f4FinalMode, "f4FinalMode"},
+         {&e.f4FinalEnding, "f4FinalEnding"}, {&e.tScalar, "tScalar"}});
 }
 
 HRESULT clVector::poolFailure() {

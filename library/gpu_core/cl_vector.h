@@ -49,6 +49,15 @@ public:
     // ---- reductions (on the device, or read back)
     virtual HRESULT dot(const clVector* other, clFloat* result);
     virtual HRESULT sum(clFloat* result);
+    // The dot product's two quotients of a conjugate-gradient iteration,
+    // each in the reduction's final pass: quotient = numerator / (this·other),
+    // and result = this·other with quotient = result / divisor; 0 where the
+    // divisor is 0, with the bits of dot() and clFloat::divideSafe(…, 1, 1).
+    // The scalar read must not be a target. Where the device draws into one
+    // target only, the second form divides in a pass of its own.
+    HRESULT dotDividing(const clVector* other, const clFloat* numerator, clFloat* quotient);
+    HRESULT dotAndQuotient(const clVector* other, clFloat* result, const clFloat* divisor,
+                           clFloat* quotient);
     // NaN when the reduction cannot run.
     virtual float dotValue(const clVector* other);
     virtual float sumValue();
@@ -71,6 +80,12 @@ public:
     virtual HRESULT addAndSubtractMultiplied(const clVector* other, clVector* second,
                                              const clVector* secondOther, float a,
                                              const clFloat* s);
+    // this = a * this + s * other, s on the device, written into this and
+    // into `copy` (another vector of this shape) in one pass where the device
+    // draws into two targets, else addMultiplied and a copy. When a pass
+    // fails this keeps its values.
+    HRESULT addMultipliedAndCopy(const clVector* other, float a, const clFloat* s,
+                                         clVector* copy);
     virtual HRESULT combine(int mode, const clVector* other, clVector* dst, float a, float b);
 
     // Another created vector with a texture of this size and format.
@@ -96,7 +111,8 @@ public:
     virtual HRESULT reduceSquare();
     virtual HRESULT reduceX(clQuadVertex quad[4]);
     virtual HRESULT reduceY(clQuadVertex quad[4]);
-    // The final pass into a 1 x 1 target: the at most 2 x 2 texels left.
+    // The final pass into a 1 x 1 target: the at most 2 x 2 texels left
+    // (pass 1 adds a four-component sum's channels, pass 0 keeps them).
     virtual HRESULT reduceLast(IDirect3DSurface9* target, UINT pass);
     virtual HRESULT reduceInto(IDirect3DSurface9* target) = 0;
     virtual float readScalar(IDirect3DSurface9* target) = 0;
@@ -126,11 +142,12 @@ public:
         D3DXHANDLE fMultiply, fMultiply2, f4TexShift, fShift, fSize, tVector, tVector2, tLastPass,
             tLastPass2, tMultiply, f4ReduceFold;
         D3DXHANDLE tMultiplyScal, tVectorAdd, tVectorMultiply, tReduceAddFirst, tReduceAddRest,
-            tReduceAddRestX, tReduceAddRestY, tReduceAddLast, tVectorMultiplyMatAllCases,
+            tReduceAddRestX, tReduceAddRestY, tReduceFinal, tVectorMultiplyMatAllCases,
             tVectorMultiplyMatAllCases_noadd, tUnpackVector, tPackVector, tReduceAddFirstX,
             tReduceAddFirstY, tReduceAddRestOdd, tReduceAddRestXOdd, tReduceAddRestYOdd;
         // Passes of 2 or 3 halvings: [levels - 2][both, x, y][rest, first][plain, odd].
         D3DXHANDLE f4FoldLevel[3];
+        D3DXHANDLE f4FinalLevel, f4FinalMode, f4FinalEnding, tScalar;
         D3DXHANDLE tReduceFold[2][3][2][2];
     };
     static Effect effect;
@@ -142,6 +159,11 @@ public:
     // Halvings of the first pass, which reads the vectors themselves, at most
     // (and at most foldLevelsPerPass).
     static int firstPassFoldLevels;
+    // Halvings the final pass carries out before it adds the last 2 x 2
+    // texels, at most (0 to kMaxFoldLevels, whatever foldLevelsPerPass is):
+    // the last halving pass that has no more levels than this becomes the
+    // final one. Every setting gives the same bits.
+    static int finalPassFoldLevels;
 
     IDirect3DSurface9* savedTarget = nullptr;
     IDirect3DTexture9* texture = nullptr;
@@ -176,6 +198,23 @@ public:
 
 protected:
     enum class Fold { none, square, x, y };
+    // What the final pass of a reduction writes into its 1 x 1 target(s).
+    struct FinalPass {
+        IDirect3DSurface9* target = nullptr;
+        bool channels = false;  // a four-component sum adds its channels
+        // None: the sum into target. With ratioTarget null: scalar / sum into
+        // target; else the sum into target and sum / scalar into ratioTarget.
+        const clFloat* scalar = nullptr;
+        IDirect3DSurface9* ratioTarget = nullptr;
+    };
+    HRESULT reduceTo(const clVector* other, const FinalPass& final);
+    // The folds, the last of them in the final pass where it has room for
+    // the final level; else the final pass on its own.
+    HRESULT foldAndFinish(const FinalPass& final);
+    // The final pass into its target(s), after `below` halvings (levels)
+    // in the directions given, drawn in the same pass.
+    HRESULT finalPass(const FinalPass& final, const FoldLevel* levels, int below, bool foldsX,
+                      bool foldsY);
     // The texels a fold keeps together: 2 for one cell a texel (a pair of
     // cells, as four-component texels hold them), 1 for four.
     virtual int foldUnit() const = 0;
@@ -184,12 +223,17 @@ protected:
     // The next fold of the schedule (oneWay none), or the next in the one
     // direction oneWay (x or y); none when there is no more.
     Fold nextFold(Fold oneWay) const;
-    // Those folds from the present region, grouped into passes.
-    HRESULT runFolds(clQuadVertex quad[4], Fold oneWay);
+    // Those folds from the present region, grouped into passes; with a
+    // final pass given, the last group of folds that leaves room takes the
+    // final level too and draws it (finalDrawn_ says so).
+    HRESULT runFolds(clQuadVertex quad[4], Fold oneWay, const FinalPass* final = nullptr);
     // One pass of `count` halvings whose new region the quad covers.
     HRESULT foldPass(const clQuadVertex quad[4], const FoldLevel* levels, int count);
     HRESULT halvingPass(const clQuadVertex quad[4], const FoldLevel& level);
     HRESULT multiLevelPass(const clQuadVertex quad[4], const FoldLevel* levels, int count);
+    // Sets f4FoldLevel1..count from the levels; whether any reaches past its
+    // region (the pass must guard its reads).
+    bool bindFoldLevels(const FoldLevel* levels, int count);
     // The halvings the next pass may carry out.
     int levelsThisPass() const;
     // `pass` of `technique` over `count` primitives from user memory.
@@ -208,6 +252,7 @@ private:
     int regionHeight_ = 0;
     bool readingVectors_ = false; // the next reduction pass reads the vectors themselves
     bool dotProduct_ = false;     // the reduction forms products in its first pass
+    bool finalDrawn_ = false;     // the last fold pass drew the final level
 };
 
 class clVector1 : public clVector {

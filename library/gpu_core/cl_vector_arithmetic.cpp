@@ -66,6 +66,23 @@ HRESULT clVector::addAndSubtractMultiplied(const clVector* other, clVector* seco
     return writePassWith(second, e, effect.tVectorAdd, 3);
 }
 
+HRESULT clVector::addMultipliedAndCopy(const clVector* other, float a, const clFloat* s,
+                                       clVector* copy) {
+    if (!created() || !sameShape(other) || !sameShape(copy) || copy == this || copy == other ||
+        !s || !s->texture)
+        return D3DERR_INVALIDCALL;
+    if (!clDrawsTwoTargets) {
+        const HRESULT hr = addMultiplied(other, this, a, s);
+        return FAILED(hr) ? hr : copy->assign(this);
+    }
+    ID3DXEffect* e = effect.effect;
+    e->SetFloat(effect.fMultiply, a);
+    e->SetTexture(effect.tMultiply, s->texture);
+    e->SetTexture(effect.tVector, texture);
+    e->SetTexture(effect.tLastPass, other->texture);
+    return writePassWith(copy, e, effect.tVectorAdd, 4);
+}
+
 HRESULT clVector::subtractScaled(const clVector* other, clVector* dst, float a, float b) {
     return addScaled(other, dst, a, -b);
 }

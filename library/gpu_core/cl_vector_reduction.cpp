@@ -25,6 +25,12 @@
 // number of passes, more than the texels read, sets the time; but a pass
 // whose output fits one 64 x 64 tile runs on one thread, so the first pass,
 // which reads the most, folds fewer.
+//
+// The final pass carries the last halving pass's levels too (up to
+// finalPassFoldLevels of them), added in the same tree order, and can end in
+// a division by the sum or of the sum by a scalar: a dot product of the
+// conjugate-gradient solver and the quotient it feeds are one pass, three in
+// all from a 256 x 256 or 512 x 512 texture instead of four and a division.
 #include <algorithm>
 #include <cmath>
 
@@ -115,19 +121,23 @@ HRESULT clVector::halvingPass(const clQuadVertex quad[4], const FoldLevel& level
     return drawPrimitives(technique, D3DPT_TRIANGLESTRIP, 2, quad, 0);
 }
 
+bool clVector::bindFoldLevels(const FoldLevel* levels, int count) {
+    bool reaching = false;
+    for (int i = 0; i < count; ++i) {
+        const FoldLevel& l = levels[i];
+        reaching = reaching || reachesPast(l);
+        D3DXVECTOR4 level{(float)l.offsetX, (float)l.offsetY, (float)l.fromWidth, (float)l.fromHeight};
+        effect.effect->SetVector(effect.f4FoldLevel[i], &level);
+    }
+    return reaching;
+}
+
 // The levels' offsets and extents go to f4FoldLevel1..3 in texels. Guards are
 // needed where any level reaches past its region; a guard of a level that
 // does not always passes, so one such level guards the whole pass at no
 // change of sums.
 HRESULT clVector::multiLevelPass(const clQuadVertex quad[4], const FoldLevel* levels, int count) {
-    ID3DXEffect* e = effect.effect;
-    bool odd = false;
-    for (int i = 0; i < count; ++i) {
-        const FoldLevel& l = levels[i];
-        odd = odd || reachesPast(l);
-        D3DXVECTOR4 level{(float)l.offsetX, (float)l.offsetY, (float)l.fromWidth, (float)l.fromHeight};
-        e->SetVector(effect.f4FoldLevel[i], &level);
-    }
+    const bool odd = bindFoldLevels(levels, count);
     const int kind = levels[0].offsetX > 0 && levels[0].offsetY > 0 ? 0 : levels[0].offsetX > 0 ? 1 : 2;
     const bool products = readingVectors_ && dotProduct_;
     return drawPrimitives(effect.tReduceFold[count - 2][kind][products][odd], D3DPT_TRIANGLESTRIP, 2,
@@ -174,9 +184,10 @@ clVector::Fold clVector::nextFold(Fold oneWay) const {
     return Fold::none;
 }
 
-HRESULT clVector::runFolds(clQuadVertex quad[4], Fold oneWay) {
+HRESULT clVector::runFolds(clQuadVertex quad[4], Fold oneWay, const FinalPass* final) {
     FoldLevel levels[kMaxFoldLevels];
     HRESULT hr = S_OK;
+    finalDrawn_ = false;
     for (Fold kind; SUCCEEDED(hr) && (kind = nextFold(oneWay)) != Fold::none;) {
         int count = 0;
         const int most = levelsThisPass();
@@ -188,6 +199,12 @@ HRESULT clVector::runFolds(clQuadVertex quad[4], Fold oneWay) {
             if (kind != Fold::x) halveQuadY(quad);
             l.offsetX = kind != Fold::y ? regionWidth_ : 0;
             l.offsetY = kind != Fold::x ? regionHeight_ : 0;
+        }
+        if (final && nextFold(oneWay) == Fold::none &&
+            count <= std::clamp(finalPassFoldLevels, 0, kMaxFoldLevels)) {
+            hr = finalPass(*final, levels, count, kind != Fold::y, kind != Fold::x);
+            finalDrawn_ = true;
+            break;
         }
         hr = foldPass(quad, levels, count);
     }
@@ -208,17 +225,61 @@ HRESULT clVector::reduceX(clQuadVertex quad[4]) { return runFolds(quad, Fold::x)
 HRESULT clVector::reduceY(clQuadVertex quad[4]) { return runFolds(quad, Fold::y); }
 
 HRESULT clVector::reduceLast(IDirect3DSurface9* target, UINT pass) {
-    HRESULT hr = clDevice->SetRenderTarget(0, target);
-    // A dot product none of whose halving passes ran forms its products here.
-    UINT drawn = readingVectors_ && dotProduct_ ? pass + 2 : pass;
+    FinalPass final;
+    final.target = target;
+    final.channels = pass == 1;
+    return finalPass(final, nullptr, 0, false, false);
+}
+
+// The levels' offsets and extents go to f4FoldLevel1..3 as in a pass of
+// several halvings, guarded where any reaches past its region; the region
+// they leave, at most 2 x 2 texels, is the final level's.
+HRESULT clVector::finalPass(const FinalPass& final, const FoldLevel* levels, int below,
+                            bool foldsX, bool foldsY) {
+    ID3DXEffect* e = effect.effect;
+    const bool guarded = bindFoldLevels(levels, below);
+    const bool products = readingVectors_ && dotProduct_;
     readingVectors_ = false;
-    if (SUCCEEDED(hr)) hr = drawPrimitives(effect.tReduceAddLast, D3DPT_POINTLIST, 1, &kPoint, drawn);
+    auto flag = [](bool b) { return b ? 1.0f : 0.0f; };
+    const D3DXVECTOR4 left{(float)regionWidth_, (float)regionHeight_, (float)below, 0.0f};
+    const D3DXVECTOR4 mode{flag(foldsX), flag(foldsY), flag(products), flag(guarded)};
+    const bool quotient = final.scalar && !final.ratioTarget;
+    const D3DXVECTOR4 ending{flag(final.channels), flag(quotient), 0.0f, 0.0f};
+    e->SetVector(effect.f4FinalLevel, &left);
+    e->SetVector(effect.f4FinalMode, &mode);
+    e->SetVector(effect.f4FinalEnding, &ending);
+    if (final.scalar) e->SetTexture(effect.tScalar, final.scalar->texture);
+    HRESULT hr = clDevice->SetRenderTarget(0, final.target);
+    if (SUCCEEDED(hr) && final.ratioTarget) hr = clDevice->SetRenderTarget(1, final.ratioTarget);
+    if (SUCCEEDED(hr))
+        hr = drawPrimitives(effect.tReduceFinal, D3DPT_POINTLIST, 1, &kPoint, 0);
+    if (final.ratioTarget) clDevice->SetRenderTarget(1, nullptr);
+    const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
+    return FAILED(hr) ? hr : restored;
+}
+
+HRESULT clVector::foldAndFinish(const FinalPass& final) {
+    clQuadVertex quad[4] = {clScreenQuad[0], clScreenQuad[1], clScreenQuad[2], clScreenQuad[3]};
+    regionWidth_ = width;
+    regionHeight_ = height;
+    HRESULT hr = runFolds(quad, Fold::none, &final);
+    if (SUCCEEDED(hr) && !finalDrawn_) hr = finalPass(final, nullptr, 0, false, false);
     const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
     return FAILED(hr) ? hr : restored;
 }
 
 HRESULT clVector::reduceTo(const clVector* other, IDirect3DSurface9* target, bool intoClFloat) {
-    if (!created() || !target || (other && !sameShape(other))) return D3DERR_INVALIDCALL;
+    FinalPass final;
+    final.target = target;
+    // Into a scalar a four-component sum adds its channels; read back, the
+    // processor adds them.
+    final.channels = intoClFloat && foldUnit() == 1;
+    return reduceTo(other, final);
+}
+
+HRESULT clVector::reduceTo(const clVector* other, const FinalPass& final) {
+    if (!created() || !final.target || (other && !sameShape(other))) return D3DERR_INVALIDCALL;
+    if (final.scalar && !final.scalar->texture) return D3DERR_INVALIDCALL;
     // The scratch targets are render targets even for a plain-texture vector,
     // which passes can read.
     clTextureKey scratchKey{width, height, format, D3DUSAGE_RENDERTARGET};
@@ -240,8 +301,7 @@ HRESULT clVector::reduceTo(const clVector* other, IDirect3DSurface9* target, boo
         readingVectors_ = true;
         dotProduct_ = other != nullptr;
         // The 1 x 1 target is written only when every halving pass ran.
-        hr = reduceSquare();
-        if (SUCCEEDED(hr)) hr = intoClFloat ? reduceInto(target) : reduceLast(target, 0);
+        hr = foldAndFinish(final);
     }
     for (int i = 0; i < 2; ++i) {
         if (scratchIndex[i] >= 0) clPool->release(scratchIndex[i]);
@@ -273,6 +333,33 @@ float clVector::valueOf(const clVector* other) {
     float value = SUCCEEDED(hr) ? readScalar(one) : std::nanf("");
     clPool->release(index);
     return value;
+}
+
+HRESULT clVector::dotDividing(const clVector* other, const clFloat* numerator, clFloat* quotient) {
+    if (!other || !numerator || !quotient || !quotient->surface || numerator == quotient)
+        return D3DERR_INVALIDCALL;
+    FinalPass final;
+    final.target = quotient->surface;
+    final.channels = foldUnit() == 1;
+    final.scalar = numerator;
+    return reduceTo(other, final);
+}
+
+HRESULT clVector::dotAndQuotient(const clVector* other, clFloat* result, const clFloat* divisor,
+                                 clFloat* quotient) {
+    if (!other || !result || !result->surface || !divisor || !quotient || !quotient->surface ||
+        divisor == result || divisor == quotient || result == quotient)
+        return D3DERR_INVALIDCALL;
+    if (!clDrawsTwoTargets) {
+        const HRESULT hr = dot(other, result);
+        return FAILED(hr) ? hr : result->divideSafe(const_cast<clFloat*>(divisor), quotient, 1.0f, 1.0f);
+    }
+    FinalPass final;
+    final.target = result->surface;
+    final.channels = foldUnit() == 1;
+    final.scalar = divisor;
+    final.ratioTarget = quotient->surface;
+    return reduceTo(other, final);
 }
 
 float clVector::sumValue() { return valueOf(nullptr); }

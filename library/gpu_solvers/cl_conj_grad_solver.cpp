@@ -43,13 +43,13 @@ clConjGradSolver::clConjGradSolver(clDiagMatrix* m, clVector* xVector, clVector*
 
 void clConjGradSolver::createScalars() {
     bool made = true;
-    for (clFloat** scalar : {&rho, &alpha, &beta, &sigma, &rhoNew}) {
+    for (clFloat** scalar : {&rho, &alpha, &beta, &rhoNew}) {
         *scalar = new clFloat(clDevice);
         made = made && (*scalar)->texture;
         (*scalar)->setValue(0.0f);
     }
     if (!made)  // without its scalars (their effect missing) the solver is refused
-        for (clFloat** scalar : {&rho, &alpha, &beta, &sigma, &rhoNew}) destroy(*scalar);
+        for (clFloat** scalar : {&rho, &alpha, &beta, &rhoNew}) destroy(*scalar);
 }
 
 clConjGradSolver::~clConjGradSolver() {
@@ -62,41 +62,47 @@ clConjGradSolver::~clConjGradSolver() {
     destroy(rho);
     destroy(alpha);
     destroy(beta);
-    destroy(sigma);
     destroy(rhoNew);
 }
 
 // The iterations as iterate() runs them, less the work whose result nothing
 // reads: every solve starts from a fresh residual, so the last iteration
 // updates x alone (its r, r·r, beta and p would go unread), and each next
-// direction is formed in the pass that forms its product.
-int clConjGradSolver::solve(int n) {
+// direction is formed in the pass that forms its product. The quotients
+// alpha and beta come out of the final passes of their dot products.
+int clConjGradSolver::solve(int n) { return solve(n, nullptr); }
+
+int clConjGradSolver::solve(int n, clVector* copy) {
     if (!usable()) return 0;
+    for (const clVector* own : {b, p, q, r})
+        if (copy == own) return 0;
     matrix->residualAndCopy(x, b, r, p);  // r = b − A·x, p = r
     r->dot(r, rho);                       // rho = r·r
-    if (n <= 0) return 0;
+    if (n <= 0) {
+        if (copy && copy != x) copy->assign(x);
+        return 0;
+    }
     matrix->multiply(0, p, nullptr, q);  // q = A·p
     for (int k = 0;; ++k) {
-        p->dot(q, sigma);                         // sigma = p·q
-        rho->divideSafe(sigma, alpha, 1.0f, 1.0f);  // alpha = rho / sigma
+        p->dotDividing(q, rho, alpha);  // alpha = rho / p·q
         if (k == n - 1) break;
         x->addAndSubtractMultiplied(p, r, q, 1.0f, alpha);  // x = x + alpha·p, r = r − alpha·q
-        r->dot(r, rhoNew);                                  // rhoNew = r·r
-        rhoNew->divideSafe(rho, beta, 1.0f, 1.0f);          // beta = rhoNew / rho
+        r->dotAndQuotient(r, rhoNew, rho, beta);            // rhoNew = r·r, beta = rhoNew / rho
         matrix->directionAndProduct(r, p, beta, q);         // p = r + beta·p, q = A·p
         std::swap(rho, rhoNew);
     }
-    x->addMultiplied(p, x, 1.0f, alpha);  // x = x + alpha·p
+    if (copy && copy != x)
+        x->addMultipliedAndCopy(p, 1.0f, alpha, copy);  // x = copy = x + alpha·p
+    else
+        x->addMultiplied(p, x, 1.0f, alpha);  // x = x + alpha·p
     return n;
 }
 
 void clConjGradSolver::iterate() {
     matrix->multiply(0, p, nullptr, q);                 // q = A·p
-    p->dot(q, sigma);                                   // sigma = p·q
-    rho->divideSafe(sigma, alpha, 1.0f, 1.0f);          // alpha = rho / sigma
+    p->dotDividing(q, rho, alpha);                      // alpha = rho / p·q
     x->addAndSubtractMultiplied(p, r, q, 1.0f, alpha);  // x = x + alpha·p, r = r − alpha·q
-    r->dot(r, rhoNew);                                  // rhoNew = r·r
-    rhoNew->divideSafe(rho, beta, 1.0f, 1.0f);          // beta = rhoNew / rho
+    r->dotAndQuotient(r, rhoNew, rho, beta);            // rhoNew = r·r, beta = rhoNew / rho
     r->addMultiplied(p, p, 1.0f, beta);                 // p = r + beta·p
     std::swap(rho, rhoNew);
 }

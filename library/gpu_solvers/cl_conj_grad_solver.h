@@ -25,6 +25,12 @@ public:
     // calls of iterate(); r, p and the scalars are left as the last
     // iteration needed them, since the next solve forms them afresh.
     int solve(int n);
+    // The same, and x also written into `copy` (a vector of x's shape that
+    // is none of the solver's own) by the pass that writes it last, where
+    // the device draws into two targets; else copied after it. With n <= 0
+    // x is copied. A caller that moves its time levels by handle keeps the
+    // solution as the next solve's start this way, without a copy pass.
+    int solve(int n, clVector* copy);
     // False when the construction was refused (see above).
     bool usable() const { return p && q && r && rho; }
     // One whole iteration from r, p and rho, leaving them for the next.
@@ -40,7 +46,6 @@ public:
     clFloat* rho = nullptr;
     clFloat* alpha = nullptr;
     clFloat* beta = nullptr;
-    clFloat* sigma = nullptr;
     clFloat* rhoNew = nullptr;
     int width;
     int height;

@@ -14,10 +14,8 @@ clStencilMatrix::clStencilMatrix(IDirect3DDevice9* device, int w, int h, float s
                                  float sx, float sy)
     : clDiagMatrix(w, h), timeStep(step), velocity(v), spacingX(sx), spacingY(sy) {
     clDevice = device;
-    int d = w * h;
-    const int stored[5] = {d - w, d - 1, d, d + 1, d + w};
     Effect& e = productEffect;
-    // Without its effect the matrix keeps no diagonals: its products fail.
+    // Without its effect the matrix multiplies nothing: its products fail.
     counted_ = SUCCEEDED(clAcquireEffect(&e.effect, &instanceCount, L"clCrNiVector.fx",
                                          {{&e.tStencilProduct, "tStencilProduct"},
                                           {&e.tStencilProduct4, "tStencilProduct4"}},
@@ -26,7 +24,15 @@ clStencilMatrix::clStencilMatrix(IDirect3DDevice9* device, int w, int h, float s
                                           {&e.tOperand, "tOperand"}, {&e.tAddend, "tAddend"},
                                           {&e.tAccumulated, "tAccumulated"},
                                           {&e.tDirection, "tDirection"}, {&e.tScalar, "tScalar"}}));
-    if (counted_ && SUCCEEDED(setDiagonals(stored, 5))) fillCoefficients();
+    if (counted_) fillCoefficients();
+}
+
+HRESULT clStencilMatrix::storeDiagonals() {
+    if (!counted_) return D3DERR_INVALIDCALL;
+    const int d = width * height;
+    const int stored[5] = {d - width, d - 1, d, d + 1, d + width};
+    const HRESULT hr = setDiagonals(stored, 5);
+    return FAILED(hr) ? hr : fillCoefficients();
 }
 
 clStencilMatrix::~clStencilMatrix() {
@@ -43,7 +49,7 @@ bool clStencilMatrix::onPackedGrid(const clVector* v) const {
 }
 
 bool clStencilMatrix::multiplies(const clVector* v) const {
-    return diagonals && (onGrid(v) || onPackedGrid(v));
+    return counted_ && (onGrid(v) || onPackedGrid(v));
 }
 
 D3DXHANDLE clStencilMatrix::bindGrid(const clVector* v, float s, float t) {
@@ -59,7 +65,7 @@ D3DXHANDLE clStencilMatrix::bindGrid(const clVector* v, float s, float t) {
 
 HRESULT clStencilMatrix::bindProduct(int mode, clVector* x, clVector* addend, clVector* out,
                                      bool accumulate, D3DXHANDLE* technique, UINT* pass) {
-    if (!diagonals || !multiplies(x) || !x->sameShape(out) || out == x) return D3DERR_INVALIDCALL;
+    if (!multiplies(x) || !x->sameShape(out) || out == x) return D3DERR_INVALIDCALL;
     // out = s·([out +] A·x) + t·addend
     float s = 1.0f, t = 0.0f;
     if (addend && mode == clAddAddend) t = 1.0f;
@@ -115,7 +121,7 @@ HRESULT clStencilMatrix::residualAndCopy(clVector* x, clVector* addend, clVector
 HRESULT clStencilMatrix::directionAndProduct(clVector* r, clVector* p, const clFloat* beta,
                                              clVector* q) {
     if (!clDrawsTwoTargets) return clDiagMatrix::directionAndProduct(r, p, beta, q);
-    if (!diagonals || !multiplies(r) || !r->sameShape(p) || !r->sameShape(q) || q == r || q == p ||
+    if (!multiplies(r) || !r->sameShape(p) || !r->sameShape(q) || q == r || q == p ||
         r == p || !beta || !beta->texture)
         return D3DERR_INVALIDCALL;
     const Effect& h = productEffect;
@@ -135,11 +141,12 @@ HRESULT clStencilMatrix::multiplyAdd(int mode, clVector* x, clVector* addend, cl
 }
 
 HRESULT clStencilMatrix::fillCoefficients() {
-    if (!diagonals) return D3DERR_INVALIDCALL;
+    if (!counted_) return D3DERR_INVALIDCALL;
     const float e = crankNicolsonCoupling(timeStep, velocity, spacingX, spacingY);
     const float off = -e, main = e * 4.0f + 1.0f;
     mainCoefficient = main;
     offCoefficient = off;
+    if (!diagonals) return S_OK;
     const int w = width, h = height, d = w * h;
     // Whether row i couples to its neighbour on each diagonal, in the order
     // -W, -1, 0, +1, +W; heights outside the grid count as zero, so the main

@@ -1,14 +1,15 @@
 // The implicit wave-equation matrix I − e·L on a W x H grid, L the five-point
-// stencil without coupling across the grid's edges, stored as the diagonals
-// with shifts −W, −1, 0, +1, +W. e = timeStep²·velocity²/(2·spacingX·spacingY).
+// stencil without coupling across the grid's edges: the coefficients 1 + 4e
+// and −e, e = timeStep²·velocity²/(2·spacingX·spacingY).
 //
 // Its products are one five-point stencil pass each (shader/clCrNiVector.fx,
 // technique tStencilProduct): the cell and its four neighbours, heights
-// outside the grid zero, with the coefficients fillCoefficients stored in the
-// diagonals and the addend step in the same pass. They equal the product by
-// diagonals (one pass per diagonal) to float rounding, as long as the
-// diagonals hold what fillCoefficients put there. An addend that is out
-// itself counts with its values from before the product.
+// outside the grid zero, with the coefficients of fillCoefficients and the
+// addend step in the same pass. An addend that is out itself counts with its
+// values from before the product. The passes read no diagonal, so the matrix
+// stores none unless storeDiagonals is called: then it keeps the five filled
+// for the product by diagonals of clDiagMatrix, which the stencil products
+// equal to float rounding.
 //
 // The stencil products also take four-component vectors of the grid
 // (technique tStencilProduct4): a texture of (W + 1)/2 x (H + 1)/2 texels,
@@ -38,11 +39,14 @@ public:
     HRESULT directionAndProduct(clVector* r, clVector* p, const clFloat* beta,
                                 clVector* q) override;
     // One-component vectors of the grid, or four-component ones (above);
-    // none without diagonals (its effect missing).
+    // none without its effect.
     bool multiplies(const clVector* v) const override;
 
-    // Computes e and uploads all five diagonals.
+    // Computes e and the coefficients, and uploads the five diagonals where
+    // they are stored.
     HRESULT fillCoefficients();
+    // Creates the five diagonals (shifts −W, −1, 0, +1, +W) and fills them.
+    HRESULT storeDiagonals();
     HRESULT setVelocity(float velocity);
 
     float timeStep;

@@ -21,6 +21,10 @@ uniform vec4 f4ReduceFold;     // a halving pass: fold offset u, v; region exten
 uniform vec4 f4FoldLevel1;     // a pass of several halvings: per level, fold offset x, y
 uniform vec4 f4FoldLevel2;     // and extent x, y of the region it folds, in texels
 uniform vec4 f4FoldLevel3;
+uniform vec4 f4FinalLevel;     // the final pass: extent x, y of the region left, in texels; its levels
+uniform vec4 f4FinalMode;      // its folds' directions x, y; products; guarded (1 or 0)
+uniform vec4 f4FinalEnding;    // add the channels; the quotient tScalar / sum (1 or 0)
+uniform sampler2D tScalar;     // the scalar the final pass divides by or into
 uniform vec4 f4TexShift;       // (1/width, 1/height) of the vector a pass reads
 uniform float fShift;
 uniform vec4 fSize;
@@ -37,6 +41,7 @@ sampler_state tVector2 { Filter = Point; Address = Border; }
 sampler_state tLastPass { Filter = Point; Address = Border; }
 sampler_state tMultiply { Filter = Point; Address = Wrap; }
 sampler_state tLastPass2 { Filter = Point; Address = Wrap; }
+sampler_state tScalar { Filter = Point; Address = Clamp; }
 
 // ---- shared helpers
 
@@ -76,6 +81,11 @@ vec4 psVectorSubtractMultiplied(vec2 uv, int factorBits) {
 vec4 psVectorAddAndSubtractMultiplied(vec2 uv, int factorBits, out vec4 second) {
     second = fMultiply * texture(tVector2, uv) - intBitsToFloat(factorBits) * texture(tLastPass2, uv);
     return psVectorAddMultiplied(uv, factorBits);
+}
+// Pass 1 written into two targets: the vector and a copy of it.
+vec4 psVectorAddMultipliedAndCopy(vec2 uv, int factorBits, out vec4 copy) {
+    copy = psVectorAddMultiplied(uv, factorBits);
+    return copy;
 }
 #endif
 
@@ -204,22 +214,6 @@ vec4 psReduceAddRestOdd(vec2 uv) {
 vec4 psReduceAddRestXOdd(vec2 uv) { precise vec4 s = partial(uv, vec2(0.0)) + partialInRegion(uv, foldX()); return s; }
 vec4 psReduceAddRestYOdd(vec2 uv) { precise vec4 s = partial(uv, vec2(0.0)) + partialInRegion(uv, foldY()); return s; }
 
-// The final pass adds the at most 2 x 2 texels left. A side of one texel is
-// the whole texture's, so the texel beyond it reads 0.
-vec4 lastSum(bool products) {
-    vec2 texel = f4TexShift.xy, first = 0.5 * texel;
-    precise vec4 s = products ? product(first, vec2(0.0)) + product(first, vec2(texel.x, 0.0)) +
-                                    product(first, vec2(0.0, texel.y)) + product(first, texel)
-                              : partial(first, vec2(0.0)) + partial(first, vec2(texel.x, 0.0)) +
-                                    partial(first, vec2(0.0, texel.y)) + partial(first, texel);
-    return s;
-}
-// In the order of the final pass of one cell a texel: (0, 0), (1, 0), (0, 1), (1, 1).
-float channelSum(vec4 v) { precise float s = ((v.r + v.g) + v.b) + v.a; return s; }
-vec4 psReduceAddLast(vec2 uv) { return lastSum(false); }
-vec4 psReduceAddLastChannels(vec2 uv) { return vec4(channelSum(lastSum(false))); }
-vec4 psReduceAddLastProducts(vec2 uv) { return lastSum(true); }
-vec4 psReduceAddLastProductsChannels(vec2 uv) { return vec4(channelSum(lastSum(true))); }
 #endif
 
 // ---- several halvings in one pass
@@ -262,7 +256,8 @@ vec4 psReduceAddLastProductsChannels(vec2 uv) { return vec4(channelSum(lastSum(t
     defined(FX_ENTRY_psReduceAddFirst3Y) || \
     defined(FX_ENTRY_psReduceAddFirst3YOdd) || \
     defined(FX_ENTRY_psReduceAddRest3Y) || \
-    defined(FX_ENTRY_psReduceAddRest3YOdd)
+    defined(FX_ENTRY_psReduceAddRest3YOdd) || \
+    defined(FX_ENTRY_psReduceFinal)
 vec4 foldLeaf(vec2 q, bool products) {
     vec2 t = (q + 0.5) * f4TexShift.xy;
     return products ? texture(tVector, t) * texture(tVector2, t) : texture(tLastPass, t);
@@ -305,6 +300,70 @@ vec4 fold3(vec2 q, bvec2 dirs, bool products, bool guarded) {
     return s;
 }
 
+// The final pass: `below` halving levels (0 to 3, f4FinalLevel.z) and then
+// the at most 2 x 2 texels they leave, added as the final pass of its own
+// adds them, into the one texel of a 1 x 1 target. Its loops walk the tree
+// of partners depth first, level 1 innermost, and add each partner's sum in
+// the order a halving pass does (itself, x, y, both), so the sums are those
+// of the passes it stands for; a level it does not carry is one partner at
+// offset 0. Loops rather than unrolled folds keep its code small. Which
+// folds, and whether they read products or are guarded, come from
+// f4FinalMode; a texel past the region left (a side of one texel) counts 0,
+// as the texture's border gives the final pass of its own. A four-component
+// sum then adds its channels.
+
+// Partner k of a level that folds `dirs`: 0 itself, 1 in x, 2 in y, 3 both.
+bool folds(int k, bvec2 dirs) { return k == 0 || (k == 1 && dirs.x) || (k == 2 && dirs.y) || (k == 3 && all(dirs)); }
+vec2 partnerOffset(int k, vec4 level) { return vec2((k & 1) != 0 ? level.x : 0.0, (k & 2) != 0 ? level.y : 0.0); }
+
+vec4 finalSum() {
+    bvec2 dirs = greaterThan(f4FinalMode.xy, vec2(0.5));
+    bool products = f4FinalMode.z > 0.5, guarded = f4FinalMode.w > 0.5;
+    int below = int(f4FinalLevel.z + 0.5);
+    vec4 last = vec4(1.0, 1.0, f4FinalLevel.xy);
+    int partners3 = below >= 3 ? 4 : 1, partners2 = below >= 2 ? 4 : 1, partners1 = below >= 1 ? 4 : 1;
+    precise vec4 s = vec4(0.0);
+    for (int k = 0; k < 4; ++k) {
+        vec2 q = partnerOffset(k, last);
+        precise vec4 s3 = vec4(0.0);
+        for (int k3 = 0; k3 < partners3; ++k3) {
+            if (!folds(k3, dirs)) continue;
+            vec2 q3 = q + partnerOffset(k3, f4FoldLevel3);
+            precise vec4 s2 = vec4(0.0);
+            for (int k2 = 0; k2 < partners2; ++k2) {
+                if (!folds(k2, dirs)) continue;
+                vec2 q2 = q3 + partnerOffset(k2, f4FoldLevel2);
+                precise vec4 s1 = vec4(0.0);
+                for (int k1 = 0; k1 < partners1; ++k1) {
+                    if (!folds(k1, dirs)) continue;
+                    vec2 q1 = q2 + partnerOffset(k1, f4FoldLevel1);
+                    vec4 leaf = foldLeaf(q1, products);
+                    s1 = k1 == 0 ? leaf : s1 + counted(leaf, q1, f4FoldLevel1, guarded && !products);
+                }
+                s2 = k2 == 0 ? s1 : s2 + counted(s1, q2, f4FoldLevel2, guarded);
+            }
+            s3 = k3 == 0 ? s2 : s3 + counted(s2, q3, f4FoldLevel3, guarded);
+        }
+        s = k == 0 ? s3 : s + counted(s3, q, last, true);
+    }
+    if (f4FinalEnding.x > 0.5) {
+        precise float c = ((s.r + s.g) + s.b) + s.a;
+        return vec4(c);
+    }
+    return s;
+}
+
+// The safe quotient of the scalars' own division: 0 where the divisor is 0.
+float safeQuotient(float numerator, float divisor) { return divisor == 0.0 ? 0.0 : numerator / divisor; }
+
+// Target 0: the sum, or the scalar in tScalar over it (f4FinalEnding.y);
+// target 1, where one is bound: the sum over that scalar.
+vec4 finalPass(out vec4 ratio) {
+    vec4 s = finalSum();
+    float scalar = texelFetch(tScalar, ivec2(0), 0).r;
+    ratio = vec4(safeQuotient(s.r, scalar));
+    return f4FinalEnding.y > 0.5 ? vec4(safeQuotient(scalar, s.r)) : s;
+}
 #endif
 
 #ifdef FRAGMENT_SHADER
@@ -381,6 +440,9 @@ vec4 psReduceAddRest3Y(vec2 uv) { return fold3(outputTexel(), bvec2(false, true)
 #ifdef FX_ENTRY_psReduceAddRest3YOdd
 vec4 psReduceAddRest3YOdd(vec2 uv) { return fold3(outputTexel(), bvec2(false, true), false, true); }
 #endif
+#ifdef FX_ENTRY_psReduceFinal
+vec4 psReduceFinal(vec2 uv, out vec4 ratio) { return finalPass(ratio); }
+#endif
 #endif
 
 // ---- techniques
@@ -392,6 +454,7 @@ technique tVectorAdd {
     pass P1 { VertexShader = compile vs_2_0 vsQuadScalar(); PixelShader = compile PS_PROFILE psVectorAddMultiplied(); ZEnable = false; CullMode = None; }
     pass P2 { VertexShader = compile vs_2_0 vsQuadScalar(); PixelShader = compile PS_PROFILE psVectorSubtractMultiplied(); ZEnable = false; CullMode = None; }
     pass P3 { VertexShader = compile vs_2_0 vsQuadScalar(); PixelShader = compile PS_PROFILE psVectorAddAndSubtractMultiplied(); ZEnable = false; CullMode = None; }
+    pass P4 { VertexShader = compile vs_2_0 vsQuadScalar(); PixelShader = compile PS_PROFILE psVectorAddMultipliedAndCopy(); ZEnable = false; CullMode = None; }
 }
 
 technique tVectorMultiply { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psDiagonalNoAdd(); ZEnable = false; CullMode = None; } }
@@ -421,14 +484,6 @@ technique tReduceAddRestOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); 
 technique tReduceAddRestXOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRestXOdd(); ZEnable = false; CullMode = None; } }
 technique tReduceAddRestYOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRestYOdd(); ZEnable = false; CullMode = None; } }
 
-// Pass 0 keeps the four channels apart, pass 1 adds them; passes 2 and 3 do
-// the same for a dot product whose halving passes all were skipped.
-technique tReduceAddLast {
-    pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddLast(); ZEnable = false; CullMode = None; }
-    pass P1 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddLastChannels(); ZEnable = false; CullMode = None; }
-    pass P2 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddLastProducts(); ZEnable = false; CullMode = None; }
-    pass P3 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddLastProductsChannels(); ZEnable = false; CullMode = None; }
-}
 
 // Two and three halvings per pass: First forms the products of a dot product,
 // Rest adds partial sums; X and Y fold one direction; Odd guards odd extents.
@@ -456,3 +511,8 @@ technique tReduceAddFirst3Y { pass P0 { VertexShader = compile vs_2_0 vsQuad(); 
 technique tReduceAddFirst3YOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddFirst3YOdd(); ZEnable = false; CullMode = None; } }
 technique tReduceAddRest3Y { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRest3Y(); ZEnable = false; CullMode = None; } }
 technique tReduceAddRest3YOdd { pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceAddRest3YOdd(); ZEnable = false; CullMode = None; } }
+
+// The final pass of a reduction, into one target or two.
+technique tReduceFinal {
+    pass P0 { VertexShader = compile vs_2_0 vsQuad(); PixelShader = compile PS_PROFILE psReduceFinal(); ZEnable = false; CullMode = None; }
+}

@@ -22,20 +22,25 @@ int availableProcessors() {
 }  // namespace
 
 int rasterizerThreadsFor(const RasterizerWork& work, int processors) {
+    using namespace rasterizer_costs;
     const double cells = (double)std::max(work.gridWidth, 1) * std::max(work.gridHeight, 1);
     const double pixels = (double)std::max(work.windowWidth, 0) * std::max(work.windowHeight, 0);
-    const double microsecondsPerCell = work.packedGrid ? 0.107 : 0.167;
-    const double windowMs = pixels * 20e-6;
-    const double frameMs = cells * microsecondsPerCell / 1000.0 + windowMs + 1.0;
-    const double refreshMs = 1000.0 / 60.0;
-    // The window's passes are large and share well among threads; the step's
-    // many small ones do only once its vectors are large.
-    const double texels = work.packedGrid ? cells / 4.0 : cells;
-    const int most = texels <= 512.0 * 512.0
-                         ? std::max(4, (int)std::ceil(windowMs / refreshMs))
-                         : std::max(processors, 1);
-    const double wanted = std::ceil(frameMs / refreshMs);
-    return (int)std::clamp(wanted, 1.0, (double)std::min(most, std::max(processors, 1)));
+    const double cellNs = (work.packedGrid ? kStepNsPerPackedCell : kStepNsPerPlainCell) +
+                          (pixels > 0 ? kShadingNsPerCell : 0.0);
+    // The work threads share, in ms at one thread.
+    const double sharedMs = (cells * cellNs + pixels * kNsPerWindowPixel) * 1e-6;
+    const auto frameMs = [&](int threads) {
+        if (threads == 1) return kFixedMsPerFrame + sharedMs;
+        const double handOffUs = kHandOffWallUs + threads * kHandOffWallUsPerThread;
+        return kFixedMsPerFrame + sharedMs / threads + kPassesPerFrame * handOffUs * 1e-3;
+    };
+    const int most = std::max(processors, 1);
+    int fastest = 1;
+    for (int threads = 1; threads <= most; ++threads) {
+        if (frameMs(threads) <= kRefreshMs) return threads;
+        if (frameMs(threads) < frameMs(fastest)) fastest = threads;
+    }
+    return fastest;
 }
 
 RasterizerThreadChoice chooseRasterizerThreads(const RasterizerWork& work) {

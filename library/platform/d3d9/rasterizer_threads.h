@@ -3,11 +3,11 @@
 //
 // Mesa's llvmpipe splits every draw among LP_NUM_THREADS threads (by default
 // one per processor) and reads that variable once, when the driver starts
-// with the process's first GL display. A draw that reads what the draw before
-// it wrote waits for all of them, a fixed hand-off per pass that grows with
-// the thread count and costs processor time: the water step is some 30
-// passes, most of them over a few of the rasteriser's 64 x 64 tiles, so more
-// threads than a frame needs buy little speed for much processor time.
+// with the process's first GL display; with 0 it rasterises on the program's
+// own thread. A draw that reads what the draw before it wrote waits for all
+// of its threads: a hand-off a pass that costs processor time and wall time
+// and grows with the thread count. A frame is some twenty passes, so threads
+// pay only where one thread cannot finish a frame within a refresh.
 //
 // Contract of chooseRasterizerThreads(work):
 //   - Call it before the process's first device or window exists: once the
@@ -52,19 +52,40 @@ struct RasterizerThreadChoice {
 
 RasterizerThreadChoice chooseRasterizerThreads(const RasterizerWork& work);
 
-// The rule: as many threads as it takes for each to shade at most a display
-// refresh (16.7 ms) of a frame, at least one and at most `processors`; and,
-// while the step's vectors hold at most 512 x 512 texels (a grid of 1024 x
-// 1024 cells four to a texel, 512 x 512 one to a texel), whose many small
-// passes share badly among threads, at most four or what the window's
-// pixels alone take. A frame's work is estimated on one thread from the
-// bench (README): 0.107 µs a cell four to a texel and 0.167 µs one to a texel
-// (the step and the shading), 20 ns a pixel of the window (the pool drawn
-// per pixel and the hand-over to the screen) and 1 ms besides. So a
-// 1280 x 1024 window takes two threads up to a grid of about 240 x 240 cells
-// (its pixels alone take more than one), three up to about 460 x 460 and
-// four at 1024; a 3840 x 2160 screen ten for its pixels; the simulator one up
-// to about 380 x 380 and two at 512.
+// What a frame costs on this design, measured with bench/thread_costs.sh
+// (bench/README.md has the runs): the work at one thread, which threads
+// share, and each pass's hand-off to them.
+namespace rasterizer_costs {
+// The water step a cell at one thread: four cells a texel, one a texel.
+constexpr double kStepNsPerPackedCell = 35.0;
+constexpr double kStepNsPerPlainCell = 90.0;
+// The per-cell shading of the surface, in a window only.
+constexpr double kShadingNsPerCell = 31.0;
+// The pool drawn per pixel and the frame's way to the screen, a pixel of
+// the window. The shading's own cost: measure it again when it changes.
+constexpr double kNsPerWindowPixel = 17.0;
+// The rest of a frame, on the program's own thread.
+constexpr double kFixedMsPerFrame = 0.3;
+// A frame's passes: the step's 18 and the shading's 3 at grids 256 to 1024.
+constexpr int kPassesPerFrame = 21;
+// A pass's hand-off to t rasteriser threads over none: processor time
+// t * kHandOffCpuUsPerThread, wall time kHandOffWallUs + t * kHandOffWallUsPerThread.
+constexpr double kHandOffCpuUsPerThread = 27.0;
+constexpr double kHandOffWallUs = 30.0;
+constexpr double kHandOffWallUsPerThread = 4.0;
+// The display's rate the frames are paced to.
+constexpr double kRefreshMs = 1000.0 / 60.0;
+}  // namespace rasterizer_costs
+
+// The rule, from those costs: one thread (the program's own) while its frame
+// fits in a refresh; else the fewest threads, from 2 to `processors`, whose
+// frame fits, its work shared among them plus the hand-offs of its passes;
+// and where none fits, the count with the shortest frame. Each thread more
+// costs processor time and only a frame that would miss the refresh gains
+// from it. So (at the figures above) the simulator takes one thread up to
+// about 680 x 680 cells and three at 1024 x 1024; a 1280 x 1024 window two
+// from the smallest grid (its pixels alone take 22 ms on one thread), three
+// at 512 x 404 and six at 1024 x 808; a 3840 x 2160 screen ten.
 int rasterizerThreadsFor(const RasterizerWork& work, int processors);
 
 // The last choice (Source::None before any).
