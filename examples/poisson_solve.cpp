@@ -112,11 +112,12 @@ int main() {
         solved = filled && solver.usable() && solver.solve(iterations) == iterations &&
                  SUCCEEDED(u->getData(gpu.data()));
     }
+    // Without its effects the library creates nothing, and says why.
+    const clError error = clEffectError();
     clReleaseDevice();
     device->Release();
-    // Without its effects the library creates nothing, and says why.
-    if (FAILED(clEffectError().result)) {
-        std::fprintf(stderr, "poisson_solve: %s\n", clEffectError().message.c_str());
+    if (FAILED(error.result)) {
+        std::fprintf(stderr, "poisson_solve: %s\n", error.message.c_str());
         return 2;
     }
     if (!solved) {

@@ -173,25 +173,19 @@ TEST_F(ScalarTest, DivideSafeGivesZeroWhenTheDivisorIsZero) {
     }
 }
 
-TEST_F(ScalarTest, TheEffectAndPointBufferLiveWithTheScalars) {
-    EXPECT_EQ(clFloat::instanceCount, 0);
+TEST_F(ScalarTest, TheScalarsOfAContextShareOneEffectThatOutlivesThem) {
     auto first = scalar(1), second = scalar(2);
-    ID3DXEffect* effect = clFloat::effect.effect;
+    ID3DXEffect* effect = first->effectHandles().effect;
     ASSERT_NE(effect, nullptr);
-    ASSERT_NE(clFloat::pointBuffer, nullptr);
-    EXPECT_EQ(clFloat::instanceCount, 2);
+    EXPECT_EQ(second->effectHandles().effect, effect);
     first.reset();
-    EXPECT_EQ(clFloat::effect.effect, effect) << "released while a scalar lives";
     second.reset();
-    EXPECT_EQ(clFloat::instanceCount, 0);
-    EXPECT_EQ(clFloat::effect.effect, nullptr);
-    EXPECT_EQ(clFloat::pointBuffer, nullptr);
-
-    // A new scalar loads them again and computes with them.
+    // A new scalar finds it in the context, loads nothing and computes with it.
+    const int live = device->liveObjectCount();
     uint64_t draws = device->counters().draws;
     auto again = scalar(20);
-    ASSERT_NE(clFloat::effect.effect, nullptr);
-    ASSERT_NE(clFloat::pointBuffer, nullptr);
+    EXPECT_EQ(again->effectHandles().effect, effect);
+    EXPECT_EQ(device->liveObjectCount(), live);
     ASSERT_EQ(again->multiplyScalar(0.5f), S_OK);
     EXPECT_EQ(again->getValue(), 10.0f);
     EXPECT_EQ(device->counters().draws - draws, 1u);

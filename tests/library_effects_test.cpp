@@ -66,17 +66,10 @@ protected:
         ASSERT_TRUE(std::regex_search(text, word)) << file << " uses " << name;
         scratch.write("shader/" + file, std::regex_replace(text, word, name + "Renamed"));
     }
-    // No library object alive: every effect has been released.
-    static void expectNoEffectHeld() {
-        EXPECT_EQ(clVector::instanceCount, 0);
-        EXPECT_EQ(clVector::effect.effect, nullptr);
-        EXPECT_EQ(clFloat::instanceCount, 0);
-        EXPECT_EQ(clFloat::effect.effect, nullptr);
-        EXPECT_EQ(clFloat::pointBuffer, nullptr);
-        EXPECT_EQ(clCrNiVector::rhsInstanceCount, 0);
-        EXPECT_EQ(clCrNiVector::rhsEffect.effect, nullptr);
-        EXPECT_EQ(clStencilMatrix::instanceCount, 0);
-        EXPECT_EQ(clStencilMatrix::productEffect.effect, nullptr);
+    // A fresh default context, which has loaded no effect yet.
+    void restart() {
+        clReleaseDevice();
+        ASSERT_EQ(clInitDevice(device), S_OK);
     }
 
     ScratchFolder scratch;
@@ -150,10 +143,9 @@ TEST_F(LibraryEffectsTest, EveryClassFailsWithoutItsEffectHoldsNothingAndWorksOn
                                }) != c.classes.end();
             SCOPED_TRACE(std::string(c.file) + " missing, " + creation.what);
             std::filesystem::remove(effectFile(c.file));  // restored after each class
-            clClearEffectError();
+            restart();
             EXPECT_EQ(creation.makeAndCheck(device), !needs);
             EXPECT_EQ(clPool->entriesInUse(), 0) << "a failed creation keeps a pool entry";
-            expectNoEffectHeld();
             const clError& error = clEffectError();
             if (needs) {
                 EXPECT_TRUE(FAILED(error.result));
@@ -169,14 +161,10 @@ TEST_F(LibraryEffectsTest, EveryClassFailsWithoutItsEffectHoldsNothingAndWorksOn
                 EXPECT_EQ(error.result, S_OK) << error.message;
             }
             restore(c.file);
+            // The context kept nothing of the failure: with the file back
+            // the class works on it.
+            EXPECT_TRUE(creation.makeAndCheck(device)) << "with the file back";
         }
-    // With every file back, every class works again.
-    clClearEffectError();
-    for (const Creation& creation : creations) {
-        EXPECT_TRUE(creation.makeAndCheck(device)) << creation.what << " with the files back";
-        expectNoEffectHeld();
-    }
-    EXPECT_EQ(clEffectError().result, S_OK) << clEffectError().message;
 }
 
 // A file that is there but lacks a name the library uses, or does not
@@ -205,10 +193,9 @@ TEST_F(LibraryEffectsTest, AFileLackingANameOrNotCompilingFailsWithWhatIsWrong) 
         else
             scratch.write("shader/" + std::string(c.file),
                           "undeclaredType broken;\n" + slurp(effectFile(c.file)));
-        clClearEffectError();
+        restart();
         EXPECT_FALSE(creations[c.creation].makeAndCheck(device));
         EXPECT_EQ(clPool->entriesInUse(), 0);
-        expectNoEffectHeld();
         const clError& error = clEffectError();
         EXPECT_TRUE(FAILED(error.result));
         EXPECT_EQ(error.kind, c.kind);
@@ -233,7 +220,7 @@ TEST_F(LibraryEffectsTest, TheFirstFailureIsKeptUntilTheLibraryStartsAgain) {
     // The library started again forgets it.
     restore("clVector.fx");
     restore("clFloat.fx");
-    ASSERT_EQ(clInitDevice(device), S_OK);
+    restart();
     EXPECT_EQ(clEffectError().result, S_OK);
     EXPECT_EQ(clEffectError().message, "");
 }

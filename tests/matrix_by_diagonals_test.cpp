@@ -223,7 +223,7 @@ TEST_F(MatrixTest, ResidualAndItsCopyInOnePassGiveTheBitsOfProductAndCopy) {
     x.setData(randomValues(n, 5, 1.0f).data());
     b.setData(randomValues(n, 6, 1.0f).data());
     ASSERT_EQ(m.multiply(clAddendMinusProduct, &x, &b, &expected), S_OK);
-    const bool twoTargets = clDrawsTwoTargets;
+    const bool twoTargets = clDefaultContext()->drawsTwoTargets();
     struct Case {
         const char* what;
         bool twoTargets;
@@ -233,10 +233,10 @@ TEST_F(MatrixTest, ResidualAndItsCopyInOnePassGiveTheBitsOfProductAndCopy) {
         SCOPED_TRACE(c.what);
         r.clear();
         copy.clear();
-        clDrawsTwoTargets = c.twoTargets;
+        clDefaultContext()->useTwoTargets(c.twoTargets);
         const uint64_t draws = device->counters().draws;
         const HRESULT hr = m.residualAndCopy(&x, &b, &r, &copy);
-        clDrawsTwoTargets = twoTargets;
+        clDefaultContext()->useTwoTargets(twoTargets);
         ASSERT_EQ(hr, S_OK);
         EXPECT_EQ(device->counters().draws - draws, c.passes);
         EXPECT_EQ(dataOf(r), dataOf(expected));

@@ -152,7 +152,7 @@ TEST_F(PackedWaterTest, TheNextDirectionAndItsProductMatchTheCpuInBothLayouts) {
     const std::vector<double> product = cpu.apply(next);
     clFloat scalar(device);
     scalar.setValue(beta);
-    const bool twoTargets = clDrawsTwoTargets;
+    const bool twoTargets = clDefaultContext()->drawsTwoTargets();
     for (bool packed : {false, true}) {
         for (bool fused : {true, false}) {
             SCOPED_TRACE(std::string(packed ? "four cells" : "one cell") + " a texel, " +
@@ -164,9 +164,9 @@ TEST_F(PackedWaterTest, TheNextDirectionAndItsProductMatchTheCpuInBothLayouts) {
                 auto r4 = packedVector(device, g), p4 = packedVector(device, g), q4 = packedVector(device, g);
                 pack(device, g, rs, r4.get());
                 pack(device, g, ps, p4.get());
-                clDrawsTwoTargets = fused;
+                clDefaultContext()->useTwoTargets(fused);
                 const HRESULT hr = matrix.directionAndProduct(r4.get(), p4.get(), &scalar, q4.get());
-                clDrawsTwoTargets = twoTargets;
+                clDefaultContext()->useTwoTargets(twoTargets);
                 ASSERT_EQ(hr, S_OK);
                 gotP = unpack(device, g, p4.get());
                 gotQ = unpack(device, g, q4.get());
@@ -175,10 +175,10 @@ TEST_F(PackedWaterTest, TheNextDirectionAndItsProductMatchTheCpuInBothLayouts) {
                 clVector1 r1(device, g.w, g.h, false), p1(device, g.w, g.h, false), q1(device, g.w, g.h, false);
                 r1.setData(rs.data());
                 p1.setData(ps.data());
-                clDrawsTwoTargets = fused;
+                clDefaultContext()->useTwoTargets(fused);
                 const uint64_t draws = device->counters().draws;
                 const HRESULT hr = matrix.directionAndProduct(&r1, &p1, &scalar, &q1);
-                clDrawsTwoTargets = twoTargets;
+                clDefaultContext()->useTwoTargets(twoTargets);
                 ASSERT_EQ(hr, S_OK);
                 EXPECT_EQ(device->counters().draws - draws, fused ? 1u : 2u);
                 gotP = dataOf(p1);

@@ -87,14 +87,11 @@ TEST_F(ReductionTest, FourComponentVectorsAddTheirChannels) {
 class FoldLevels {
 public:
     explicit FoldLevels(int levels, int firstLevels = clVector::kMaxFoldLevels)
-        : savedLevels_(clVector::foldLevelsPerPass), savedFirst_(clVector::firstPassFoldLevels) {
-        clVector::foldLevelsPerPass = levels;
-        clVector::firstPassFoldLevels = firstLevels;
+        : savedLevels_(clDefaultContext()->foldLevelsPerPass()),
+          savedFirst_(clDefaultContext()->firstPassFoldLevels()) {
+        clDefaultContext()->setFoldLevels(levels, firstLevels);
     }
-    ~FoldLevels() {
-        clVector::foldLevelsPerPass = savedLevels_;
-        clVector::firstPassFoldLevels = savedFirst_;
-    }
+    ~FoldLevels() { clDefaultContext()->setFoldLevels(savedLevels_, savedFirst_); }
 
 private:
     int savedLevels_, savedFirst_;

@@ -163,7 +163,7 @@ TEST_F(VectorTest, DeviceScalarFactorGivesTheBitsOfTheSameConstantFactor) {
 TEST_F(VectorTest, BothUpdatesInOnePassGiveTheBitsOfTheTwoPasses) {
     clFloat scalar(device);
     scalar.setValue(-0.3718f);
-    const bool twoTargets = clDrawsTwoTargets;
+    const bool twoTargets = clDefaultContext()->drawsTwoTargets();
     ASSERT_TRUE(twoTargets) << "the device offers a second render target";
     for (bool fourComponents : {false, true}) {
         for (bool fused : {true, false}) {
@@ -180,10 +180,10 @@ TEST_F(VectorTest, BothUpdatesInOnePassGiveTheBitsOfTheTwoPasses) {
             q->setData(randomValues(n, 24).data());
             ASSERT_EQ(x->addMultiplied(p.get(), xExpected.get(), 0.9f, &scalar), S_OK);
             ASSERT_EQ(r->subtractMultiplied(q.get(), rExpected.get(), 0.9f, &scalar), S_OK);
-            clDrawsTwoTargets = fused;
+            clDefaultContext()->useTwoTargets(fused);
             const uint64_t draws = device->counters().draws;
             const HRESULT hr = x->addAndSubtractMultiplied(p.get(), r.get(), q.get(), 0.9f, &scalar);
-            clDrawsTwoTargets = twoTargets;
+            clDefaultContext()->useTwoTargets(twoTargets);
             ASSERT_EQ(hr, S_OK);
             EXPECT_EQ(device->counters().draws - draws, fused ? 1u : 2u);
             EXPECT_EQ(dataOf(*x), dataOf(*xExpected));
@@ -321,23 +321,22 @@ TEST_F(VectorTest, TextDumps) {
                     L"1.00000\t 2.00000\n");
 }
 
-TEST_F(VectorTest, TheSharedEffectLivesFromTheFirstVectorToTheLast) {
-    EXPECT_EQ(clVector::effect.effect, nullptr);
+TEST_F(VectorTest, BothLayoutsShareTheContextsEffectWhichOutlivesThem) {
     auto first = std::make_unique<clVector1>(device, 4, 4, false);
-    ID3DXEffect* loaded = clVector::effect.effect;
+    ID3DXEffect* loaded = first->effectHandles().effect;
     ASSERT_NE(loaded, nullptr);
     auto second = std::make_unique<clVector4>(device, 4, 4, false);
-    EXPECT_EQ(clVector::effect.effect, loaded);
+    EXPECT_EQ(second->effectHandles().effect, loaded);
     first.reset();
-    EXPECT_EQ(clVector::effect.effect, loaded);
     second.reset();
-    EXPECT_EQ(clVector::effect.effect, nullptr);
-    EXPECT_EQ(clVector::instanceCount, 0);
+    const int live = device->liveObjectCount();
     clVector1 again(device, 4, 4, false);
-    EXPECT_NE(clVector::effect.effect, nullptr);
+    EXPECT_EQ(again.effectHandles().effect, loaded);
+    EXPECT_EQ(device->liveObjectCount(), live) << "loaded again";
     // A default-constructed vector that never got storage gives nothing back.
+    const int inUse = clPool->entriesInUse();
     { clVector1 empty; }
-    EXPECT_EQ(clVector::instanceCount, 1);
+    EXPECT_EQ(clPool->entriesInUse(), inUse);
 }
 
 TEST_F(VectorTest, APlainTextureVectorRefusesWritesAndReadBackButCanBeRead) {
@@ -385,7 +384,7 @@ TEST_F(VectorTest, APassThatCannotRunFailsAndLeavesTheDestinationAsItWas) {
         std::function<HRESULT()> operation;
     } cases[] = {
         {"a pass the technique lacks", &dst,
-         [&] { return dst.writePass(clVector::effect.tMultiplyScal, 9); }},
+         [&] { return dst.writePass(dst.effectHandles().tMultiplyScal, 9); }},
         {"no technique", &dst, [&] { return dst.writePass(nullptr, 0); }},
         {"a caller's pass the diagonal technique lacks", &dst4,
          [&] { return diagonal.multiplyDiagonalAdd(&input, &dst4, 1.0f, 1, 7); }},

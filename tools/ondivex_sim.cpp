@@ -362,14 +362,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     int status = 0;
-    if (FAILED(clInitDevice(device))) {
-        std::fprintf(stderr, "ondivex-sim: the library cannot start on this device\n");
-        status = 1;
-    }
     WaterScene scene;
     WaterSimulation& water = scene.water;
-    HRESULT hr = status ? E_FAIL : scene.buildSimulation(device, o.width, o.height, o.velocity, o.damping,
-                                                                o.layout);
+    // The scene starts the library on the device.
+    HRESULT hr = scene.buildSimulation(device, o.width, o.height, o.velocity, o.damping, o.layout);
     if (!status && FAILED(hr) && showLibraryEffectError()) {
         status = 1;
     } else if (!status && FAILED(hr)) {

@@ -156,6 +156,7 @@ X11EglSurface::X11EglSurface(void* display, void* surface, void* context)
 
 X11EglSurface::~X11EglSurface() {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    GLContext::forgetCurrent();
     eglDestroyContext(display_, context_);
     eglDestroySurface(display_, surface_);
     releaseChild((Display*)x11_, child_, colormap_);

@@ -79,7 +79,7 @@ void clVector::halveQuad(clQuadVertex quad[4]) {
 HRESULT clVector::drawPrimitives(D3DXHANDLE technique, D3DPRIMITIVETYPE type, UINT count,
                                  const clQuadVertex* vertices, UINT pass) {
     const clGeometry geometry{type, count, nullptr, vertices, sizeof(clQuadVertex), clQuadFvf};
-    return clRunPass(effect.effect, technique, pass, geometry);
+    return clRunPass(effect_->effect, technique, pass, geometry);
 }
 
 namespace {
@@ -98,10 +98,10 @@ bool reachesPast(const clVector::FoldLevel& l) {
 // past it and the source is a scratch target, larger than the region (the
 // vectors themselves end where their region does, and read 0 beyond).
 HRESULT clVector::halvingPass(const clQuadVertex quad[4], const FoldLevel& level) {
-    ID3DXEffect* e = effect.effect;
+    const Effect& h = *effect_;
+    ID3DXEffect* e = h.effect;
     const bool foldsX = level.offsetX > 0, foldsY = level.offsetY > 0;
     const bool odd = !readingVectors_ && reachesPast(level);
-    const Effect& h = effect;
     D3DXHANDLE technique;
     if (readingVectors_ && dotProduct_)
         technique = foldsX && foldsY ? h.tReduceAddFirst : foldsX ? h.tReduceAddFirstX : h.tReduceAddFirstY;
@@ -111,7 +111,7 @@ HRESULT clVector::halvingPass(const clQuadVertex quad[4], const FoldLevel& level
         technique = foldsX && foldsY ? h.tReduceAddRest : foldsX ? h.tReduceAddRestX : h.tReduceAddRestY;
     D3DXVECTOR4 fold{level.offsetX * sizeInfo[2], level.offsetY * sizeInfo[3],
                      level.fromWidth * sizeInfo[2], level.fromHeight * sizeInfo[3]};
-    e->SetVector(effect.f4ReduceFold, &fold);
+    e->SetVector(h.f4ReduceFold, &fold);
     return drawPrimitives(technique, D3DPT_TRIANGLESTRIP, 2, quad, 0);
 }
 
@@ -120,44 +120,39 @@ HRESULT clVector::halvingPass(const clQuadVertex quad[4], const FoldLevel& level
 // does not always passes, so one such level guards the whole pass at no
 // change of sums.
 HRESULT clVector::multiLevelPass(const clQuadVertex quad[4], const FoldLevel* levels, int count) {
-    ID3DXEffect* e = effect.effect;
+    const Effect& h = *effect_;
+    ID3DXEffect* e = h.effect;
     bool odd = false;
     for (int i = 0; i < count; ++i) {
         const FoldLevel& l = levels[i];
         odd = odd || reachesPast(l);
         D3DXVECTOR4 level{(float)l.offsetX, (float)l.offsetY, (float)l.fromWidth, (float)l.fromHeight};
-        e->SetVector(effect.f4FoldLevel[i], &level);
+        e->SetVector(h.f4FoldLevel[i], &level);
     }
     const int kind = levels[0].offsetX > 0 && levels[0].offsetY > 0 ? 0 : levels[0].offsetX > 0 ? 1 : 2;
     const bool products = readingVectors_ && dotProduct_;
-    return drawPrimitives(effect.tReduceFold[count - 2][kind][products][odd], D3DPT_TRIANGLESTRIP, 2,
+    return drawPrimitives(h.tReduceFold[count - 2][kind][products][odd], D3DPT_TRIANGLESTRIP, 2,
                           quad, 0);
 }
 
 HRESULT clVector::foldPass(const clQuadVertex quad[4], const FoldLevel* levels, int count) {
-    HRESULT hr = clDevice->SetRenderTarget(0, scratchSurface[pingPong]);
+    HRESULT hr = device()->SetRenderTarget(0, scratchSurface[pingPong]);
     if (FAILED(hr)) return hr;
     hr = count == 1 ? halvingPass(quad, levels[0]) : multiLevelPass(quad, levels, count);
     if (FAILED(hr)) return hr;
-    effect.effect->SetTexture(effect.tLastPass, scratchTexture[pingPong]);
+    effect_->effect->SetTexture(effect_->tLastPass, scratchTexture[pingPong]);
     pingPong = 1 - pingPong;
     readingVectors_ = false;
     return S_OK;
 }
-
-namespace {
-
-int levelsPerPass() { return std::clamp(clVector::foldLevelsPerPass, 1, clVector::kMaxFoldLevels); }
-
-}  // namespace
 
 // The pass that reads the vectors themselves folds at most
 // firstPassFoldLevels halvings, so that its output keeps several of the
 // rasteriser's tiles for its threads to share; later passes read a few
 // texels each and fold as many as they may.
 int clVector::levelsThisPass() const {
-    const int levels = levelsPerPass();
-    return readingVectors_ ? std::clamp(firstPassFoldLevels, 1, levels) : levels;
+    const int levels = context_->foldLevelsPerPass();
+    return readingVectors_ ? std::min(context_->firstPassFoldLevels(), levels) : levels;
 }
 
 // The schedule of the comment at the top: square folds while both sides of
@@ -195,11 +190,12 @@ HRESULT clVector::runFolds(clQuadVertex quad[4], Fold oneWay) {
 }
 
 HRESULT clVector::reduceSquare() {
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
     clQuadVertex quad[4] = {clScreenQuad[0], clScreenQuad[1], clScreenQuad[2], clScreenQuad[3]};
     regionWidth_ = width;
     regionHeight_ = height;
     const HRESULT hr = runFolds(quad, Fold::none);
-    const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
+    const HRESULT restored = device()->SetRenderTarget(0, savedTarget);
     return FAILED(hr) ? hr : restored;
 }
 
@@ -208,34 +204,37 @@ HRESULT clVector::reduceX(clQuadVertex quad[4]) { return runFolds(quad, Fold::x)
 HRESULT clVector::reduceY(clQuadVertex quad[4]) { return runFolds(quad, Fold::y); }
 
 HRESULT clVector::reduceLast(IDirect3DSurface9* target, UINT pass) {
-    HRESULT hr = clDevice->SetRenderTarget(0, target);
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    HRESULT hr = device()->SetRenderTarget(0, target);
     // A dot product none of whose halving passes ran forms its products here.
     UINT drawn = readingVectors_ && dotProduct_ ? pass + 2 : pass;
     readingVectors_ = false;
-    if (SUCCEEDED(hr)) hr = drawPrimitives(effect.tReduceAddLast, D3DPT_POINTLIST, 1, &kPoint, drawn);
-    const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
+    if (SUCCEEDED(hr)) hr = drawPrimitives(effect_->tReduceAddLast, D3DPT_POINTLIST, 1, &kPoint, drawn);
+    const HRESULT restored = device()->SetRenderTarget(0, savedTarget);
     return FAILED(hr) ? hr : restored;
 }
 
 HRESULT clVector::reduceTo(const clVector* other, IDirect3DSurface9* target, bool intoClFloat) {
-    if (!created() || !target || (other && !sameShape(other))) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!target || (other && !sameShape(other))) return D3DERR_INVALIDCALL;
     // The scratch targets are render targets even for a plain-texture vector,
     // which passes can read.
     clTextureKey scratchKey{width, height, format, D3DUSAGE_RENDERTARGET};
     for (int i = 0; i < 2; ++i)
-        scratchIndex[i] = clPool->get(scratchKey, &scratchTexture[i], &scratchSurface[i]);
+        scratchIndex[i] = pool().get(scratchKey, &scratchTexture[i], &scratchSurface[i]);
     HRESULT hr = S_OK;
     if (scratchIndex[0] < 0 || scratchIndex[1] < 0) {
         hr = poolFailure();
     } else {
-        ID3DXEffect* e = effect.effect;
+        const Effect& h = *effect_;
+        ID3DXEffect* e = h.effect;
         D3DXVECTOR4 texel{sizeInfo[2], sizeInfo[3], 0.0f, 0.0f};
-        e->SetVector(effect.f4TexShift, &texel);
+        e->SetVector(h.f4TexShift, &texel);
         if (other) {
-            e->SetTexture(effect.tVector, texture);
-            e->SetTexture(effect.tVector2, other->texture);
+            e->SetTexture(h.tVector, texture);
+            e->SetTexture(h.tVector2, other->texture);
         } else {
-            e->SetTexture(effect.tLastPass, texture);
+            e->SetTexture(h.tLastPass, texture);
         }
         readingVectors_ = true;
         dotProduct_ = other != nullptr;
@@ -244,7 +243,7 @@ HRESULT clVector::reduceTo(const clVector* other, IDirect3DSurface9* target, boo
         if (SUCCEEDED(hr)) hr = intoClFloat ? reduceInto(target) : reduceLast(target, 0);
     }
     for (int i = 0; i < 2; ++i) {
-        if (scratchIndex[i] >= 0) clPool->release(scratchIndex[i]);
+        if (scratchIndex[i] >= 0) pool().release(scratchIndex[i]);
         scratchIndex[i] = -1;
         scratchTexture[i] = nullptr;
         scratchSurface[i] = nullptr;
@@ -253,25 +252,27 @@ HRESULT clVector::reduceTo(const clVector* other, IDirect3DSurface9* target, boo
 }
 
 HRESULT clVector::sum(clFloat* result) {
-    if (!result || !result->surface) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!onContext(result)) return D3DERR_INVALIDCALL;
     return reduceTo(nullptr, result->surface, true);
 }
 
 HRESULT clVector::dot(const clVector* other, clFloat* result) {
-    if (!other || !result || !result->surface) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!other || !onContext(result)) return D3DERR_INVALIDCALL;
     return reduceTo(other, result->surface, true);
 }
 
 // Reduces into a 1 x 1 pool target of the vector's format and reads it back.
 float clVector::valueOf(const clVector* other) {
-    if (!created()) return std::nanf("");
+    if (FAILED(ready())) return std::nanf("");
     IDirect3DTexture9* oneTexture;
     IDirect3DSurface9* one;
-    int index = clPool->get({1, 1, format, D3DUSAGE_RENDERTARGET}, &oneTexture, &one);
+    int index = pool().get({1, 1, format, D3DUSAGE_RENDERTARGET}, &oneTexture, &one);
     if (index < 0) return std::nanf("");
     HRESULT hr = reduceTo(other, one, false);
     float value = SUCCEEDED(hr) ? readScalar(one) : std::nanf("");
-    clPool->release(index);
+    pool().release(index);
     return value;
 }
 
@@ -291,20 +292,20 @@ HRESULT clVector4::reduceInto(IDirect3DSurface9* target) { return reduceLast(tar
 namespace {
 
 // Reads a 1 x 1 target of the given format through a staging texture.
-bool readTexel(IDirect3DSurface9* target, D3DFORMAT format, float out[4]) {
+bool readTexel(clTexturePool& pool, IDirect3DSurface9* target, D3DFORMAT format, float out[4]) {
     IDirect3DTexture9* staging;
     IDirect3DSurface9* stagingSurface;
-    int index = clPool->getStaging({1, 1, format, 0}, &staging, &stagingSurface);
+    int index = pool.getStaging({1, 1, format, 0}, &staging, &stagingSurface);
     if (index < 0) return false;
     D3DLOCKED_RECT locked;
-    bool ok = SUCCEEDED(clDevice->GetRenderTargetData(target, stagingSurface)) &&
+    bool ok = SUCCEEDED(pool.device->GetRenderTargetData(target, stagingSurface)) &&
               SUCCEEDED(staging->LockRect(0, &locked, nullptr, D3DLOCK_READONLY));
     if (ok) {
         const float* texel = (const float*)locked.pBits;
         for (UINT i = 0; i < formatTexelBytes(format) / 4; ++i) out[i] = texel[i];
         staging->UnlockRect(0);
     }
-    clPool->releaseStaging(index);
+    pool.releaseStaging(index);
     return ok;
 }
 
@@ -312,11 +313,13 @@ bool readTexel(IDirect3DSurface9* target, D3DFORMAT format, float out[4]) {
 
 float clVector1::readScalar(IDirect3DSurface9* target) {
     float texel[4];
-    return readTexel(target, D3DFMT_R32F, texel) ? texel[0] : std::nanf("");
+    if (FAILED(ready())) return std::nanf("");
+    return readTexel(pool(), target, D3DFMT_R32F, texel) ? texel[0] : std::nanf("");
 }
 
 float clVector4::readScalar(IDirect3DSurface9* target) {
     float texel[4];
-    if (!readTexel(target, D3DFMT_A32B32G32R32F, texel)) return std::nanf("");
+    if (FAILED(ready()) || !readTexel(pool(), target, D3DFMT_A32B32G32R32F, texel))
+        return std::nanf("");
     return ((texel[3] + texel[2]) + texel[1]) + texel[0];
 }

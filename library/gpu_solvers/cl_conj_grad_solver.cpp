@@ -4,9 +4,10 @@
 
 namespace {
 
-clVector* workVector(int layout, int width, int height) {
-    if (layout == 0) return new clVector4(clDevice, width, height, false);
-    if (layout == 1) return new clVector1(clDevice, width, height, false);
+clVector* workVector(clContext* context, int layout, int width, int height) {
+    if (!context) return nullptr;
+    if (layout == 0) return new clVector4(*context, width, height, false);
+    if (layout == 1) return new clVector1(*context, width, height, false);
     return nullptr;
 }
 
@@ -28,9 +29,13 @@ bool multipliable(clDiagMatrix* matrix, const clVector* v, const clVector* b) {
 clConjGradSolver::clConjGradSolver(clDiagMatrix* m, clVector* xVector, clVector* bVector,
                                    int layout)
     : matrix(m), x(xVector), b(bVector), width(bVector->getWidth()), height(bVector->getHeight()) {
-    p = workVector(layout, width, height);
-    q = workVector(layout, width, height);
-    r = workVector(layout, width, height);
+    // Everything on the context of b, which the matrix must share.
+    clContext* context = bVector && matrix && matrix->context() == bVector->context()
+                             ? bVector->context()
+                             : nullptr;
+    p = workVector(context, layout, width, height);
+    q = workVector(context, layout, width, height);
+    r = workVector(context, layout, width, height);
     for (const clVector* v : {x, b, p, q, r})
         if (!multipliable(matrix, v, b)) {
             destroy(p);
@@ -38,15 +43,16 @@ clConjGradSolver::clConjGradSolver(clDiagMatrix* m, clVector* xVector, clVector*
             destroy(r);
             break;
         }
-    createScalars();
+    if (context) createScalars();
 }
 
 void clConjGradSolver::createScalars() {
+    clContext* context = b ? b->context() : nullptr;
+    if (!context) return;
     bool made = true;
     for (clFloat** scalar : {&rho, &alpha, &beta, &sigma, &rhoNew}) {
-        *scalar = new clFloat(clDevice);
-        made = made && (*scalar)->texture;
-        (*scalar)->setValue(0.0f);
+        *scalar = new clFloat(*context);
+        made = made && SUCCEEDED((*scalar)->setValue(0.0f));
     }
     if (!made)  // without its scalars (their effect missing) the solver is refused
         for (clFloat** scalar : {&rho, &alpha, &beta, &sigma, &rhoNew}) destroy(*scalar);

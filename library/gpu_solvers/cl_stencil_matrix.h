@@ -26,24 +26,26 @@ float crankNicolsonCoupling(float timeStep, float velocity, float spacingX, floa
 
 class clStencilMatrix : public clDiagMatrix {
 public:
+    // On the default context, which must have been made for `device`.
     clStencilMatrix(IDirect3DDevice9* device, int width, int height, float timeStep,
                     float velocity, float spacingX, float spacingY);
-    ~clStencilMatrix() override;
+    clStencilMatrix(clContext& context, int width, int height, float timeStep, float velocity,
+                    float spacingX, float spacingY);
 
-    HRESULT multiplyAdd(int mode, clVector* x, clVector* addend, clVector* out) override;
-    HRESULT multiply(int mode, clVector* x, clVector* addend, clVector* out) override;
+    [[nodiscard]] HRESULT multiplyAdd(int mode, clVector* x, clVector* addend, clVector* out) override;
+    [[nodiscard]] HRESULT multiply(int mode, clVector* x, clVector* addend, clVector* out) override;
     // One pass with two outputs where the device draws into two targets.
-    HRESULT residualAndCopy(clVector* x, clVector* addend, clVector* r, clVector* copy) override;
+    [[nodiscard]] HRESULT residualAndCopy(clVector* x, clVector* addend, clVector* r, clVector* copy) override;
     // One pass with two outputs where the device draws into two targets.
-    HRESULT directionAndProduct(clVector* r, clVector* p, const clFloat* beta,
+    [[nodiscard]] HRESULT directionAndProduct(clVector* r, clVector* p, const clFloat* beta,
                                 clVector* q) override;
     // One-component vectors of the grid, or four-component ones (above);
     // none without diagonals (its effect missing).
     bool multiplies(const clVector* v) const override;
 
     // Computes e and uploads all five diagonals.
-    HRESULT fillCoefficients();
-    HRESULT setVelocity(float velocity);
+    [[nodiscard]] HRESULT fillCoefficients();
+    [[nodiscard]] HRESULT setVelocity(float velocity);
 
     float timeStep;
     float velocity;
@@ -54,22 +56,22 @@ public:
     float mainCoefficient = 1.0f;
     float offCoefficient = 0.0f;
 
-    struct Effect {
-        ID3DXEffect* effect = nullptr;
+    struct Effect : clEffectHandles {
+        const wchar_t* fileName() const override { return L"clCrNiVector.fx"; }
+        void names(std::vector<EffectName>* techniques,
+                   std::vector<EffectName>* parameters) override;
         D3DXHANDLE f4Shift, f4Grid, f4Coefficients, tOperand, tAddend, tAccumulated, tDirection,
             tScalar, tStencilProduct, tStencilProduct4;
     };
-    static Effect productEffect;
-    static int instanceCount;
 
 private:
     // Binds the inputs and coefficients of out = s·([out +] A·x) + t·addend,
     // with (s, t) from the mode, and gives the technique of out's layout and
     // the pass.
-    HRESULT bindProduct(int mode, clVector* x, clVector* addend, clVector* out, bool accumulate,
+    [[nodiscard]] HRESULT bindProduct(int mode, clVector* x, clVector* addend, clVector* out, bool accumulate,
                         D3DXHANDLE* technique, UINT* pass);
     // That pass into out.
-    HRESULT stencilProduct(int mode, clVector* x, clVector* addend, clVector* out, bool accumulate);
+    [[nodiscard]] HRESULT stencilProduct(int mode, clVector* x, clVector* addend, clVector* out, bool accumulate);
     // The grid's size and the coefficients (main, off, s, t) for a product
     // whose vectors are like v; returns its technique.
     D3DXHANDLE bindGrid(const clVector* v, float s, float t);
@@ -78,5 +80,8 @@ private:
     // A four-component vector of this grid.
     bool onPackedGrid(const clVector* v) const;
 
-    bool counted_ = false;
+    // Takes the context's product effect and makes the diagonals.
+    void build();
+
+    Effect* effect_ = nullptr;  // the context's; null without it (no diagonals then)
 };

@@ -84,8 +84,8 @@ HRESULT createEffectFromMedia(const wchar_t* name, ID3DXEffect** effect, IDirect
 }
 
 HRESULT findEffectNames(ID3DXEffect* effect, const wchar_t* fileName, const wchar_t* folder,
-                        std::initializer_list<EffectName> techniques,
-                        std::initializer_list<EffectName> parameters, EffectLoadReport* report) {
+                        const std::vector<EffectName>& techniques,
+                        const std::vector<EffectName>& parameters, EffectLoadReport* report) {
     std::wstring missing;
     auto note = [&](const wchar_t* kind, const char* name) {
         missing += (missing.empty() ? L"" : L", ") + std::wstring(kind) + L" '" +

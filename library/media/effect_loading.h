@@ -4,8 +4,8 @@
 // (media_messages.h shows it in a box).
 #pragma once
 
-#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/d3dx9/effect.h"
 
@@ -50,8 +50,8 @@ struct EffectName {
 // loaded, found in `folder` as createEffectFromMedia finds it) with the
 // folders searched, and the result is E_FAIL.
 HRESULT findEffectNames(ID3DXEffect* effect, const wchar_t* fileName, const wchar_t* folder,
-                        std::initializer_list<EffectName> techniques,
-                        std::initializer_list<EffectName> parameters, EffectLoadReport* report);
+                        const std::vector<EffectName>& techniques,
+                        const std::vector<EffectName>& parameters, EffectLoadReport* report);
 
 // Where `name` is looked for, to follow "Looked for ": the candidates
 // (folder + name, ./name, ../name) and the media folders in their order, the

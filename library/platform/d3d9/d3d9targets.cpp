@@ -9,7 +9,7 @@
 #include "d3d9state.h"
 
 HRESULT IDirect3DDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     if (index >= s.caps.NumSimultaneousRTs || (surface && !surface->isRenderTarget()))
         return D3DERR_INVALIDCALL;
     if (index == 0) {

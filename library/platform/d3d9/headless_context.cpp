@@ -103,6 +103,7 @@ unsigned driverMaxTextureSize() {
     if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
         size = currentDriverInfo().maxTextureSize;
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        GLContext::forgetCurrent();
     }
     eglDestroyContext(display, context);
     return size;
