@@ -43,7 +43,7 @@ void runSteps(benchmark::State& state, int levels = 0, int firstLevels = 0) {
     library.device->waitIdle();
     uint64_t draws = library.device->counters().draws;
     for (auto _ : state) {
-        water.step(kIterations);
+        if (!ran(state, water.step(kIterations))) break;
         library.device->waitIdle();
     }
     state.counters["passes"] =

@@ -61,17 +61,21 @@ HRESULT WaterSimulation::build(IDirect3DDevice9* device, int w, int h, const Wat
     return FAILED(clEffectError().result) ? clEffectError().result : hr;
 }
 
-void WaterSimulation::step(int iterations) {
-    rightHandSide->computeRHS(previousHeights, currentHeights);
-    solver->solve(iterations);
-    previousHeights->assign(currentHeights);
-    currentHeights->assign(nextHeights);
+HRESULT WaterSimulation::step(int iterations) {
+    if (!solver) return D3DERR_INVALIDCALL;
+    HRESULT hr = rightHandSide->computeRHS(previousHeights, currentHeights);
+    if (SUCCEEDED(hr) && (solver->solve(iterations) < iterations || FAILED(solver->result())))
+        hr = solver->result();
+    if (SUCCEEDED(hr)) hr = previousHeights->assign(currentHeights);
+    if (SUCCEEDED(hr)) hr = currentHeights->assign(nextHeights);
+    return hr;
 }
 
-void WaterSimulation::setVelocity(float velocity) {
-    if (!solver) return;
-    static_cast<clStencilMatrix*>(solver->matrix)->setVelocity(velocity);
-    rightHandSide->setVelocity(velocity);
+HRESULT WaterSimulation::setVelocity(float velocity) {
+    if (!solver) return D3DERR_INVALIDCALL;
+    const HRESULT hr = static_cast<clStencilMatrix*>(solver->matrix)->setVelocity(velocity);
+    if (SUCCEEDED(hr)) rightHandSide->setVelocity(velocity);
+    return hr;
 }
 
 void WaterSimulation::setDamping(float damping) {

@@ -150,7 +150,7 @@ TEST_F(ScalarTest, ValuesRoundTripBitForBitAndPrintWithG) {
     } texts[] = {{0.5f, "0.5"}, {-3.0f, "-3"}, {1e-5f, "1e-05"}, {-FLT_MIN, "-1.17549e-38"},
                  {123456789.0f, "1.23457e+08"}};
     for (const auto& t : texts) {
-        v->setValue(t.value);
+        EXPECT_EQ(v->setValue(t.value), S_OK);
         std::unique_ptr<char[]> text(v->toString());
         EXPECT_STREQ(text.get(), t.text);
     }
@@ -164,8 +164,8 @@ TEST_F(ScalarTest, DivideSafeGivesZeroWhenTheDivisorIsZero) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.a) + " / " + std::to_string(c.b) + " weights " +
                      std::to_string(c.x) + ", " + std::to_string(c.y));
-        a->setValue(c.a);
-        b->setValue(c.b);
+        EXPECT_EQ(a->setValue(c.a), S_OK);
+        EXPECT_EQ(b->setValue(c.b), S_OK);
         ASSERT_EQ(a->divideSafe(b.get(), d.get(), c.x, c.y), S_OK);
         EXPECT_EQ(d->getValue(), 0.0f);
         ASSERT_EQ(a->divideSafe(b.get(), b.get(), c.x, c.y), S_OK);  // into its own divisor
@@ -199,10 +199,10 @@ TEST_F(ScalarTest, OperationsReuseThePoolAndCreateOrReadBackNothing) {
     const int n = 40;
     for (int i = 0; i < n; ++i) {
         switch (i % 4) {
-            case 0: a->addScalar(1.0f); break;           // a: 1 + i/4 ... integers, exact
-            case 1: b->add(a.get(), b.get(), 1, 0); break;  // b: unchanged, into itself
-            case 2: a->multiply(b.get(), 1); break;
-            case 3: a->divideSafe(b.get(), a.get(), 1, 1); break;
+            case 0: EXPECT_EQ(a->addScalar(1.0f), S_OK); break;  // a: 1 + i/4 ... integers, exact
+            case 1: EXPECT_EQ(b->add(a.get(), b.get(), 1, 0), S_OK); break;  // b: into itself
+            case 2: EXPECT_EQ(a->multiply(b.get(), 1), S_OK); break;
+            case 3: EXPECT_EQ(a->divideSafe(b.get(), a.get(), 1, 1), S_OK); break;
         }
     }
     const D3DDeviceCounters after = device->counters();

@@ -32,13 +32,13 @@ TEST_F(ConjGradTest, OneIterationSolvesMultiplesOfTheIdentity) {
         SCOPED_TRACE("A = " + std::to_string(c) + " I");
         auto* matrix = new clDiagMatrix(w, h);
         const int main[] = {d};
-        matrix->setDiagonals(main, 1);
+        EXPECT_EQ(matrix->setDiagonals(main, 1), S_OK);
         std::vector<float> diagonal(d, c), bs = bump(w, h), start(d, 0.75f);
-        matrix->getDiagonal(d)->setData(diagonal.data());
+        EXPECT_EQ(matrix->getDiagonal(d)->setData(diagonal.data()), S_OK);
         auto* x = new clVector1(device, w, h, false);
         auto* b = new clVector1(device, w, h, false);
-        x->setData(start.data());
-        b->setData(bs.data());
+        EXPECT_EQ(x->setData(start.data()), S_OK);
+        EXPECT_EQ(b->setData(bs.data()), S_OK);
         clConjGradSolver solver(matrix, x, b, 1);
         EXPECT_EQ(solver.solve(1), 1);
         std::vector<float> got = dataOf(*x);
@@ -59,8 +59,8 @@ TEST_F(ConjGradTest, TwoIterationsOnTheOperatorMatchTheCpuRecurrences) {
         auto* x = new clVector1(device, c.w, c.h, false);
         auto* b = new clVector1(device, c.w, c.h, false);
         std::vector<float> bs = bump(c.w, c.h);
-        x->clear();
-        b->setData(bs.data());
+        EXPECT_EQ(x->clear(), S_OK);
+        EXPECT_EQ(b->setData(bs.data()), S_OK);
         clConjGradSolver solver(matrix, x, b, 1);
         EXPECT_EQ(solver.solve(2), 2);
         CpuWater<double> cpu(c.w, c.h, crankNicolsonCoupling(1.0f, c.velocity, 1.0f, 1.0f));
@@ -86,10 +86,10 @@ TEST_F(ConjGradTest, AtRestEverythingStaysZeroAndFinite) {
     auto* matrix = new clStencilMatrix(device, w, h, 1.0f, 0.3f, 1.0f, 1.0f);
     auto* x = new clVector1(device, w, h, false);
     auto* b = new clVector1(device, w, h, false);
-    x->clear();
-    b->clear();
+    EXPECT_EQ(x->clear(), S_OK);
+    EXPECT_EQ(b->clear(), S_OK);
     clConjGradSolver solver(matrix, x, b, 1);
-    for (int frame = 0; frame < 3; ++frame) solver.solve(2);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(solver.solve(2), 2);
     for (float v : dataOf(*x)) ASSERT_EQ(v, 0.0f);
     for (clFloat* s : {solver.rho, solver.alpha, solver.beta, solver.sigma, solver.rhoNew})
         EXPECT_TRUE(std::isfinite(s->getValue()));
@@ -102,14 +102,15 @@ TEST_F(ConjGradTest, NoIterationsLeaveXAndDeletingTheSolverDeletesWhatItOwns) {
         auto* x = new clVector1(device, w, h, false);
         auto* b = new clVector1(device, w, h, false);
         std::vector<float> xs = bump(w, h), bs(16, 1.0f);
-        x->setData(xs.data());
-        b->setData(bs.data());
+        EXPECT_EQ(x->setData(xs.data()), S_OK);
+        EXPECT_EQ(b->setData(bs.data()), S_OK);
         clConjGradSolver solver(matrix, x, b, 1);
         EXPECT_EQ(solver.solve(0), 0);
         EXPECT_EQ(solver.solve(-1), 0);
         EXPECT_EQ(dataOf(*x), xs);
         clFloat* firstRho = solver.rho;
-        solver.solve(2);  // the one new direction of two iterations swaps rho and rhoNew
+        // The one new direction of two iterations swaps rho and rhoNew.
+        EXPECT_EQ(solver.solve(2), 2);
         EXPECT_EQ(solver.rhoNew, firstRho);
     };
     buildUseAndDelete();
@@ -144,8 +145,8 @@ TEST_F(ConjGradTest, VectorsTheMatrixCannotMultiplyAreRefusedAndNothingIsSolved)
         auto* x = new clVector1(device, c.xWidth, h, false);
         auto* b = new clVector1(device, w, h, false);
         std::vector<float> xs(x->getSize(), 0.25f), bs = bump(w, h);
-        x->setData(xs.data());
-        b->setData(bs.data());
+        EXPECT_EQ(x->setData(xs.data()), S_OK);
+        EXPECT_EQ(b->setData(bs.data()), S_OK);
         clConjGradSolver solver(matrix, x, b, c.layout);
         EXPECT_FALSE(solver.usable());
         uint64_t draws = device->counters().draws;

@@ -151,7 +151,7 @@ TEST_F(PackedWaterTest, TheNextDirectionAndItsProductMatchTheCpuInBothLayouts) {
     for (size_t i = 0; i < n; ++i) next[i] = (double)rs[i] + (double)beta * ps[i];
     const std::vector<double> product = cpu.apply(next);
     clFloat scalar(device);
-    scalar.setValue(beta);
+    EXPECT_EQ(scalar.setValue(beta), S_OK);
     const bool twoTargets = clDefaultContext()->drawsTwoTargets();
     for (bool packed : {false, true}) {
         for (bool fused : {true, false}) {
@@ -173,8 +173,8 @@ TEST_F(PackedWaterTest, TheNextDirectionAndItsProductMatchTheCpuInBothLayouts) {
                 for (float v : padding(*q4, g)) ASSERT_EQ(v, 0.0f) << "padding of q";
             } else {
                 clVector1 r1(device, g.w, g.h, false), p1(device, g.w, g.h, false), q1(device, g.w, g.h, false);
-                r1.setData(rs.data());
-                p1.setData(ps.data());
+                EXPECT_EQ(r1.setData(rs.data()), S_OK);
+                EXPECT_EQ(p1.setData(ps.data()), S_OK);
                 clDefaultContext()->useTwoTargets(fused);
                 const uint64_t draws = device->counters().draws;
                 const HRESULT hr = matrix.directionAndProduct(&r1, &p1, &scalar, &q1);
@@ -208,7 +208,8 @@ protected:
         rain.rainEnabled = true;
         rain.rainInterval = 3;
         rain.positions.seed(7);
-        for (int i = 0; i < frames; ++i) scene.frameMove(device, FrameInput{}, rain);
+        for (int i = 0; i < frames; ++i)
+            EXPECT_EQ(scene.frameMove(device, FrameInput{}, rain), S_OK);
         std::vector<float> out = heights();
         scene.release();
         return out;
@@ -261,9 +262,9 @@ TEST_F(LayoutTest, AStepTakesElevenPassesBesidesItsFourDotProducts) {
         ASSERT_EQ(clInitDevice(device), S_OK);
         WaterSimulation water;
         ASSERT_EQ(water.build(device, c.grid.w, c.grid.h, parameters), S_OK);
-        water.step(2);
+        EXPECT_EQ(water.step(2), S_OK);
         const uint64_t draws = device->counters().draws;
-        water.step(2);
+        EXPECT_EQ(water.step(2), S_OK);
         EXPECT_EQ(device->counters().draws - draws, (uint64_t)c.passes);
         water.release();
         clReleaseDevice();

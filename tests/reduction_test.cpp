@@ -50,8 +50,8 @@ TEST_F(ReductionTest, SumAndDotAreExactForEverySize) {
         SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
         clVector1 a(device, s.w, s.h, false), b(device, s.w, s.h, false);
         std::vector<float> x = pattern((size_t)s.w * s.h, 1), y = pattern((size_t)s.w * s.h, 5);
-        a.setData(x.data());
-        b.setData(y.data());
+        EXPECT_EQ(a.setData(x.data()), S_OK);
+        EXPECT_EQ(b.setData(y.data()), S_OK);
         std::vector<float> ones(x.size(), 1.0f);
         EXPECT_EQ(a.sumValue(), cpuDot(x, ones));
         EXPECT_EQ(a.dotValue(&b), cpuDot(x, y));
@@ -68,15 +68,15 @@ TEST_F(ReductionTest, FourComponentVectorsAddTheirChannels) {
     clVector4 v(device, 4, 4, false);  // 2 x 2 texels
     std::vector<float> values(16, 0.0f);
     values[0] = 1, values[1] = 2, values[2] = 3, values[3] = 4;
-    v.setData(values.data());
+    EXPECT_EQ(v.setData(values.data()), S_OK);
     EXPECT_EQ(v.sumValue(), 10.0f);
     clFloat result(device);
     for (const auto& size : {std::pair<int, int>{6, 10}, {64, 16}, {2, 2}}) {
         clVector4 a(device, size.first, size.second, false), b(device, size.first, size.second, false);
         std::vector<float> x = pattern((size_t)a.getSize(), 2), y = pattern((size_t)a.getSize(), 3);
-        a.setData(x.data());
-        b.setData(y.data());
-        a.dot(&b, &result);
+        EXPECT_EQ(a.setData(x.data()), S_OK);
+        EXPECT_EQ(b.setData(y.data()), S_OK);
+        EXPECT_EQ(a.dot(&b, &result), S_OK);
         EXPECT_EQ(result.getValue(), cpuDot(x, y)) << size.first << " x " << size.second;
         EXPECT_EQ(a.dotValue(&b), cpuDot(x, y));
     }
@@ -125,10 +125,10 @@ TEST_F(ReductionTest, PassCountsForEachNumberOfHalvingsPerPass) {
         FoldLevels levels(c.levels, c.firstLevels);
         clVector1 a(device, c.w, c.h, false);
         std::vector<float> x = pattern((size_t)c.w * c.h, 0);
-        a.setData(x.data());
+        EXPECT_EQ(a.setData(x.data()), S_OK);
         for (bool dot : {false, true}) {
             uint64_t draws = device->counters().draws;
-            dot ? a.dot(&a, &result) : a.sum(&result);
+            EXPECT_EQ(dot ? a.dot(&a, &result) : a.sum(&result), S_OK);
             EXPECT_EQ(device->counters().draws - draws, (uint64_t)c.halvingPasses + 1);
             EXPECT_EQ(result.getValue(), dot ? cpuDot(x, x) : cpuDot(x, std::vector<float>(x.size(), 1.0f)));
         }
@@ -154,8 +154,8 @@ TEST_F(ReductionTest, SeveralHalvingsPerPassGiveTheBitsOfSingleHalvings) {
             if (fourComponents) a.reset(new clVector4(device, w, h, false)), b.reset(new clVector4(device, w, h, false));
             else a.reset(new clVector1(device, w, h, false)), b.reset(new clVector1(device, w, h, false));
             std::vector<float> x = randomValues((size_t)a->getSize(), 11), y = randomValues((size_t)a->getSize(), 12);
-            a->setData(x.data());
-            b->setData(y.data());
+            EXPECT_EQ(a->setData(x.data()), S_OK);
+            EXPECT_EQ(b->setData(y.data()), S_OK);
             // Entry 4: the default, three levels a pass after a first of two.
             float sums[5], dots[5], dotValues[5];
             for (int levels = 1; levels <= 4; ++levels) {
@@ -184,11 +184,11 @@ TEST_F(ReductionTest, PingPongCarriesFromOneReductionToTheNext) {
     clFloat result(device);
     clVector1 odd(device, 16, 16, false);  // three halving passes
     std::vector<float> x = pattern(256, 4);
-    odd.setData(x.data());
+    EXPECT_EQ(odd.setData(x.data()), S_OK);
     EXPECT_EQ(odd.pingPong, 0);
-    odd.sum(&result);
+    EXPECT_EQ(odd.sum(&result), S_OK);
     EXPECT_EQ(odd.pingPong, 1);
-    odd.sum(&result);
+    EXPECT_EQ(odd.sum(&result), S_OK);
     EXPECT_EQ(odd.pingPong, 0);
     EXPECT_EQ(result.getValue(), cpuDot(x, std::vector<float>(256, 1.0f)));
 }
@@ -198,20 +198,20 @@ TEST_F(ReductionTest, DeviceSideWorkCreatesNothingReadsNothingBackAndComputesThe
     clVector1 a(device, w, h, false), b(device, w, h, false), c(device, w, h, false);
     clFloat dotResult(device), sumResult(device), factor(device);
     std::vector<float> x = pattern(w * h, 1);
-    a.setData(x.data());
-    b.setData(x.data());
-    factor.setValue(0.5f);
+    EXPECT_EQ(a.setData(x.data()), S_OK);
+    EXPECT_EQ(b.setData(x.data()), S_OK);
+    EXPECT_EQ(factor.setValue(0.5f), S_OK);
     // With b = k·x on entry (a = x throughout), one round leaves dot = k·x·x,
     // sum = Σx and b = 3·(x + k/2·x − x/2) = (1.5 + 1.5·k)·x.
     double k = 1, kAtDot = 0;
     auto work = [&] {
-        a.dot(&b, &dotResult);
-        a.sum(&sumResult);
-        a.addScaled(&b, &c, 1, 2);
-        a.addMultiplied(&b, &c, 1, &factor);
-        c.subtractMultiplied(&a, &c, 1, &factor);
-        c.multiplyScalar(3);
-        b.assign(&c);
+        EXPECT_EQ(a.dot(&b, &dotResult), S_OK);
+        EXPECT_EQ(a.sum(&sumResult), S_OK);
+        EXPECT_EQ(a.addScaled(&b, &c, 1, 2), S_OK);
+        EXPECT_EQ(a.addMultiplied(&b, &c, 1, &factor), S_OK);
+        EXPECT_EQ(c.subtractMultiplied(&a, &c, 1, &factor), S_OK);
+        EXPECT_EQ(c.multiplyScalar(3), S_OK);
+        EXPECT_EQ(b.assign(&c), S_OK);
         kAtDot = k;
         k = 1.5 + 1.5 * k;
     };

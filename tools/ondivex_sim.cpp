@@ -396,8 +396,13 @@ int main(int argc, char** argv) {
     if (!status) {
         if (o.benchmark) {
             const BenchmarkTimes times = timeLibraryOperations(device, water);
-            std::printf("%ls\n", benchmarkText(o.width, o.height, times).c_str());
-            scene.flatten();
+            if (FAILED(times.result) || FAILED(hr = scene.flatten())) {
+                std::fprintf(stderr, "ondivex-sim: %ls\n",
+                             benchmarkText(o.width, o.height, times).c_str());
+                status = 1;
+            } else {
+                std::printf("%ls\n", benchmarkText(o.width, o.height, times).c_str());
+            }
         }
         for (const Drop& d : o.drops) scene.insertDrop(device, d.x, d.y);
         Rain rain;
@@ -414,8 +419,12 @@ int main(int argc, char** argv) {
         D3DDeviceCounters before = device->counters();
         const double builtAt = seconds();
         double warmAt = builtAt;
-        for (int s = 0; s < o.steps; ++s) {
-            scene.frameMove(device, FrameInput{}, rain, o.iterations);
+        for (int s = 0; s < o.steps && !status; ++s) {
+            if (FAILED(hr = scene.frameMove(device, FrameInput{}, rain, o.iterations))) {
+                std::fprintf(stderr, "ondivex-sim: step %d failed on the device (%s)\n", s + 1,
+                             clResultName(hr));
+                status = 1;
+            }
             if (s + 1 == warming) device->waitIdle(), warmAt = seconds();
         }
         device->waitIdle();

@@ -75,34 +75,53 @@ clConjGradSolver::~clConjGradSolver() {
 // The iterations as iterate() runs them, less the work whose result nothing
 // reads: every solve starts from a fresh residual, so the last iteration
 // updates x alone (its r, r·r, beta and p would go unread), and each next
-// direction is formed in the pass that forms its product.
+// direction is formed in the pass that forms its product. The first failing
+// pass ends it.
 int clConjGradSolver::solve(int n) {
+    continuing_ = false;
+    iterations_ = 0;
+    error_ = std::numeric_limits<float>::quiet_NaN();
+    result_ = usable() ? S_OK : D3DERR_INVALIDCALL;
+    info_ = usable() ? clSolveStatus::capReached : clSolveStatus::deviceFailure;
     if (!usable()) return 0;
-    matrix->residualAndCopy(x, b, r, p);  // r = b − A·x, p = r
-    r->dot(r, rho);                       // rho = r·r
+    auto run = [this](HRESULT hr) {
+        if (FAILED(hr)) failed(hr);
+        return SUCCEEDED(hr);
+    };
+    if (!run(matrix->residualAndCopy(x, b, r, p)) || !run(r->dot(r, rho)))  // r = b − A·x, p = r, rho = r·r
+        return 0;
     if (n <= 0) return 0;
-    matrix->multiply(0, p, nullptr, q);  // q = A·p
+    if (!run(matrix->multiply(0, p, nullptr, q))) return 0;  // q = A·p
     for (int k = 0;; ++k) {
-        p->dot(q, sigma);                         // sigma = p·q
-        rho->divideSafe(sigma, alpha, 1.0f, 1.0f);  // alpha = rho / sigma
+        if (!run(p->dot(q, sigma)) ||                            // sigma = p·q
+            !run(rho->divideSafe(sigma, alpha, 1.0f, 1.0f)))     // alpha = rho / sigma
+            return k;
         if (k == n - 1) break;
-        x->addAndSubtractMultiplied(p, r, q, 1.0f, alpha);  // x = x + alpha·p, r = r − alpha·q
-        r->dot(r, rhoNew);                                  // rhoNew = r·r
-        rhoNew->divideSafe(rho, beta, 1.0f, 1.0f);          // beta = rhoNew / rho
-        matrix->directionAndProduct(r, p, beta, q);         // p = r + beta·p, q = A·p
+        if (!run(x->addAndSubtractMultiplied(p, r, q, 1.0f, alpha)) ||  // x += alpha·p, r −= alpha·q
+            !run(r->dot(r, rhoNew)) ||                                   // rhoNew = r·r
+            !run(rhoNew->divideSafe(rho, beta, 1.0f, 1.0f)) ||           // beta = rhoNew / rho
+            !run(matrix->directionAndProduct(r, p, beta, q)))            // p = r + beta·p, q = A·p
+            return k;
         std::swap(rho, rhoNew);
+        iterations_ = k + 1;
     }
-    x->addMultiplied(p, x, 1.0f, alpha);  // x = x + alpha·p
+    if (!run(x->addMultiplied(p, x, 1.0f, alpha))) return n - 1;  // x = x + alpha·p
+    iterations_ = n;
     return n;
 }
 
-void clConjGradSolver::iterate() {
-    matrix->multiply(0, p, nullptr, q);                 // q = A·p
-    p->dot(q, sigma);                                   // sigma = p·q
-    rho->divideSafe(sigma, alpha, 1.0f, 1.0f);          // alpha = rho / sigma
-    x->addAndSubtractMultiplied(p, r, q, 1.0f, alpha);  // x = x + alpha·p, r = r − alpha·q
-    r->dot(r, rhoNew);                                  // rhoNew = r·r
-    rhoNew->divideSafe(rho, beta, 1.0f, 1.0f);          // beta = rhoNew / rho
-    r->addMultiplied(p, p, 1.0f, beta);                 // p = r + beta·p
+HRESULT clConjGradSolver::iterate() {
+    continuing_ = false;
+    if (!usable()) return D3DERR_INVALIDCALL;
+    HRESULT hr;
+    if (FAILED(hr = matrix->multiply(0, p, nullptr, q)) ||               // q = A·p
+        FAILED(hr = p->dot(q, sigma)) ||                                 // sigma = p·q
+        FAILED(hr = rho->divideSafe(sigma, alpha, 1.0f, 1.0f)) ||        // alpha = rho / sigma
+        FAILED(hr = x->addAndSubtractMultiplied(p, r, q, 1.0f, alpha)) ||  // x += alpha·p, r −= alpha·q
+        FAILED(hr = r->dot(r, rhoNew)) ||                                // rhoNew = r·r
+        FAILED(hr = rhoNew->divideSafe(rho, beta, 1.0f, 1.0f)) ||        // beta = rhoNew / rho
+        FAILED(hr = r->addMultiplied(p, p, 1.0f, beta)))                 // p = r + beta·p
+        return hr;
     std::swap(rho, rhoNew);
+    return S_OK;
 }
