@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "framework/library_names.h"
 #include "gpu_core/cl_library.h"
 #include "platform/d3d9/headless.h"
 

@@ -25,6 +25,7 @@
 #include "app/device_callbacks.h"
 #include "app/scene_callbacks.h"
 #include "bench_device.h"
+#include "framework/library_names.h"
 #include "platform/d3d9/headless.h"
 
 namespace {

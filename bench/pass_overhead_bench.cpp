@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "bench_device.h"
+#include "framework/library_names.h"
 #include "gpu_core/cl_library.h"
 #include "platform/d3d9/gl.h"
 #include "platform/d3d9/headless.h"

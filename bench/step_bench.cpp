@@ -15,6 +15,7 @@
 #include "bench_device.h"
 #include "bench_water.h"
 #include "cpu_water.h"
+#include "framework/library_names.h"
 #include "platform/d3d9/gl.h"
 #include "scene/water_simulation.h"
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bench_device.h"
+#include "framework/library_names.h"
 #include "gpu_core/cl_float.h"
 #include "gpu_core/cl_vector.h"
 

@@ -11,6 +11,9 @@
 #include "gpu_core/cl_vector.h"
 #include "platform/d3d9/headless.h"
 
+// The library's names are in namespace ondivex.
+using namespace ondivex;
+
 namespace {
 
 // a·x + b·y and its dot product with x on the device, each compared with the

@@ -18,6 +18,9 @@
 #include "gpu_solvers/cl_conj_grad_solver.h"
 #include "platform/d3d9/headless.h"
 
+// The library's names are in namespace ondivex.
+using namespace ondivex;
+
 namespace {
 
 constexpr int side = 32;

@@ -3,6 +3,7 @@
 // goes on with the remaining passes.
 #include <algorithm>
 
+#include "framework/library_names.h"
 #include "gpu_core/cl_pass.h"
 #include "scene/water_scene.h"
 

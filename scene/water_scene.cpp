@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/library_names.h"
 #include "gpu_core/cl_library.h"
 #include "framework/media/image_texture.h"
 #include "framework/media/media_messages.h"

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "framework/d3dx9/d3dx9rendertosurface.h"
+#include "framework/library_names.h"
 #include "gpu_core/cl_pass.h"
 #include "platform/d3dx9/effect.h"
 #include "scene/pool_layout.h"

@@ -10,6 +10,7 @@
 // and getHeights pack and unpack them on the device.
 #pragma once
 
+#include "framework/library_names.h"
 #include "gpu_solvers/cl_conj_grad_solver.h"
 #include "gpu_solvers/cl_crni_vector.h"
 #include "gpu_solvers/cl_stencil_matrix.h"

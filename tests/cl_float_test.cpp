@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "framework/library_names.h"
 #include "gpu_core/cl_float.h"
 #include "library_fixture.h"
 #include "platform/d3d9/gl.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cpu_water.h"
+#include "framework/library_names.h"
 #include "gpu_solvers/cl_conj_grad_solver.h"
 #include "gpu_solvers/cl_stencil_matrix.h"
 #include "library_fixture.h"

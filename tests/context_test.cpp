@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cpu_water.h"
+#include "framework/library_names.h"
 #include "gpu_solvers/cl_conj_grad_solver.h"
 #include "gpu_solvers/cl_stencil_matrix.h"
 #include "platform/d3d9/headless.h"

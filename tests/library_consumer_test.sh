@@ -76,7 +76,7 @@ for topic in 'getDiagonal(d - 1)-&gt;setData' clAddendMinusProduct clEffectError
     'Lifetimes' ONDIVEX_DATA_DIR; do
     grep -qF "$topic" "$doc/html/index.html" || fail "the reference's main page lacks $topic"
 done
-grep -rqF 'addAndSubtractMultiplied' "$doc/html/classclVector-members.html" ||
+grep -rqF 'addAndSubtractMultiplied' "$doc/html/classondivex_1_1clVector-members.html" ||
     fail "the reference lists no members of clVector"
 ! grep -rlq '<script' "$doc/html" || fail "the reference's pages load scripts: $(grep -rl '<script' "$doc/html" | head -3)"
 js=$(find "$doc/html" -name '*.js')

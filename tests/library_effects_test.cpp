@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "framework/library_names.h"
 #include "gpu_core/cl_float.h"
 #include "gpu_solvers/cl_conj_grad_solver.h"
 #include "gpu_solvers/cl_crni_vector.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cpu_water.h"
+#include "framework/library_names.h"
 #include "gpu_solvers/cl_crni_vector.h"
 #include "gpu_solvers/cl_stencil_matrix.h"
 #include "library_fixture.h"

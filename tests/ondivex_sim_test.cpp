@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cpu_water.h"
+#include "framework/library_names.h"
 #include "gpu_solvers/cl_crni_vector.h"
 #include "npy_bytes.h"
 #include "program_run.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/library_names.h"
 #include "gpu_core/cl_float.h"
 #include "gpu_core/cl_library.h"
 #include "gpu_core/cl_vector.h"

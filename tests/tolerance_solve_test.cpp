@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/library_names.h"
 #include "gpu_solvers/cl_conj_grad_solver.h"
 #include "gpu_solvers/cl_stencil_matrix.h"
 #include "library_fixture.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/library_names.h"
 #include "gpu_core/cl_float.h"
 #include "gpu_core/cl_vector.h"
 #include "library_fixture.h"

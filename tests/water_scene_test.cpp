@@ -13,6 +13,7 @@
 #include "device_textures.h"
 #include "headless_fixture.h"
 #include "library_fixture.h"
+#include "framework/library_names.h"
 #include "platform/win32/text_encoding.h"
 #include "scene/timing_benchmark.h"
 #include "scene/water_scene.h"

@@ -19,6 +19,7 @@
 
 #include "npy_file.h"
 #include "output_file.h"
+#include "framework/library_names.h"
 #include "platform/d3d9/headless.h"
 #include "platform/d3d9/rasterizer_threads.h"
 #include "framework/win32/messagebox.h"

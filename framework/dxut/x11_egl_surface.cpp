@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/library_names.h"
 #include "platform/d3d9/gl_context.h"
 #include "framework/dxut/x11_requests.h"
 

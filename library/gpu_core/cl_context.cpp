@@ -10,6 +10,8 @@
 #include "media/vertex_buffers.h"
 #include "platform/win32/text_encoding.h"
 
+namespace ondivex {
+
 namespace {
 
 // The contexts that live, for the objects that outlive theirs; touched when
@@ -156,3 +158,5 @@ HRESULT clContext::loadSharedEffect(clEffectSlot slot,
     *out = kept.get();
     return S_OK;
 }
+
+}  // namespace ondivex

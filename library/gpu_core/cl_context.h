@@ -34,6 +34,8 @@
 #include "cl_texture_pool.h"
 #include "media/effect_loading.h"
 
+namespace ondivex {
+
 // Results of the library's own, beside the device's.
 // A call on a thread other than the one that made the object's context.
 constexpr HRESULT clErrorWrongThread = (HRESULT)0x80040201u;
@@ -159,3 +161,5 @@ private:
     void* compilerContext_ = nullptr;
     std::unique_ptr<clEffectHandles> effects_[(int)clEffectSlot::count];
 };
+
+}  // namespace ondivex

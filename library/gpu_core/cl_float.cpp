@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace ondivex {
+
 namespace {
 const clTextureKey kScalarKey{1, 1, D3DFMT_R32F, D3DUSAGE_RENDERTARGET};
 const clTextureKey kStagingKey{1, 1, D3DFMT_R32F, 0};
@@ -208,3 +210,5 @@ HRESULT clFloat::divideSafe(clFloat* other, clFloat* dst, float a, float b) {
     if (!other) return D3DERR_INVALIDCALL;
     return runPass(&Effect::tDivZClFloat, a, b, other, dst);
 }
+
+}  // namespace ondivex

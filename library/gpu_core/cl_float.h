@@ -21,6 +21,8 @@
 #include "cl_library.h"
 #include "cl_object.h"
 
+namespace ondivex {
+
 class clFloat : public clObject {
 public:
     // On the default context, which must have been made for `device`.
@@ -112,3 +114,8 @@ private:
     uint64_t contextSerial_ = 0;  // context_ as it was made, to tell whether it lives
     Effect* effect_ = nullptr;
 };
+
+}  // namespace ondivex
+
+// The names the library has always had in the global namespace.
+using ondivex::clFloat;

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+namespace ondivex {
+
 const clQuadVertex clScreenQuad[4] = {
     {-1, 1, 0, 0, 0},
     {1, 1, 0, 1, 0},
@@ -77,3 +79,5 @@ void clSetCompilerMessageHandler(clCompilerMessageHandler handler, void* context
     defaultHandlerContext = context;
     if (defaultContext) defaultContext->setCompilerMessageHandler(handler, context);
 }
+
+}  // namespace ondivex

@@ -17,6 +17,8 @@
 #include "cl_shared_effect.h"
 #include "cl_texture_pool.h"
 
+namespace ondivex {
+
 // One vertex of the screen quad: position and one texture coordinate
 // (vertex format D3DFVF_XYZ | D3DFVF_TEX1, 20 bytes).
 struct clQuadVertex {
@@ -51,3 +53,15 @@ clGeometry clQuadGeometry();
 // Pass `pass` of the effect's current technique over the default context's
 // screen quad, checked as clRunPass checks it.
 [[nodiscard]] HRESULT clDrawQuadPass(ID3DXEffect* effect, UINT pass);
+
+}  // namespace ondivex
+
+// The names the library has always had in the global namespace.
+using ondivex::clQuadVertex;
+using ondivex::clScreenQuad;
+using ondivex::clDevice;
+using ondivex::clPool;
+using ondivex::clInitDevice;
+using ondivex::clReleaseDevice;
+using ondivex::clDrawQuad;
+using ondivex::clDrawQuadPass;

@@ -1,5 +1,6 @@
 #include "cl_pass.h"
 
+namespace ondivex {
 
 HRESULT clDrawGeometry(IDirect3DDevice9* device, const clGeometry& g) {
     if (!device) return D3DERR_INVALIDCALL;
@@ -101,3 +102,5 @@ HRESULT clWriteTwoTargets(clWriteTarget first, clWriteTarget second, const clTex
     hr = second.end(clRunPass(effect, technique, pass, geometry));
     return first.end(hr);
 }
+
+}  // namespace ondivex

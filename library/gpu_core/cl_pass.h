@@ -16,6 +16,8 @@
 #include "cl_texture_pool.h"
 #include "platform/d3dx9/effect.h"
 
+namespace ondivex {
+
 // What a pass draws: primitives from a vertex buffer or, when `buffer` is
 // null, from memory at `vertices`.
 struct clGeometry {
@@ -76,3 +78,5 @@ struct clWriteTarget {
 [[nodiscard]] HRESULT clWriteTwoTargets(clWriteTarget first, clWriteTarget second, const clTextureKey& key,
                           ID3DXEffect* effect, D3DXHANDLE technique, UINT pass,
                           const clGeometry& geometry);
+
+}  // namespace ondivex

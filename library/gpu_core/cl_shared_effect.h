@@ -13,6 +13,8 @@
 
 #include "cl_context.h"
 
+namespace ondivex {
+
 // The default context's first effect failure since clInitDevice or
 // clClearEffectError; a cleared record while the library is down.
 const clError& clEffectError();
@@ -20,3 +22,5 @@ void clClearEffectError();
 // The handler of the default context, and of every default context made
 // after this call.
 void clSetCompilerMessageHandler(clCompilerMessageHandler handler, void* context);
+
+}  // namespace ondivex

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+namespace ondivex {
+
 clVector::~clVector() {
     // A vector that outlives its context, or is deleted on another thread,
     // gives nothing back: the pool releases everything when the context goes.
@@ -237,3 +239,5 @@ HRESULT clVector::getData(float* values) {
     pool().releaseStaging(index);
     return hr;
 }
+
+}  // namespace ondivex

@@ -28,6 +28,8 @@
 #include "cl_library.h"
 #include "cl_object.h"
 
+namespace ondivex {
+
 class clFloat;
 
 class clVector : public clObject {
@@ -277,3 +279,10 @@ public:
     [[nodiscard]] virtual HRESULT unpackTo(clVector* dst);
     [[nodiscard]] virtual HRESULT packFrom(const clVector* src);
 };
+
+}  // namespace ondivex
+
+// The names the library has always had in the global namespace.
+using ondivex::clVector;
+using ondivex::clVector1;
+using ondivex::clVector4;

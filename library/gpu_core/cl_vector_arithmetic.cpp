@@ -4,6 +4,8 @@
 #include "cl_float.h"
 #include "cl_vector.h"
 
+namespace ondivex {
+
 HRESULT clVector::multiplyScalar(float s) {
     if (HRESULT hr = ready(); FAILED(hr)) return hr;
     const Effect& e = *effect_;
@@ -199,3 +201,5 @@ HRESULT clVector4::packFrom(const clVector* src) {
     const HRESULT restored = device()->SetRenderTarget(0, savedTarget);
     return FAILED(hr) ? hr : restored;
 }
+
+}  // namespace ondivex

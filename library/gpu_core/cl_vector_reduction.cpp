@@ -31,6 +31,8 @@
 #include "cl_float.h"
 #include "cl_vector.h"
 
+namespace ondivex {
+
 namespace {
 
 // The point the final pass draws, with the screen quad's vertex format.
@@ -323,3 +325,5 @@ float clVector4::readScalar(IDirect3DSurface9* target) {
         return std::nanf("");
     return ((texel[3] + texel[2]) + texel[1]) + texel[0];
 }
+
+}  // namespace ondivex

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace ondivex {
+
 namespace {
 
 clVector* workVector(clContext* context, int layout, int width, int height) {
@@ -125,3 +127,5 @@ HRESULT clConjGradSolver::iterate() {
     std::swap(rho, rhoNew);
     return S_OK;
 }
+
+}  // namespace ondivex

@@ -28,6 +28,8 @@
 #include "cl_diag_matrix.h"
 #include "gpu_core/cl_float.h"
 
+namespace ondivex {
+
 // How the last solve ended.
 enum class clSolveStatus {
     converged,      // the relative residual reached the tolerance
@@ -122,3 +124,8 @@ private:
     float error_ = std::numeric_limits<float>::quiet_NaN();
     HRESULT result_ = S_OK;
 };
+
+}  // namespace ondivex
+
+// The names the library has always had in the global namespace.
+using ondivex::clConjGradSolver;

@@ -7,6 +7,8 @@
 
 #include "cl_conj_grad_solver.h"
 
+namespace ondivex {
+
 const char* clSolveStatusName(clSolveStatus status) {
     switch (status) {
         case clSolveStatus::converged: return "converged";
@@ -106,3 +108,5 @@ clSolveStatus clConjGradSolver::solveToTolerance() {
     if (info_ == clSolveStatus::breakdown) continuing_ = false;
     return info_;
 }
+
+}  // namespace ondivex

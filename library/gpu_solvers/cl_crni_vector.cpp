@@ -2,6 +2,8 @@
 
 #include "cl_stencil_matrix.h"
 
+namespace ondivex {
+
 HRESULT clCrNiTerms::acquireRhsEffect(HRESULT vectorEffect) {
     if (FAILED(vectorEffect)) return vectorEffect;
     return vector().context()->sharedEffect(clEffectSlot::rightHandSide, &rhsEffect_);
@@ -95,3 +97,5 @@ HRESULT clCrNiVector4::computeRHS(const clVector* last, const clVector* current)
     if (!rhsEffect_) return D3DERR_INVALIDCALL;
     return renderRHS(rhsEffect_->tCompRHS4, gridWidth, gridHeight, last, current);
 }
+
+}  // namespace ondivex

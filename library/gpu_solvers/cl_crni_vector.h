@@ -14,6 +14,8 @@
 
 #include "gpu_core/cl_vector.h"
 
+namespace ondivex {
+
 class clCrNiTerms {
 public:
     virtual ~clCrNiTerms() = default;
@@ -85,3 +87,8 @@ public:
 
     int gridWidth, gridHeight;
 };
+
+}  // namespace ondivex
+
+// The names the library has always had in the global namespace.
+using ondivex::clCrNiVector;

@@ -1,5 +1,7 @@
 #include "cl_diag_matrix.h"
 
+namespace ondivex {
+
 clDiagMatrix::clDiagMatrix(int w, int h) : width(w), height(h), context_(clDefaultContext()) {}
 
 clDiagMatrix::clDiagMatrix(clContext& context, int w, int h)
@@ -88,3 +90,5 @@ void clDiagMatrix::clear() {
     diagonals.reset();
     diagonalCount = 0;
 }
+
+}  // namespace ondivex

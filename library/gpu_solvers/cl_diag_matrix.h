@@ -12,6 +12,8 @@
 #include "gpu_core/cl_float.h"
 #include "gpu_core/cl_vector.h"
 
+namespace ondivex {
+
 // What a product does with its addend, by mode; any other mode, or a null
 // addend, leaves the product as it is.
 constexpr int clAddAddend = 1;            // out = A·x + addend
@@ -72,3 +74,8 @@ protected:
 private:
     HRESULT product(int mode, clVector* x, clVector* addend, clVector* out, bool accumulate);
 };
+
+}  // namespace ondivex
+
+// The names the library has always had in the global namespace.
+using ondivex::clDiagMatrix;

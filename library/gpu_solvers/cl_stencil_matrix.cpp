@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace ondivex {
+
 float crankNicolsonCoupling(float timeStep, float velocity, float spacingX, float spacingY) {
     double t = timeStep, v = velocity;
     return (float)(t * t * v * v / (2.0 * (double)spacingX * (double)spacingY));
@@ -183,3 +185,5 @@ HRESULT clStencilMatrix::setVelocity(float v) {
     velocity = v;
     return fillCoefficients();
 }
+
+}  // namespace ondivex

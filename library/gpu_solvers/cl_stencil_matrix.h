@@ -21,6 +21,8 @@
 
 #include "cl_diag_matrix.h"
 
+namespace ondivex {
+
 // The coupling e, evaluated in double precision and rounded once to float.
 float crankNicolsonCoupling(float timeStep, float velocity, float spacingX, float spacingY);
 
@@ -85,3 +87,8 @@ private:
 
     Effect* effect_ = nullptr;  // the context's; null without it (no diagonals then)
 };
+
+}  // namespace ondivex
+
+// The names the library has always had in the global namespace.
+using ondivex::clStencilMatrix;

@@ -7,6 +7,8 @@
 #include "media/media_files.h"
 #include "platform/win32/text_encoding.h"
 
+namespace ondivex {
+
 const D3DXMACRO effectMacros[] = {
     {"PS_PROFILE", "ps_2_a"},
     {nullptr, nullptr},
@@ -104,3 +106,5 @@ HRESULT findEffectNames(ID3DXEffect* effect, const wchar_t* fileName, const wcha
              L".\nIt was the first found of " + mediaSearchText(fileName, folder));
     return E_FAIL;
 }
+
+}  // namespace ondivex

@@ -9,6 +9,8 @@
 
 #include "platform/d3dx9/effect.h"
 
+namespace ondivex {
+
 // The macro table every effect is compiled with: PS_PROFILE = ps_2_a.
 extern const D3DXMACRO effectMacros[];
 
@@ -57,3 +59,5 @@ HRESULT findEffectNames(ID3DXEffect* effect, const wchar_t* fileName, const wcha
 // (folder + name, ./name, ../name) and the media folders in their order, the
 // one named by ONDIVEX_DATA_DIR marked, or a word on that variable when unset.
 std::wstring mediaSearchText(const wchar_t* name, const wchar_t* folder);
+
+}  // namespace ondivex

@@ -10,6 +10,8 @@
 
 #include "platform/win32/text_encoding.h"
 
+namespace ondivex {
+
 bool fileOpensForReading(const wchar_t* path) {
     if (!path || !*path) return false;
     FILE* file = std::fopen(utf8FromWide(path).c_str(), "r");
@@ -106,3 +108,5 @@ std::wstring programMediaFolder() {
     }
     return executableFolder();
 }
+
+}  // namespace ondivex

@@ -10,6 +10,8 @@
 
 #include "platform/d3d9/d3d9types.h"
 
+namespace ondivex {
+
 // The folders media are looked for in, in this order: the folder named by
 // the environment variable ONDIVEX_DATA_DIR when it is set and not empty,
 // the executable's own folder and its parent (the build tree, whose folder
@@ -42,3 +44,5 @@ std::wstring programMediaFolder();
 
 // True when `path` names a readable file (not a folder).
 bool fileOpensForReading(const wchar_t* path);
+
+}  // namespace ondivex

@@ -6,6 +6,8 @@
 
 #include "d3d9state.h"
 
+namespace ondivex {
+
 namespace {
 
 constexpr UINT kStreamingBufferSize = 1u << 20;
@@ -464,7 +466,7 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const void* rects, DWORD flags, D3D
     if (hasDepth && (flags & D3DCLEAR_ZBUFFER)) {
         glClearDepth(z);
         glDepthMask(GL_TRUE);
-        s.applied.renderStates[D3DRS_ZWRITEENABLE] = TRUE;
+        s.applied.renderStates[D3DRS_ZWRITEENABLE] = 1;
         s.renderStatesDirty = true;
         mask |= GL_DEPTH_BUFFER_BIT;
     }
@@ -758,3 +760,5 @@ D3DDeviceState& IDirect3DDevice9::boundState() {
 }
 void IDirect3DDevice9::objectCreated() { ++state_->liveObjects; }
 void IDirect3DDevice9::objectDeleted() { --state_->liveObjects; }
+
+}  // namespace ondivex

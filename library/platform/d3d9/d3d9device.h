@@ -38,6 +38,8 @@
 #include "d3d9resources.h"
 #include "gl_context.h"
 
+namespace ondivex {
+
 // Work the device has done since creation; tests and tools read it to show
 // that a frame creates nothing and reads nothing back.
 struct D3DDeviceCounters {
@@ -203,3 +205,5 @@ private:
     friend class IDirect3DSurface9;
     friend class IDirect3DVertexBuffer9;
 };
+
+}  // namespace ondivex

@@ -7,6 +7,8 @@
 #include "d3d9state.h"
 #include "gl_program.h"
 
+namespace ondivex {
+
 namespace {
 
 // Finishes a compile or link: appends the object's info log and returns the
@@ -185,3 +187,5 @@ GLuint_t IDirect3DDevice9::samplerObject(DWORD minFilter, DWORD magFilter, DWORD
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, glAddress(au));
     return sampler;
 }
+
+}  // namespace ondivex

@@ -6,6 +6,8 @@
 #include "gl.h"
 #include "rasterizer_threads.h"
 
+namespace ondivex {
+
 namespace {
 // The context this thread bound last through bind (null: unknown).
 thread_local GLContext* boundContext = nullptr;
@@ -43,3 +45,5 @@ GLDriverInfo currentDriverInfo() {
     info.colourTargets = (unsigned)std::max(std::min(drawBuffers, attachments), 0);
     return info;
 }
+
+}  // namespace ondivex

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace ondivex {
+
 class GLContext {
 public:
     // A new context may have been made current by whoever created it.
@@ -52,3 +54,5 @@ GLDriverInfo currentDriverInfo();
 // and rebuilds its effects without compiling them all again.
 enum class GLShaderCache { keep, disable };
 void prepareGLEnvironment(GLShaderCache cache);
+
+}  // namespace ondivex
