@@ -45,7 +45,7 @@ protected:
     void SetUp() override {
         LibraryTest::SetUp();
         ASSERT_TRUE(scratch.valid());
-        std::filesystem::copy("shader", scratch.path() / "shader");
+        std::filesystem::copy(installedEffects(), scratch.path() / "shader");
         folder = scratch.path().string() + "/";
         setMediaSearchFolders({wideFromUtf8(folder)});
     }
@@ -54,11 +54,14 @@ protected:
         clSetCompilerMessageHandler(nullptr, nullptr);
         LibraryTest::TearDown();
     }
+    // The library's effects where it finds them, in the build tree's data
+    // folder of the library.
+    static std::string installedEffects() { return utf8FromWide(libraryDataFolder()) + "shader/"; }
     std::filesystem::path effectFile(const std::string& name) const {
         return scratch.path() / "shader" / name;
     }
     void restore(const std::string& name) const {
-        std::filesystem::copy_file("shader/" + name, effectFile(name),
+        std::filesystem::copy_file(installedEffects() + name, effectFile(name),
                                    std::filesystem::copy_options::overwrite_existing);
     }
     void rename(const std::string& file, const std::string& name) const {

@@ -143,7 +143,7 @@ HRESULT clContext::loadSharedEffect(clEffectSlot slot,
     const wchar_t* fileName = handles->fileName();
     EffectLoadReport report;
     HRESULT hr = createEffectFromMedia(fileName, &handles->effect, device_, L"shader/", 0,
-                                       effectMacros, &report);
+                                       effectMacros, &report, MediaOwner::library);
     if (!report.warnings.empty() && compilerHandler_)
         compilerHandler_(utf8FromWide(fileName).c_str(), utf8FromWide(report.warnings).c_str(),
                          compilerContext_);
@@ -151,7 +151,7 @@ HRESULT clContext::loadSharedEffect(clEffectSlot slot,
         std::vector<EffectName> techniques, parameters;
         handles->names(&techniques, &parameters);
         hr = findEffectNames(handles->effect, fileName, L"shader/", techniques, parameters,
-                             &report);
+                             &report, MediaOwner::library);
     }
     if (FAILED(hr)) return recordFailure(hr, fileName, report);
     kept = std::move(handles);

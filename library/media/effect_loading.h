@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "media/media_owner.h"
 #include "platform/d3dx9/effect.h"
 
 namespace ondivex {
@@ -36,9 +37,10 @@ struct EffectLoadReport {
 // Finds `name` with findMediaFile(name, folder) and creates the effect from
 // it. Returns S_OK (with any warnings in the report), E_FAIL for a file found
 // nowhere, or the creation's failure; on failure *effect is null.
+// `owner` chooses the folders searched (media_files.h).
 HRESULT createEffectFromMedia(const wchar_t* name, ID3DXEffect** effect, IDirect3DDevice9* device,
                               const wchar_t* folder, DWORD flags, const D3DXMACRO* macros,
-                              EffectLoadReport* report);
+                              EffectLoadReport* report, MediaOwner owner = MediaOwner::program);
 
 // A technique or parameter an effect's user needs, and where its handle goes.
 struct EffectName {
@@ -53,11 +55,13 @@ struct EffectName {
 // folders searched, and the result is E_FAIL.
 HRESULT findEffectNames(ID3DXEffect* effect, const wchar_t* fileName, const wchar_t* folder,
                         const std::vector<EffectName>& techniques,
-                        const std::vector<EffectName>& parameters, EffectLoadReport* report);
+                        const std::vector<EffectName>& parameters, EffectLoadReport* report,
+                        MediaOwner owner = MediaOwner::program);
 
 // Where `name` is looked for, to follow "Looked for ": the candidates
 // (folder + name, ./name, ../name) and the media folders in their order, the
 // one named by ONDIVEX_DATA_DIR marked, or a word on that variable when unset.
-std::wstring mediaSearchText(const wchar_t* name, const wchar_t* folder);
+std::wstring mediaSearchText(const wchar_t* name, const wchar_t* folder,
+                             MediaOwner owner = MediaOwner::program);
 
 }  // namespace ondivex
