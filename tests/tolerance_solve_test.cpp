@@ -134,8 +134,10 @@ TEST_F(ToleranceSolveTest, ConvergesInTheIterationsOfEigensFloatSolver) {
         ASSERT_EQ(solver->solveToTolerance(), clSolveStatus::converged);
         EXPECT_EQ(solver->result(), S_OK);
         EXPECT_LE(solver->error(), c.tolerance);
-        EXPECT_NEAR(solver->iterations(), eigen.iterations(), 0.1 * eigen.iterations())
-            << "Eigen: " << eigen.iterations();
+        // Eigen counts the iterations before the one that converged.
+        const int eigenIterations = (int)eigen.iterations() + 1;
+        EXPECT_NEAR(solver->iterations(), eigenIterations, 0.1 * eigenIterations)
+            << "Eigen: " << eigenIterations;
         const std::vector<float> x = dataOf(*solver->x);
         const double scale = reference.cwiseAbs().maxCoeff();
         // Each solution is within the tolerance of the exact one (to the

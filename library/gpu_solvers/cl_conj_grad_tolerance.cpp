@@ -67,10 +67,10 @@ HRESULT clConjGradSolver::checkResidual(bool* stop) {
     if (FAILED(hr)) return hr;
     error_ = (float)std::sqrt(std::max(0.0, (double)rr) / rhsNorm2_);
     *stop = true;
-    if (!std::isfinite(rr) || rr < 0 || !std::isfinite(pAp) || (pAp <= 0 && rr > 0))
-        info_ = clSolveStatus::breakdown;
-    else if (error_ <= tolerance_)
+    if (std::isfinite(rr) && error_ <= tolerance_)
         info_ = clSolveStatus::converged;
+    else if (!std::isfinite(rr) || rr < 0 || !std::isfinite(pAp) || pAp <= 0)
+        info_ = clSolveStatus::breakdown;
     else
         *stop = false;
     return S_OK;
