@@ -115,7 +115,9 @@ void applyProgramOptions(const ProgramOptions& options) {
 
 void applyVelocity(int hundredths) {
     app.velocity = (float)hundredths * 0.01f;
-    app.scene.setVelocity(app.velocity);  // nothing to change while the scene does not exist
+    // Nothing to change while the scene does not exist; an upload that fails
+    // keeps the old speed, and the next change tries again.
+    (void)app.scene.setVelocity(app.velocity);
 }
 
 void setRainEnabled(bool on) {
@@ -207,7 +209,9 @@ void onMouse(bool left, bool right, bool, bool, bool, int, int x, int y, void*) 
         app.mouseX = (float)x / (float)app.backBufferWidth;
         app.mouseY = (float)y / (float)app.backBufferHeight;
     }
-    if (right) app.scene.flatten();  // every message while it is held keeps the water flat
+    // Every message while it is held keeps the water flat (a clear that
+    // fails is tried again with the next one).
+    if (right) (void)app.scene.flatten();
     if (left != app.mouseButtonDown) trace("mouse %s %.3f %.3f", left ? "down" : "up", app.mouseX, app.mouseY);
     if (left && !app.mouseButtonDown) {
         // The panels see the press after this; handleMessage withdraws it

@@ -8,6 +8,7 @@
 #include "framework/dxut/window_messages.h"
 #include "framework/win32/messagebox.h"
 #include "framework/win32/termination_signals.h"
+#include "framework/library_names.h"
 #include "platform/win32/text_encoding.h"
 
 namespace {

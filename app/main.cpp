@@ -25,6 +25,7 @@
 #include "app/run_modes.h"
 #include "app/scene_callbacks.h"
 #include "app/trace.h"
+#include "framework/library_names.h"
 #include "platform/d3d9/rasterizer_threads.h"
 #include "framework/win32/command_line.h"
 #include "framework/win32/messagebox.h"

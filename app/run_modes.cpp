@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/trace.h"
+#include "framework/library_names.h"
 #include "media/media_files.h"
 #include "platform/d3d9/headless.h"
 #include "framework/dxut/dxut.h"

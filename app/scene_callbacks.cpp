@@ -84,7 +84,7 @@ void runBenchmarkFrame(IDirect3DDevice9* device) {
         trace("benchmark %s", oneLine(text).c_str());
         MessageBoxW(nullptr, text.c_str(), L"Timings", MB_OK);
     }
-    app.scene.flatten();
+    (void)app.scene.flatten();  // as the right button's: the next frame steps on regardless
     device->EndScene();
     if (!times.interrupted) trace("benchmark closed");
 }
@@ -156,7 +156,9 @@ void onFrameMove(IDirect3DDevice9* device, double, float, void*) {
     input.mouseY = app.mouseButtonDown ? app.mouseY : app.pressY;
     app.pressPending = false;
     if (input.mouseDrop) trace("drop %.3f %.3f", input.mouseX, input.mouseY);
-    app.scene.frameMove(device, input, app.rain);
+    // A frame reports nothing: a step whose pass fails leaves the heights as
+    // the last pass that ran wrote them, and the next frame steps again.
+    (void)app.scene.frameMove(device, input, app.rain);
 }
 
 void onFrameRender(IDirect3DDevice9* device, double, float elapsedTime, void*) {

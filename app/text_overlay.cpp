@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/key_help.h"
 #include "app/trace.h"
+#include "framework/library_names.h"
 #include "platform/d3d9/rasterizer_threads.h"
 #include "framework/dxut/dxut.h"
 #include "framework/dxut/text_helper.h"

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "framework/library_names.h"
 #include "platform/win32/text_encoding.h"
 
 namespace {

@@ -6,8 +6,17 @@
 
 #include <string>
 
+#include "framework/library_names.h"
 #include "gpu_core/cl_library.h"
 #include "platform/d3d9/headless.h"
+
+// True when `hr` succeeded; otherwise the benchmark is skipped with the
+// failure's name, so that no time is reported for work that did not run.
+inline bool ran(benchmark::State& state, HRESULT hr) {
+    if (SUCCEEDED(hr)) return true;
+    state.SkipWithError(clResultName(hr));
+    return false;
+}
 
 class BenchLibrary {
 public:

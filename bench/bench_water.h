@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "bench_device.h"
 #include "scene/water_simulation.h"
 
 // False, with the benchmark skipped, when the device cannot hold the grid.
@@ -18,7 +19,8 @@ inline bool startWaterWithDrop(benchmark::State& state, IDirect3DDevice9* device
     }
     std::vector<float> drop((size_t)n * n, 0.0f);
     drop[(size_t)(n / 2) * n + n / 2] = 1.0f;
-    water.setHeights(water.currentHeights, drop.data());
-    for (int warm = 0; warm < 3; ++warm) water.step(iterations);
+    if (!ran(state, water.setHeights(water.currentHeights, drop.data()))) return false;
+    for (int warm = 0; warm < 3; ++warm)
+        if (!ran(state, water.step(iterations))) return false;
     return true;
 }

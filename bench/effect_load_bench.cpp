@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "framework/library_names.h"
 #include "platform/d3dx9/effect_handles.h"
 #include "platform/d3dx9/effect_parser.h"
 

@@ -24,6 +24,8 @@
 #include "app/controls.h"
 #include "app/device_callbacks.h"
 #include "app/scene_callbacks.h"
+#include "bench_device.h"
+#include "framework/library_names.h"
 #include "platform/d3d9/headless.h"
 
 namespace {
@@ -101,14 +103,16 @@ void BM_StepAlone(benchmark::State& state) {
     HeadlessProgram program(state, (int)state.range(0), (int)state.range(1));
     if (!program.ok()) return;
     IDirect3DDevice9* device = program.device();
-    timeFrames(state, device, [&] { app.scene.frameMove(device, FrameInput{}, app.rain); });
+    timeFrames(state, device,
+               [&] { ran(state, app.scene.frameMove(device, FrameInput{}, app.rain)); });
 }
 
 void BM_ShadeAlone(benchmark::State& state) {
     HeadlessProgram program(state, (int)state.range(0), (int)state.range(1));
     if (!program.ok()) return;
     IDirect3DDevice9* device = program.device();
-    for (int i = 0; i < 20; ++i) app.scene.frameMove(device, FrameInput{}, app.rain);
+    for (int i = 0; i < 20; ++i)
+        if (!ran(state, app.scene.frameMove(device, FrameInput{}, app.rain))) return;
     timeFrames(state, device, [&] { app.scene.renderSurface(device); });
 }
 
@@ -117,7 +121,8 @@ void BM_PoolAlone(benchmark::State& state) {
                             kScreenHeight);
     if (!program.ok()) return;
     IDirect3DDevice9* device = program.device();
-    for (int i = 0; i < 20; ++i) app.scene.frameMove(device, FrameInput{}, app.rain);
+    for (int i = 0; i < 20; ++i)
+        if (!ran(state, app.scene.frameMove(device, FrameInput{}, app.rain))) return;
     app.scene.renderSurface(device);
     timeFrames(state, device, [&] {
         device->BeginScene();
@@ -146,7 +151,8 @@ void BM_ScreenShading(benchmark::State& state) {
                             kScreenHeight, false);
     if (!program.ok()) return;
     IDirect3DDevice9* device = program.device();
-    for (int i = 0; i < 20; ++i) app.scene.frameMove(device, FrameInput{}, app.rain);
+    for (int i = 0; i < 20; ++i)
+        if (!ran(state, app.scene.frameMove(device, FrameInput{}, app.rain))) return;
     timeFrames(state, device, [&] {
         app.scene.renderSurface(device);
         device->BeginScene();

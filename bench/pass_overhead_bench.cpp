@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench_device.h"
+#include "framework/library_names.h"
 #include "gpu_core/cl_library.h"
 #include "platform/d3d9/gl.h"
 #include "platform/d3d9/headless.h"
@@ -49,7 +51,10 @@ void BM_LayerPass(benchmark::State& state) {
     const int size = (int)state.range(0);
     IDirect3DDevice9* device = openDevice(state);
     if (!device) return;
-    clInitDevice(device);
+    if (!ran(state, clInitDevice(device))) {
+        device->Release();
+        return;
+    }
     const D3DXMACRO macros[] = {{"PS_PROFILE", "ps_2_a"}, {nullptr, nullptr}};
     ID3DXEffect* effect = nullptr;
     D3DXCreateEffect(device, kEffect, std::strlen(kEffect), "bench.fx", macros, nullptr, 0,
@@ -71,7 +76,7 @@ void BM_LayerPass(benchmark::State& state) {
         device->SetRenderTarget(0, surface[n & 1]);
         effect->SetFloat(multiply, 1.0f);
         effect->SetTexture(vector, texture[(n + 1) & 1]);
-        clDrawQuadPass(effect, 0);
+        if (!ran(state, clDrawQuadPass(effect, 0))) break;
         if (++n % kFinishEvery == 0) device->waitIdle();
     }
     device->waitIdle();

@@ -15,6 +15,7 @@
 #include "bench_device.h"
 #include "bench_water.h"
 #include "cpu_water.h"
+#include "framework/library_names.h"
 #include "platform/d3d9/gl.h"
 #include "scene/water_simulation.h"
 
@@ -31,16 +32,19 @@ const bool kThreadsShown = [] {
 
 // ---------------------------------------------------------------- the layer
 
-void BM_Step(benchmark::State& state) {
+// The step with the context's fold settings, or with `levels` halvings a
+// pass and `firstLevels` in the first.
+void runSteps(benchmark::State& state, int levels = 0, int firstLevels = 0) {
     const int n = (int)state.range(0);
     BenchLibrary library(state);
     if (!library.ok()) return;
+    if (levels > 0) clDefaultContext()->setFoldLevels(levels, firstLevels);
     WaterSimulation water;
     if (!startWaterWithDrop(state, library.device, n, kIterations, water)) return;
     library.device->waitIdle();
     uint64_t draws = library.device->counters().draws;
     for (auto _ : state) {
-        water.step(kIterations);
+        if (!ran(state, water.step(kIterations))) break;
         library.device->waitIdle();
     }
     state.counters["passes"] =
@@ -48,15 +52,12 @@ void BM_Step(benchmark::State& state) {
     water.release();
 }
 
+void BM_Step(benchmark::State& state) { runSteps(state); }
+
 // The same with the halvings per reduction pass as the second argument and
 // those of the first pass (at most as many) as the third.
 void BM_StepFoldLevels(benchmark::State& state) {
-    const int savedLevels = clVector::foldLevelsPerPass, savedFirst = clVector::firstPassFoldLevels;
-    clVector::foldLevelsPerPass = (int)state.range(1);
-    clVector::firstPassFoldLevels = (int)state.range(2);
-    BM_Step(state);
-    clVector::foldLevelsPerPass = savedLevels;
-    clVector::firstPassFoldLevels = savedFirst;
+    runSteps(state, (int)state.range(1), (int)state.range(2));
 }
 
 // ---------------------------------------------------------------- raw GL

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Operation = std::function<void(WaterSimulation&)>;
+using Operation = std::function<HRESULT(WaterSimulation&)>;
 
 void timeOperation(benchmark::State& state, const Operation& operation) {
     const int n = (int)state.range(0);
@@ -18,11 +18,12 @@ void timeOperation(benchmark::State& state, const Operation& operation) {
     if (!library.ok()) return;
     WaterSimulation water;
     if (!startWaterWithDrop(state, library.device, n, 2, water)) return;
-    for (int warm = 0; warm < 3; ++warm) operation(water);
+    for (int warm = 0; warm < 3; ++warm)
+        if (!ran(state, operation(water))) return;
     library.device->waitIdle();
     const uint64_t draws = library.device->counters().draws;
     for (auto _ : state) {
-        operation(water);
+        if (!ran(state, operation(water))) break;
         library.device->waitIdle();
     }
     state.counters["passes"] =
@@ -34,65 +35,65 @@ clConjGradSolver& solver(WaterSimulation& w) { return *w.solver; }
 
 void BM_RightHandSide(benchmark::State& s) {
     timeOperation(s, [](WaterSimulation& w) {
-        w.rightHandSide->computeRHS(w.previousHeights, w.currentHeights);
+        return w.rightHandSide->computeRHS(w.previousHeights, w.currentHeights);
     });
 }
 void BM_Residual(benchmark::State& s) {
     timeOperation(s, [](WaterSimulation& w) {
         clConjGradSolver& cg = solver(w);
-        cg.matrix->multiply(clAddendMinusProduct, cg.x, cg.b, cg.r);
+        return cg.matrix->multiply(clAddendMinusProduct, cg.x, cg.b, cg.r);
     });
 }
 void BM_Product(benchmark::State& s) {
     timeOperation(s, [](WaterSimulation& w) {
         clConjGradSolver& cg = solver(w);
-        cg.matrix->multiply(0, cg.p, nullptr, cg.q);
+        return cg.matrix->multiply(0, cg.p, nullptr, cg.q);
     });
 }
 void BM_Assign(benchmark::State& s) {
-    timeOperation(s, [](WaterSimulation& w) { solver(w).p->assign(solver(w).r); });
+    timeOperation(s, [](WaterSimulation& w) { return solver(w).p->assign(solver(w).r); });
 }
 void BM_DotSelf(benchmark::State& s) {
-    timeOperation(s, [](WaterSimulation& w) { solver(w).r->dot(solver(w).r, solver(w).rhoNew); });
+    timeOperation(s, [](WaterSimulation& w) { return solver(w).r->dot(solver(w).r, solver(w).rhoNew); });
 }
 void BM_DotOther(benchmark::State& s) {
-    timeOperation(s, [](WaterSimulation& w) { solver(w).p->dot(solver(w).q, solver(w).rhoNew); });
+    timeOperation(s, [](WaterSimulation& w) { return solver(w).p->dot(solver(w).q, solver(w).rhoNew); });
 }
 void BM_DotDividing(benchmark::State& s) {
     timeOperation(s, [](WaterSimulation& w) {
         clConjGradSolver& cg = solver(w);
-        cg.p->dotDividing(cg.q, cg.rho, cg.alpha);
+        return cg.p->dotDividing(cg.q, cg.rho, cg.alpha);
     });
 }
 void BM_Divide(benchmark::State& s) {
     timeOperation(s, [](WaterSimulation& w) {
         clConjGradSolver& cg = solver(w);
-        cg.rho->divideSafe(cg.rhoNew, cg.alpha, 1.0f, 1.0f);
+        return cg.rho->divideSafe(cg.rhoNew, cg.alpha, 1.0f, 1.0f);
     });
 }
 void BM_WeightedAdd(benchmark::State& s) {
     timeOperation(s, [](WaterSimulation& w) {
         clConjGradSolver& cg = solver(w);
-        cg.r->subtractMultiplied(cg.q, cg.r, 1.0f, cg.alpha);
+        return cg.r->subtractMultiplied(cg.q, cg.r, 1.0f, cg.alpha);
     });
 }
 void BM_ResidualAndCopy(benchmark::State& s) {
     timeOperation(s, [](WaterSimulation& w) {
         clConjGradSolver& cg = solver(w);
-        cg.matrix->residualAndCopy(cg.x, cg.b, cg.r, cg.p);
+        return cg.matrix->residualAndCopy(cg.x, cg.b, cg.r, cg.p);
     });
 }
 void BM_BothUpdates(benchmark::State& s) {
     timeOperation(s, [](WaterSimulation& w) {
         clConjGradSolver& cg = solver(w);
-        cg.x->addAndSubtractMultiplied(cg.p, cg.r, cg.q, 1.0f, cg.alpha);
+        return cg.x->addAndSubtractMultiplied(cg.p, cg.r, cg.q, 1.0f, cg.alpha);
     });
 }
 void BM_Iteration(benchmark::State& s) {
-    timeOperation(s, [](WaterSimulation& w) { solver(w).iterate(); });
+    timeOperation(s, [](WaterSimulation& w) { return solver(w).iterate(); });
 }
 void BM_WholeStep(benchmark::State& s) {
-    timeOperation(s, [](WaterSimulation& w) { w.step(2); });
+    timeOperation(s, [](WaterSimulation& w) { return w.step(2); });
 }
 
 }  // namespace

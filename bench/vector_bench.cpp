@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bench_device.h"
+#include "framework/library_names.h"
 #include "gpu_core/cl_float.h"
 #include "gpu_core/cl_vector.h"
 
@@ -27,13 +28,13 @@ void gpuOperation(benchmark::State& state, Op op) {
     {
         clVector1 a(library.device, n, n, false), b(library.device, n, n, false);
         clFloat result(library.device);
-        a.setData(data.data());
-        b.setData(data.data());
+        if (!ran(state, a.setData(data.data())) || !ran(state, b.setData(data.data()))) return;
         int count = 0;
         for (auto _ : state) {
-            if (op == Op::Sum) a.sum(&result);
-            else if (op == Op::Dot) a.dot(&b, &result);
-            else a.addScaled(&b, &b, 1.0f, 0.5f);
+            const HRESULT hr = op == Op::Sum   ? a.sum(&result)
+                               : op == Op::Dot ? a.dot(&b, &result)
+                                               : a.addScaled(&b, &b, 1.0f, 0.5f);
+            if (!ran(state, hr)) break;
             if (++count % kBatch == 0) library.device->waitIdle();
         }
         library.device->waitIdle();

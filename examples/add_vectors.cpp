@@ -11,6 +11,9 @@
 #include "gpu_core/cl_vector.h"
 #include "platform/d3d9/headless.h"
 
+// The library's names are in namespace ondivex.
+using namespace ondivex;
+
 namespace {
 
 // a·x + b·y and its dot product with x on the device, each compared with the
@@ -19,8 +22,13 @@ int compare(const std::vector<float>& x, const std::vector<float>& y, float a, f
             clVector1& gx, clVector1& gy, clVector1& sum) {
     const int count = (int)x.size();
     int failures = 0;
-    gx.setData(x.data());
-    gy.setData(y.data());
+    HRESULT uploaded = gx.setData(x.data());
+    if (SUCCEEDED(uploaded)) uploaded = gy.setData(y.data());
+    if (FAILED(uploaded)) {
+        std::fprintf(stderr, "add_vectors: the vectors cannot be uploaded: %s\n",
+                     clResultName(uploaded));
+        return count;
+    }
     const HRESULT added = gx.addScaled(&gy, &sum, a, b);  // sum = a·x + b·y
     std::vector<float> got(count);
     if (FAILED(added) || FAILED(sum.getData(got.data()))) {

@@ -1,5 +1,6 @@
 #include "scene/library_messages.h"
 
+#include "framework/library_names.h"
 #include "gpu_core/cl_shared_effect.h"
 #include "framework/win32/messagebox.h"
 

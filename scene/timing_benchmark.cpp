@@ -21,18 +21,20 @@ BenchmarkTimes timeLibraryOperations(IDirect3DDevice9* device, WaterSimulation& 
     BenchmarkTimes times;
     auto stop = [&](int i) {
         if (interrupted && i % kOperationsPerCheck == 0 && interrupted()) times.interrupted = true;
-        return times.interrupted;
+        return times.interrupted || FAILED(times.result);
     };
     clFloat reduced(device);
     double t0 = absoluteSeconds();
-    for (int i = 0; i < kRepetitions && !stop(i); ++i) water.rightHandSide->vector().sum(&reduced);
-    if (times.interrupted) return times;
+    for (int i = 0; i < kRepetitions && !stop(i); ++i)
+        times.result = water.rightHandSide->vector().sum(&reduced);
+    if (times.interrupted || FAILED(times.result)) return times;
     device->waitIdle();
     times.reduceSeconds = absoluteSeconds() - t0;
     t0 = absoluteSeconds();
     for (int i = 0; i < kRepetitions && !stop(i); ++i)
-        water.rightHandSide->vector().addScaled(water.nextHeights, water.nextHeights, 1.0f, 1.0f);
-    if (times.interrupted) return times;
+        times.result = water.rightHandSide->vector().addScaled(water.nextHeights,
+                                                               water.nextHeights, 1.0f, 1.0f);
+    if (times.interrupted || FAILED(times.result)) return times;
     device->waitIdle();
     times.addSeconds = absoluteSeconds() - t0;
     return times;
@@ -40,6 +42,12 @@ BenchmarkTimes timeLibraryOperations(IDirect3DDevice9* device, WaterSimulation& 
 
 std::wstring benchmarkText(int width, int height, const BenchmarkTimes& times) {
     wchar_t text[256];
+    if (FAILED(times.result)) {
+        std::swprintf(text, sizeof text / sizeof *text,
+                      L"vector size %i %i\nthe library's operations failed on the device (%s)",
+                      width, height, clResultName(times.result));
+        return text;
+    }
     // Seconds for 10000 operations times 0.1 is milliseconds for one.
     std::swprintf(text, sizeof text / sizeof *text,
                   L"vector size %i %i\na vector reduce takes %gms\na vector-vector add takes %gms",

@@ -12,6 +12,7 @@ struct BenchmarkTimes {
     double reduceSeconds = 0;  // 10000 sums of the right-hand side
     double addSeconds = 0;     // 10000 additions into the next level
     bool interrupted = false;  // stopped early: the times mean nothing
+    HRESULT result = S_OK;     // the first operation that failed: the times mean nothing
 };
 
 // Runs both loops on the simulation's vectors. The additions overwrite the
@@ -22,5 +23,6 @@ BenchmarkTimes timeLibraryOperations(IDirect3DDevice9* device, WaterSimulation& 
                                      bool (*interrupted)() = nullptr);
 
 // "vector size W H\na vector reduce takes Tms\na vector-vector add takes Tms",
-// the times per single operation in milliseconds.
+// the times per single operation in milliseconds; for operations that
+// failed, which one and why.
 std::wstring benchmarkText(int width, int height, const BenchmarkTimes& times);

@@ -3,6 +3,7 @@
 // goes on with the remaining passes.
 #include <algorithm>
 
+#include "framework/library_names.h"
 #include "gpu_core/cl_pass.h"
 #include "scene/water_scene.h"
 
@@ -26,8 +27,8 @@ constexpr float kRainStrength = 0.8f;
 
 }  // namespace
 
-void WaterScene::frameMove(IDirect3DDevice9* device, const FrameInput& input, Rain& rain,
-                           int iterations) {
+HRESULT WaterScene::frameMove(IDirect3DDevice9* device, const FrameInput& input, Rain& rain,
+                              int iterations) {
     device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
     device->BeginScene();
     if (input.mouseDrop) {
@@ -37,8 +38,9 @@ void WaterScene::frameMove(IDirect3DDevice9* device, const FrameInput& input, Ra
     }
     float x = 0, y = 0;
     if (rain.dropThisFrame(&x, &y)) insertDrop(device, x, y, DropKind::rain);
-    water.step(iterations);
+    const HRESULT stepped = water.step(iterations);
     device->EndScene();
+    return stepped;
 }
 
 int WaterScene::bindHeights() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "framework/library_names.h"
 #include "gpu_core/cl_library.h"
 #include "framework/media/image_texture.h"
 #include "framework/media/media_messages.h"
@@ -148,9 +149,12 @@ void WaterScene::release() {
 
 bool WaterScene::ready() const { return simulationReady_ && renderingReady_; }
 
-void WaterScene::flatten() {
-    if (!simulationReady_) return;
-    water.previousHeights->clear();
-    water.nextHeights->clear();
-    water.currentHeights->clear();
+HRESULT WaterScene::flatten() {
+    if (!simulationReady_) return D3DERR_INVALIDCALL;
+    HRESULT first = S_OK;
+    for (clVector* level : {water.previousHeights, water.nextHeights, water.currentHeights}) {
+        const HRESULT hr = level->clear();
+        if (SUCCEEDED(first)) first = hr;
+    }
+    return first;
 }

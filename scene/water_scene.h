@@ -12,6 +12,7 @@
 #pragma once
 
 #include "framework/d3dx9/d3dx9rendertosurface.h"
+#include "framework/library_names.h"
 #include "gpu_core/cl_pass.h"
 #include "platform/d3dx9/effect.h"
 #include "scene/pool_layout.h"
@@ -56,8 +57,8 @@ public:
 
     // One frame: solid fill, the mouse drop (its position taken from the
     // window to the water), the rain drop, then one implicit step of
-    // `iterations` conjugate-gradient iterations.
-    void frameMove(IDirect3DDevice9* device, const FrameInput& input, Rain& rain,
+    // `iterations` conjugate-gradient iterations; the step's failure.
+    [[nodiscard]] HRESULT frameMove(IDirect3DDevice9* device, const FrameInput& input, Rain& rain,
                    int iterations = 2);
     // Adds a drop to the current heights at (x, y), fractions of the water
     // from its top-left corner; not clamped. A pass that cannot run is
@@ -72,9 +73,10 @@ public:
     // lines when `wireframe`. Runs inside the caller's scene; returns the
     // first pass's failure.
     HRESULT drawPool(IDirect3DDevice9* device, bool wireframe);
-    // All three height levels to zero (previous, next, current).
-    void flatten();
-    void setVelocity(float velocity) { water.setVelocity(velocity); }
+    // All three height levels to zero (previous, next, current); the first
+    // clear that fails, after which the rest are still cleared.
+    [[nodiscard]] HRESULT flatten();
+    [[nodiscard]] HRESULT setVelocity(float velocity) { return water.setVelocity(velocity); }
     void setDamping(float damping) { water.setDamping(damping); }
 
     int width() const { return width_; }

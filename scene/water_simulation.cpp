@@ -63,16 +63,21 @@ HRESULT WaterSimulation::build(IDirect3DDevice9* device, int w, int h, const Wat
 // the new current heights, written by the solver's last pass beside the
 // solution it keeps as the next solve's start (the current level may yet
 // take drops; the start must not).
-void WaterSimulation::step(int iterations) {
-    rightHandSide->computeRHS(previousHeights, currentHeights);
+HRESULT WaterSimulation::step(int iterations) {
+    if (!solver) return D3DERR_INVALIDCALL;
+    const HRESULT hr = rightHandSide->computeRHS(previousHeights, currentHeights);
+    if (FAILED(hr)) return hr;
     std::swap(previousHeights, currentHeights);
-    solver->solve(iterations, currentHeights);
+    if (solver->solve(iterations, currentHeights) < iterations || FAILED(solver->result()))
+        return solver->result();
+    return S_OK;
 }
 
-void WaterSimulation::setVelocity(float velocity) {
-    if (!solver) return;
-    static_cast<clStencilMatrix*>(solver->matrix)->setVelocity(velocity);
-    rightHandSide->setVelocity(velocity);
+HRESULT WaterSimulation::setVelocity(float velocity) {
+    if (!solver) return D3DERR_INVALIDCALL;
+    const HRESULT hr = static_cast<clStencilMatrix*>(solver->matrix)->setVelocity(velocity);
+    if (SUCCEEDED(hr)) rightHandSide->setVelocity(velocity);
+    return hr;
 }
 
 void WaterSimulation::setDamping(float damping) {

@@ -10,6 +10,7 @@
 // and getHeights pack and unpack them on the device.
 #pragma once
 
+#include "framework/library_names.h"
 #include "gpu_solvers/cl_conj_grad_solver.h"
 #include "gpu_solvers/cl_crni_vector.h"
 #include "gpu_solvers/cl_stencil_matrix.h"
@@ -48,12 +49,16 @@ public:
     // objects, with flat water. The library must be up (clInitDevice). Returns
     // the first failure (an unknown layout is D3DERR_INVALIDCALL); what was
     // made is released by release().
-    HRESULT build(IDirect3DDevice9* device, int width, int height, const WaterParameters& p);
+    [[nodiscard]] HRESULT build(IDirect3DDevice9* device, int width, int height,
+                                const WaterParameters& p);
     // One implicit step: the right-hand side from the previous and current
     // levels, `iterations` conjugate-gradient iterations from the last
-    // solution, then previous <- current and current <- next.
-    void step(int iterations);
-    void setVelocity(float velocity);
+    // solution, then previous <- current and current <- next. The first
+    // failing pass ends it and is returned.
+    [[nodiscard]] HRESULT step(int iterations);
+    // The operator's coefficients for the new velocity; when their upload
+    // fails the operator keeps the old ones and the failure is returned.
+    [[nodiscard]] HRESULT setVelocity(float velocity);
     void setDamping(float damping);
     // Makes the one-component targets through which packed heights travel
     // to and from the processor (setHeights, getHeights make them on first
@@ -61,8 +66,8 @@ public:
     // One cell a texel needs none. Returns the pool's failure.
     HRESULT prepareHeightTransfer();
     // One level's heights from or to W·H floats, row 0 first.
-    HRESULT setHeights(clVector* level, const float* values);
-    HRESULT getHeights(clVector* level, float* values);
+    [[nodiscard]] HRESULT setHeights(clVector* level, const float* values);
+    [[nodiscard]] HRESULT getHeights(clVector* level, float* values);
     // Deletes the objects (the solver with its matrix, next level and
     // right-hand side); the library's pool stays.
     void release();

@@ -12,7 +12,7 @@ packages=(
   libx11-dev libxext-dev libxcb1-dev libxfixes-dev libxrandr-dev
   xvfb xfonts-base xdotool imagemagick x11-utils
   desktop-file-utils libxml2-utils man-db
-  dpkg-dev lintian appstream devscripts doxygen
+  dpkg-dev lintian appstream devscripts doxygen abigail-tools xz-utils
 )
 
 missing=()

@@ -5,9 +5,9 @@
 # checks the packages with lintian, pedantic tags included: any error,
 # warning or pedantic tag, or any hardening tag, fails. hardening-check
 # (devscripts) then checks every binary for what the flags turn on. The packages are left in the build
-# folder: libondivex1_<version>_amd64.deb (the shared library and its
-# effects), ondivex-dev_<version>_amd64.deb (for programs of your own) and
-# ondivex_<version>_amd64.deb (the programs).
+# folder: libondivex<major>_<version>_amd64.deb (the shared library and its
+# effects), libondivex-dev_<version>_amd64.deb (for programs of your own)
+# and ondivex_<version>_amd64.deb (the programs).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$top/build-deb}
@@ -37,7 +37,7 @@ if ! { cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PR
     echo "package.sh: making the packages failed (the whole output is above and in $log)" >&2
     exit 1
 fi
-packages=("$build"/libondivex*_*.deb "$build"/ondivex-dev_*.deb "$build"/ondivex_*.deb)
+packages=("$build"/libondivex[0-9]*_*.deb "$build"/libondivex-dev_*.deb "$build"/ondivex_*.deb)
 
 lintian --pedantic "${packages[@]}" >"$build/lintian.txt" 2>&1 || true
 if grep -E '^[EWP]: |hardening' "$build/lintian.txt"; then

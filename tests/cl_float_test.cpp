@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "framework/library_names.h"
 #include "gpu_core/cl_float.h"
 #include "library_fixture.h"
 #include "platform/d3d9/gl.h"
@@ -150,7 +151,7 @@ TEST_F(ScalarTest, ValuesRoundTripBitForBitAndPrintWithG) {
     } texts[] = {{0.5f, "0.5"}, {-3.0f, "-3"}, {1e-5f, "1e-05"}, {-FLT_MIN, "-1.17549e-38"},
                  {123456789.0f, "1.23457e+08"}};
     for (const auto& t : texts) {
-        v->setValue(t.value);
+        EXPECT_EQ(v->setValue(t.value), S_OK);
         std::unique_ptr<char[]> text(v->toString());
         EXPECT_STREQ(text.get(), t.text);
     }
@@ -164,8 +165,8 @@ TEST_F(ScalarTest, DivideSafeGivesZeroWhenTheDivisorIsZero) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.a) + " / " + std::to_string(c.b) + " weights " +
                      std::to_string(c.x) + ", " + std::to_string(c.y));
-        a->setValue(c.a);
-        b->setValue(c.b);
+        EXPECT_EQ(a->setValue(c.a), S_OK);
+        EXPECT_EQ(b->setValue(c.b), S_OK);
         ASSERT_EQ(a->divideSafe(b.get(), d.get(), c.x, c.y), S_OK);
         EXPECT_EQ(d->getValue(), 0.0f);
         ASSERT_EQ(a->divideSafe(b.get(), b.get(), c.x, c.y), S_OK);  // into its own divisor
@@ -173,25 +174,19 @@ TEST_F(ScalarTest, DivideSafeGivesZeroWhenTheDivisorIsZero) {
     }
 }
 
-TEST_F(ScalarTest, TheEffectAndPointBufferLiveWithTheScalars) {
-    EXPECT_EQ(clFloat::instanceCount, 0);
+TEST_F(ScalarTest, TheScalarsOfAContextShareOneEffectThatOutlivesThem) {
     auto first = scalar(1), second = scalar(2);
-    ID3DXEffect* effect = clFloat::effect.effect;
+    ID3DXEffect* effect = first->effectHandles().effect;
     ASSERT_NE(effect, nullptr);
-    ASSERT_NE(clFloat::pointBuffer, nullptr);
-    EXPECT_EQ(clFloat::instanceCount, 2);
+    EXPECT_EQ(second->effectHandles().effect, effect);
     first.reset();
-    EXPECT_EQ(clFloat::effect.effect, effect) << "released while a scalar lives";
     second.reset();
-    EXPECT_EQ(clFloat::instanceCount, 0);
-    EXPECT_EQ(clFloat::effect.effect, nullptr);
-    EXPECT_EQ(clFloat::pointBuffer, nullptr);
-
-    // A new scalar loads them again and computes with them.
+    // A new scalar finds it in the context, loads nothing and computes with it.
+    const int live = device->liveObjectCount();
     uint64_t draws = device->counters().draws;
     auto again = scalar(20);
-    ASSERT_NE(clFloat::effect.effect, nullptr);
-    ASSERT_NE(clFloat::pointBuffer, nullptr);
+    EXPECT_EQ(again->effectHandles().effect, effect);
+    EXPECT_EQ(device->liveObjectCount(), live);
     ASSERT_EQ(again->multiplyScalar(0.5f), S_OK);
     EXPECT_EQ(again->getValue(), 10.0f);
     EXPECT_EQ(device->counters().draws - draws, 1u);
@@ -205,10 +200,10 @@ TEST_F(ScalarTest, OperationsReuseThePoolAndCreateOrReadBackNothing) {
     const int n = 40;
     for (int i = 0; i < n; ++i) {
         switch (i % 4) {
-            case 0: a->addScalar(1.0f); break;           // a: 1 + i/4 ... integers, exact
-            case 1: b->add(a.get(), b.get(), 1, 0); break;  // b: unchanged, into itself
-            case 2: a->multiply(b.get(), 1); break;
-            case 3: a->divideSafe(b.get(), a.get(), 1, 1); break;
+            case 0: EXPECT_EQ(a->addScalar(1.0f), S_OK); break;  // a: 1 + i/4 ... integers, exact
+            case 1: EXPECT_EQ(b->add(a.get(), b.get(), 1, 0), S_OK); break;  // b: into itself
+            case 2: EXPECT_EQ(a->multiply(b.get(), 1), S_OK); break;
+            case 3: EXPECT_EQ(a->divideSafe(b.get(), a.get(), 1, 1), S_OK); break;
         }
     }
     const D3DDeviceCounters after = device->counters();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cpu_water.h"
+#include "framework/library_names.h"
 #include "gpu_solvers/cl_conj_grad_solver.h"
 #include "gpu_solvers/cl_stencil_matrix.h"
 #include "library_fixture.h"
@@ -32,13 +33,13 @@ TEST_F(ConjGradTest, OneIterationSolvesMultiplesOfTheIdentity) {
         SCOPED_TRACE("A = " + std::to_string(c) + " I");
         auto* matrix = new clDiagMatrix(w, h);
         const int main[] = {d};
-        matrix->setDiagonals(main, 1);
+        EXPECT_EQ(matrix->setDiagonals(main, 1), S_OK);
         std::vector<float> diagonal(d, c), bs = bump(w, h), start(d, 0.75f);
-        matrix->getDiagonal(d)->setData(diagonal.data());
+        EXPECT_EQ(matrix->getDiagonal(d)->setData(diagonal.data()), S_OK);
         auto* x = new clVector1(device, w, h, false);
         auto* b = new clVector1(device, w, h, false);
-        x->setData(start.data());
-        b->setData(bs.data());
+        EXPECT_EQ(x->setData(start.data()), S_OK);
+        EXPECT_EQ(b->setData(bs.data()), S_OK);
         clConjGradSolver solver(matrix, x, b, 1);
         EXPECT_EQ(solver.solve(1), 1);
         std::vector<float> got = dataOf(*x);
@@ -59,8 +60,8 @@ TEST_F(ConjGradTest, TwoIterationsOnTheOperatorMatchTheCpuRecurrences) {
         auto* x = new clVector1(device, c.w, c.h, false);
         auto* b = new clVector1(device, c.w, c.h, false);
         std::vector<float> bs = bump(c.w, c.h);
-        x->clear();
-        b->setData(bs.data());
+        EXPECT_EQ(x->clear(), S_OK);
+        EXPECT_EQ(b->setData(bs.data()), S_OK);
         clConjGradSolver solver(matrix, x, b, 1);
         EXPECT_EQ(solver.solve(2), 2);
         CpuWater<double> cpu(c.w, c.h, crankNicolsonCoupling(1.0f, c.velocity, 1.0f, 1.0f));
@@ -86,10 +87,10 @@ TEST_F(ConjGradTest, AtRestEverythingStaysZeroAndFinite) {
     auto* matrix = new clStencilMatrix(device, w, h, 1.0f, 0.3f, 1.0f, 1.0f);
     auto* x = new clVector1(device, w, h, false);
     auto* b = new clVector1(device, w, h, false);
-    x->clear();
-    b->clear();
+    EXPECT_EQ(x->clear(), S_OK);
+    EXPECT_EQ(b->clear(), S_OK);
     clConjGradSolver solver(matrix, x, b, 1);
-    for (int frame = 0; frame < 3; ++frame) solver.solve(2);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(solver.solve(2), 2);
     for (float v : dataOf(*x)) ASSERT_EQ(v, 0.0f);
     for (clFloat* s : {solver.rho, solver.alpha, solver.beta, solver.rhoNew})
         EXPECT_TRUE(std::isfinite(s->getValue()));
@@ -97,38 +98,35 @@ TEST_F(ConjGradTest, AtRestEverythingStaysZeroAndFinite) {
 
 TEST_F(ConjGradTest, NoIterationsLeaveXAndDeletingTheSolverDeletesWhatItOwns) {
     const int w = 4, h = 4;
-    int live = device->liveObjectCount();
-    size_t poolEntries = clPool->renderTargets.size();
     auto buildUseAndDelete = [&] {
         auto* matrix = new clStencilMatrix(device, w, h, 1.0f, 0.3f, 1.0f, 1.0f);
         auto* x = new clVector1(device, w, h, false);
         auto* b = new clVector1(device, w, h, false);
         std::vector<float> xs = bump(w, h), bs(16, 1.0f);
-        x->setData(xs.data());
-        b->setData(bs.data());
+        EXPECT_EQ(x->setData(xs.data()), S_OK);
+        EXPECT_EQ(b->setData(bs.data()), S_OK);
         clConjGradSolver solver(matrix, x, b, 1);
         EXPECT_EQ(solver.solve(0), 0);
         EXPECT_EQ(solver.solve(-1), 0);
         EXPECT_EQ(dataOf(*x), xs);
         clFloat* firstRho = solver.rho;
-        solver.solve(2);  // the one new direction of two iterations swaps rho and rhoNew
+        // The one new direction of two iterations swaps rho and rhoNew.
+        EXPECT_EQ(solver.solve(2), 2);
         EXPECT_EQ(solver.rhoNew, firstRho);
     };
     buildUseAndDelete();
     // The matrix, x, b, the work vectors and scalars are gone: every pool
-    // entry is free again and the effects are released.
+    // entry is free again.
     for (const clPoolEntry& entry : clPool->renderTargets) EXPECT_FALSE(entry.inUse);
-    EXPECT_EQ(clVector::instanceCount, 0);
-    EXPECT_EQ(clFloat::instanceCount, 0);
-    EXPECT_EQ(device->liveObjectCount() - (int)(clPool->renderTargets.size() + clPool->staging.size()) * 2,
-              live - (int)poolEntries * 2)
-        << "only pool textures and their surfaces remain";
-    // The same solver again takes only what the first gave back.
+    // The same solver again takes only what the first gave back, and leaves
+    // nothing more behind than the pool's textures and the context's effects.
     const size_t entries = clPool->renderTargets.size() + clPool->staging.size();
     const uint64_t created = device->counters().textureCreations;
+    const int live = device->liveObjectCount();
     buildUseAndDelete();
     EXPECT_EQ(clPool->renderTargets.size() + clPool->staging.size(), entries);
     EXPECT_EQ(device->counters().textureCreations, created);
+    EXPECT_EQ(device->liveObjectCount(), live);
 }
 
 TEST_F(ConjGradTest, VectorsTheMatrixCannotMultiplyAreRefusedAndNothingIsSolved) {
@@ -148,8 +146,8 @@ TEST_F(ConjGradTest, VectorsTheMatrixCannotMultiplyAreRefusedAndNothingIsSolved)
         auto* x = new clVector1(device, c.xWidth, h, false);
         auto* b = new clVector1(device, w, h, false);
         std::vector<float> xs(x->getSize(), 0.25f), bs = bump(w, h);
-        x->setData(xs.data());
-        b->setData(bs.data());
+        EXPECT_EQ(x->setData(xs.data()), S_OK);
+        EXPECT_EQ(b->setData(bs.data()), S_OK);
         clConjGradSolver solver(matrix, x, b, c.layout);
         EXPECT_FALSE(solver.usable());
         uint64_t draws = device->counters().draws;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device_textures.h"
+#include "framework/library_names.h"
 #include "platform/d3d9/gl.h"
 #include "headless_fixture.h"
 

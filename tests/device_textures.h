@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/library_names.h"
 #include "platform/d3d9/d3d9device.h"
 
 struct Target {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/library_names.h"
 #include "platform/d3dx9/effect.h"
 
 struct LoadedEffect {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "framework/library_names.h"
 #include "platform/d3dx9/effect_glsl.h"
 #include "platform/d3dx9/effect_handles.h"
 #include "platform/d3dx9/effect_parser.h"

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/library_names.h"
 #include "platform/d3d9/rasterizer_threads.h"
 #include "framework/d3dx9/d3dx9font.h"
 #include "framework/d3dx9/d3dx9sprite.h"

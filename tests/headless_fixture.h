@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "framework/library_names.h"
 #include "platform/d3d9/headless.h"
 
 class HeadlessDeviceTest : public ::testing::Test {

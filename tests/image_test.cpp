@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "headless_fixture.h"
+#include "framework/library_names.h"
 #include "platform/d3dx9/d3dx9image.h"
 #include "platform/d3dx9/image_resample.h"
 #include "platform/d3dx9/png_reader.h"

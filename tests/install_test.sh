@@ -4,7 +4,8 @@
 # (desktop-file-validate), the AppStream metainfo (appstreamcli validate,
 # where it is installed), the icons' sizes, the screensaver description
 # (xmllint), both compressed manual pages (man -l), and both programs started
-# from / finding their media in the prefix (ondivex under its own Xvfb).
+# from / finding their media in the prefix (ondivex under its own Xvfb), also
+# once the prefix has moved.
 #   install_test.sh BUILD_DIR SOURCE_DIR
 # Exits 0 when everything holds, 1 when something fails, 77 (skipped) when
 # Xvfb is not installed.
@@ -27,9 +28,10 @@ prefix="$work/prefix"
 cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1 ||
     fail "cmake --install failed: $(cat "$work/install.log")"
 
-for file in bin/ondivex bin/ondivex-sim \
-    share/ondivex/shader/main.fx share/ondivex/shader/clVector.fx share/ondivex/shader/clFloat.fx \
-    share/ondivex/shader/clCrNiVector.fx share/ondivex/shader/levels.fx \
+major=$(sed -n 's/^project(ondivex VERSION \([0-9]*\)\..*/\1/p' "$source_dir/CMakeLists.txt")
+for file in bin/ondivex bin/ondivex-sim share/ondivex/shader/main.fx share/ondivex/shader/levels.fx \
+    share/libondivex$major/shader/clVector.fx share/libondivex$major/shader/clFloat.fx \
+    share/libondivex$major/shader/clCrNiVector.fx \
     share/ondivex/textures/pool.png share/ondivex/textures/icon.png share/ondivex/screenshots/water.png \
     share/applications/ondivex.desktop share/applications/screensavers/ondivex.desktop \
     share/metainfo/org.ondivex.ondivex.metainfo.xml share/icons/hicolor/scalable/apps/ondivex.svg \
@@ -108,6 +110,13 @@ mkdir -p "$work/elsewhere/shader"
 echo "not an effect" >"$work/elsewhere/shader/clVector.fx"
 (cd "$work/elsewhere" && "$prefix/bin/ondivex-sim" --grid 16x16 --steps 2 >"$log" 2>"$errors") ||
     fail "ondivex-sim took the working directory's shader/clVector.fx: $(cat "$errors")"
+
+# A moved installation: the library finds its effects from its own file,
+# the programs theirs from their own folder, without ONDIVEX_DATA_DIR.
+mv "$prefix" "$work/moved"
+(unset ONDIVEX_DATA_DIR && "$work/moved/bin/ondivex-sim" --grid 16x16 --steps 2 >"$log" 2>"$errors") ||
+    fail "the moved ondivex-sim did not run: $(cat "$errors")"
+mv "$work/moved" "$prefix"
 
 start_display
 run_installed() {

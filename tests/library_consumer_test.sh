@@ -6,11 +6,12 @@
 # reference are installed. The two programs of examples/ build with
 # find_package(Ondivex), and one of them with pkg-config alone (whose paths
 # are plain absolute ones); each links the shared library and none of the
-# programs' libraries (SDL2, FreeType, fontconfig), finds the effects
-# through ONDIVEX_DATA_DIR and agrees with its processor-side check. Without
-# the effects a consumer gets the library's message, naming the file, the
-# folders searched and ONDIVEX_DATA_DIR, and ends with its own exit code,
-# having released everything.
+# programs' libraries (SDL2, FreeType, fontconfig), finds the effects in the
+# library's data folder from the library's own file (no ONDIVEX_DATA_DIR)
+# and agrees with its processor-side check. Without the effects a consumer
+# gets the library's message, naming the file, the folders searched and
+# ONDIVEX_DATA_DIR, and ends with its own exit code, having released
+# everything.
 #   library_consumer_test.sh BUILD_DIR SOURCE_DIR [FLAGS]
 # FLAGS are compiler and linker flags the consumer needs besides the
 # package's: those of the sanitizers the library was built with.
@@ -66,17 +67,31 @@ while IFS= read -r header; do
         fail "${header#"$include"/} does not compile on its own: $(head -5 "$work/header.log")"
 done < <(find "$include" -name '*.h')
 
+# Every installed header together with X11's and the standard library's, in
+# either order, compiles without a warning under -Wall -Wextra -Wpedantic.
+find "$include" -name '*.h' -printf '#include "%P"\n' | sort >"$work/library.inc"
+printf '#include <X11/Xlib.h>\n#include <X11/Xmd.h>\n#include <X11/Xutil.h>\n#include <X11/Xproto.h>\n' >"$work/x11.inc"
+printf '#include <bits/stdc++.h>\nint main() { return 0; }\n' >"$work/main.inc"
+cat "$work/x11.inc" "$work/library.inc" "$work/main.inc" >"$work/x11_first.cpp"
+cat "$work/library.inc" "$work/x11.inc" "$work/main.inc" >"$work/x11_last.cpp"
+for order in x11_first x11_last; do
+    # shellcheck disable=SC2086  # the flags are words
+    c++ -std=c++17 -fsyntax-only -Wall -Wextra -Wpedantic -Werror $extra_flags -I"$include" \
+        "$work/$order.cpp" >"$work/$order.log" 2>&1 ||
+        fail "the headers with X11 ($order) do not compile cleanly: $(head -8 "$work/$order.log")"
+done
+
 # The guide, the examples and the reference, where Debian has them.
-doc="$prefix/share/doc/ondivex-dev"
+doc="$prefix/share/doc/libondivex-dev"
 for file in library.md examples/CMakeLists.txt examples/add_vectors.cpp examples/poisson_solve.cpp \
     html/index.html; do
-    [ -f "$doc/$file" ] || fail "share/doc/ondivex-dev/$file is not installed"
+    [ -f "$doc/$file" ] || fail "share/doc/libondivex-dev/$file is not installed"
 done
 for topic in 'getDiagonal(d - 1)-&gt;setData' clAddendMinusProduct clEffectError clVector4 \
     'Lifetimes' ONDIVEX_DATA_DIR; do
     grep -qF "$topic" "$doc/html/index.html" || fail "the reference's main page lacks $topic"
 done
-grep -rqF 'addAndSubtractMultiplied' "$doc/html/classclVector-members.html" ||
+grep -rqF 'addAndSubtractMultiplied' "$doc/html/classondivex_1_1clVector-members.html" ||
     fail "the reference lists no members of clVector"
 ! grep -rlq '<script' "$doc/html" || fail "the reference's pages load scripts: $(grep -rl '<script' "$doc/html" | head -3)"
 js=$(find "$doc/html" -name '*.js')
@@ -110,19 +125,25 @@ headless_only "$work/examples/poisson_solve"
 
 export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 run() {  # NAME PROGRAM EXPECTED-LINE
-    (cd "$work" && ONDIVEX_DATA_DIR="$prefix/share/ondivex" timeout 60 "$2") >"$work/$1.out" 2>&1 ||
+    (cd "$work" && unset ONDIVEX_DATA_DIR && timeout 60 "$2") >"$work/$1.out" 2>&1 ||
         fail "$1 failed: $(cat "$work/$1.out")"
     grep -q "$3" "$work/$1.out" || fail "$1 did not say '$3': $(cat "$work/$1.out")"
 }
 run add_vectors "$work/examples/add_vectors" "^a\*x + b\*y: 2048 elements"
-run poisson_solve "$work/examples/poisson_solve" "^32 x 32 Poisson problem, 120 iterations"
+run poisson_solve "$work/examples/poisson_solve" "^48 x 48 Poisson problem: converged in [0-9]* iterations"
+grep -q "^40 x 32 water step (e = 3): converged in [0-9]* iterations" "$work/poisson_solve.out" ||
+    fail "poisson_solve did not solve the water step: $(cat "$work/poisson_solve.out")"
 
 # Without the effects: the library's message, the program's own exit code,
-# nothing left held. The folder named by ONDIVEX_DATA_DIR is empty, and the
-# program runs where no shader/ folder is.
+# nothing left held. The folder named by ONDIVEX_DATA_DIR is empty, the
+# library's data folder is gone, and the program runs where no shader/
+# folder is.
 installed_data=$(sed -n 's/^datadir=//p' "$build_dir/ondivex.pc.in" | sed "s|\${prefix}|$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build_dir/CMakeCache.txt")|")
 [ ! -e "$installed_data/shader/clVector.fx" ] ||
     fail "the effects are installed in $installed_data, so they cannot be missing"
+library_data=$(PKG_CONFIG_PATH="$libdir/pkgconfig" pkg-config --variable=datadir ondivex)
+[ -f "$library_data/shader/clVector.fx" ] || fail "ondivex.pc's datadir $library_data holds no effects"
+mv "$library_data" "$work/hidden"
 mkdir -p "$work/empty" "$work/nowhere"
 for example in add_vectors poisson_solve; do
     (cd "$work/nowhere" && ONDIVEX_DATA_DIR="$work/empty" timeout 60 "$work/examples/$example") \
@@ -136,6 +157,7 @@ for example in add_vectors poisson_solve; do
     done
     ! grep -q "still in use" "$work/missing.err" || fail "$example kept pool textures: $(cat "$work/missing.err")"
 done
+mv "$work/hidden" "$library_data"
 
 # pkg-config alone: plain paths, no definitions, the shared library.
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
@@ -144,7 +166,7 @@ flags=$(pkg-config --cflags --libs ondivex) || fail "pkg-config does not know on
 flags=$(echo $flags)
 [ "$(pkg-config --modversion ondivex)" = "$version" ] || fail "ondivex.pc has version $(pkg-config --modversion ondivex)"
 [ "$flags" = "-I$prefix/include/ondivex -L$libdir -londivex" ] || fail "pkg-config gives '$flags'"
-[ "$(pkg-config --variable=datadir ondivex)" = "$prefix/share/ondivex" ] ||
+[ "$(pkg-config --variable=datadir ondivex)" = "$prefix/share/libondivex$major" ] ||
     fail "pkg-config's datadir is $(pkg-config --variable=datadir ondivex)"
 # shellcheck disable=SC2086  # the flags are words
 c++ -std=c++17 -O1 $extra_flags "$source_dir/examples/add_vectors.cpp" $flags -Wl,-rpath,"$libdir" \

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "framework/library_names.h"
 #include "gpu_core/cl_float.h"
 #include "gpu_solvers/cl_conj_grad_solver.h"
 #include "gpu_solvers/cl_crni_vector.h"
@@ -44,7 +45,7 @@ protected:
     void SetUp() override {
         LibraryTest::SetUp();
         ASSERT_TRUE(scratch.valid());
-        std::filesystem::copy("shader", scratch.path() / "shader");
+        std::filesystem::copy(installedEffects(), scratch.path() / "shader");
         folder = scratch.path().string() + "/";
         setMediaSearchFolders({wideFromUtf8(folder)});
     }
@@ -53,11 +54,14 @@ protected:
         clSetCompilerMessageHandler(nullptr, nullptr);
         LibraryTest::TearDown();
     }
+    // The library's effects where it finds them, in the build tree's data
+    // folder of the library.
+    static std::string installedEffects() { return utf8FromWide(libraryDataFolder()) + "shader/"; }
     std::filesystem::path effectFile(const std::string& name) const {
         return scratch.path() / "shader" / name;
     }
     void restore(const std::string& name) const {
-        std::filesystem::copy_file("shader/" + name, effectFile(name),
+        std::filesystem::copy_file(installedEffects() + name, effectFile(name),
                                    std::filesystem::copy_options::overwrite_existing);
     }
     void rename(const std::string& file, const std::string& name) const {
@@ -66,17 +70,10 @@ protected:
         ASSERT_TRUE(std::regex_search(text, word)) << file << " uses " << name;
         scratch.write("shader/" + file, std::regex_replace(text, word, name + "Renamed"));
     }
-    // No library object alive: every effect has been released.
-    static void expectNoEffectHeld() {
-        EXPECT_EQ(clVector::instanceCount, 0);
-        EXPECT_EQ(clVector::effect.effect, nullptr);
-        EXPECT_EQ(clFloat::instanceCount, 0);
-        EXPECT_EQ(clFloat::effect.effect, nullptr);
-        EXPECT_EQ(clFloat::pointBuffer, nullptr);
-        EXPECT_EQ(clCrNiVector::rhsInstanceCount, 0);
-        EXPECT_EQ(clCrNiVector::rhsEffect.effect, nullptr);
-        EXPECT_EQ(clStencilMatrix::instanceCount, 0);
-        EXPECT_EQ(clStencilMatrix::productEffect.effect, nullptr);
+    // A fresh default context, which has loaded no effect yet.
+    void restart() {
+        clReleaseDevice();
+        ASSERT_EQ(clInitDevice(device), S_OK);
     }
 
     ScratchFolder scratch;
@@ -150,10 +147,9 @@ TEST_F(LibraryEffectsTest, EveryClassFailsWithoutItsEffectHoldsNothingAndWorksOn
                                }) != c.classes.end();
             SCOPED_TRACE(std::string(c.file) + " missing, " + creation.what);
             std::filesystem::remove(effectFile(c.file));  // restored after each class
-            clClearEffectError();
+            restart();
             EXPECT_EQ(creation.makeAndCheck(device), !needs);
             EXPECT_EQ(clPool->entriesInUse(), 0) << "a failed creation keeps a pool entry";
-            expectNoEffectHeld();
             const clError& error = clEffectError();
             if (needs) {
                 EXPECT_TRUE(FAILED(error.result));
@@ -169,14 +165,10 @@ TEST_F(LibraryEffectsTest, EveryClassFailsWithoutItsEffectHoldsNothingAndWorksOn
                 EXPECT_EQ(error.result, S_OK) << error.message;
             }
             restore(c.file);
+            // The context kept nothing of the failure: with the file back
+            // the class works on it.
+            EXPECT_TRUE(creation.makeAndCheck(device)) << "with the file back";
         }
-    // With every file back, every class works again.
-    clClearEffectError();
-    for (const Creation& creation : creations) {
-        EXPECT_TRUE(creation.makeAndCheck(device)) << creation.what << " with the files back";
-        expectNoEffectHeld();
-    }
-    EXPECT_EQ(clEffectError().result, S_OK) << clEffectError().message;
 }
 
 // A file that is there but lacks a name the library uses, or does not
@@ -205,10 +197,9 @@ TEST_F(LibraryEffectsTest, AFileLackingANameOrNotCompilingFailsWithWhatIsWrong) 
         else
             scratch.write("shader/" + std::string(c.file),
                           "undeclaredType broken;\n" + slurp(effectFile(c.file)));
-        clClearEffectError();
+        restart();
         EXPECT_FALSE(creations[c.creation].makeAndCheck(device));
         EXPECT_EQ(clPool->entriesInUse(), 0);
-        expectNoEffectHeld();
         const clError& error = clEffectError();
         EXPECT_TRUE(FAILED(error.result));
         EXPECT_EQ(error.kind, c.kind);
@@ -233,7 +224,7 @@ TEST_F(LibraryEffectsTest, TheFirstFailureIsKeptUntilTheLibraryStartsAgain) {
     // The library started again forgets it.
     restore("clVector.fx");
     restore("clFloat.fx");
-    ASSERT_EQ(clInitDevice(device), S_OK);
+    restart();
     EXPECT_EQ(clEffectError().result, S_OK);
     EXPECT_EQ(clEffectError().message, "");
 }

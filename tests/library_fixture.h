@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "framework/library_names.h"
 #include "gpu_core/cl_library.h"
 #include "gpu_core/cl_vector.h"
 #include "headless_fixture.h"

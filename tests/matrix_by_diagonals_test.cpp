@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cpu_water.h"
+#include "framework/library_names.h"
 #include "gpu_solvers/cl_crni_vector.h"
 #include "gpu_solvers/cl_stencil_matrix.h"
 #include "library_fixture.h"
@@ -61,10 +62,10 @@ TEST_F(MatrixTest, ProductsWithAndWithoutAddend) {
     const int main[] = {d};
     ASSERT_EQ(identity.setDiagonals(main, 1), S_OK);
     std::vector<float> ones(d, 1.0f), xs = ramp(d), bs = ramp(d, 0.5f);
-    identity.getDiagonal(d)->setData(ones.data());
+    EXPECT_EQ(identity.getDiagonal(d)->setData(ones.data()), S_OK);
     clVector1 x(device, w, h, false), b(device, w, h, false), out(device, w, h, false);
-    x.setData(xs.data());
-    b.setData(bs.data());
+    EXPECT_EQ(x.setData(xs.data()), S_OK);
+    EXPECT_EQ(b.setData(bs.data()), S_OK);
 
     ASSERT_EQ(identity.multiply(0, &x, nullptr, &out), S_OK);
     EXPECT_EQ(dataOf(out), xs) << "the identity copies x";
@@ -81,9 +82,9 @@ TEST_F(MatrixTest, ProductsWithAndWithoutAddend) {
     std::vector<float> negated = dataOf(out);
     for (int i = 0; i < d; ++i) ASSERT_EQ(negated[i], bs[i] - xs[i]) << "the addend minus A·x";
     // multiplyAdd twice adds 2·A·x to what out held.
-    out.setData(bs.data());
-    identity.multiplyAdd(0, &x, nullptr, &out);
-    identity.multiplyAdd(0, &x, nullptr, &out);
+    EXPECT_EQ(out.setData(bs.data()), S_OK);
+    EXPECT_EQ(identity.multiplyAdd(0, &x, nullptr, &out), S_OK);
+    EXPECT_EQ(identity.multiplyAdd(0, &x, nullptr, &out), S_OK);
     std::vector<float> twice = dataOf(out);
     for (int i = 0; i < d; ++i) ASSERT_EQ(twice[i], bs[i] + 2.0 * xs[i]);
     EXPECT_EQ(identity.multiply(0, &x, nullptr, &x), D3DERR_INVALIDCALL) << "out must not be x";
@@ -189,8 +190,8 @@ TEST_F(MatrixTest, StencilProductIsOnePassThatMatchesTheProductByDiagonals) {
         clVector1 fused(device, g.w, g.h, false), byDiagonals(device, g.w, g.h, false);
         std::vector<float> xs = randomValues(n, 1, 1.0f), bs = randomValues(n, 2, 1.0f),
                            start = randomValues(n, 3, 1.0f);
-        x.setData(xs.data());
-        b.setData(bs.data());
+        EXPECT_EQ(x.setData(xs.data()), S_OK);
+        EXPECT_EQ(b.setData(bs.data()), S_OK);
         CpuWater<double> cpu(g.w, g.h, crankNicolsonCoupling(1.0f, velocity, 1.0f, 1.0f));
         const std::vector<double> ax = cpu.apply(std::vector<double>(xs.begin(), xs.end()));
         for (bool accumulate : {false, true})
@@ -198,8 +199,8 @@ TEST_F(MatrixTest, StencilProductIsOnePassThatMatchesTheProductByDiagonals) {
                 SCOPED_TRACE(std::to_string(g.w) + " x " + std::to_string(g.h) + ", " + mode.name +
                              (accumulate ? ", accumulating" : ""));
                 clVector1* addend = mode.withAddend ? &b : nullptr;
-                fused.setData(start.data());
-                byDiagonals.setData(start.data());
+                EXPECT_EQ(fused.setData(start.data()), S_OK);
+                EXPECT_EQ(byDiagonals.setData(start.data()), S_OK);
                 uint64_t draws = device->counters().draws;
                 ASSERT_EQ(accumulate ? m.multiplyAdd(mode.mode, &x, addend, &fused)
                                      : m.multiply(mode.mode, &x, addend, &fused),
@@ -228,10 +229,10 @@ TEST_F(MatrixTest, ResidualAndItsCopyInOnePassGiveTheBitsOfProductAndCopy) {
     clStencilMatrix m(device, w, h, 1.0f, 0.7f, 1.0f, 1.0f);
     clVector1 x(device, w, h, false), b(device, w, h, false), r(device, w, h, false),
         copy(device, w, h, false), expected(device, w, h, false);
-    x.setData(randomValues(n, 5, 1.0f).data());
-    b.setData(randomValues(n, 6, 1.0f).data());
+    EXPECT_EQ(x.setData(randomValues(n, 5, 1.0f).data()), S_OK);
+    EXPECT_EQ(b.setData(randomValues(n, 6, 1.0f).data()), S_OK);
     ASSERT_EQ(m.multiply(clAddendMinusProduct, &x, &b, &expected), S_OK);
-    const bool twoTargets = clDrawsTwoTargets;
+    const bool twoTargets = clDefaultContext()->drawsTwoTargets();
     struct Case {
         const char* what;
         bool twoTargets;
@@ -239,12 +240,12 @@ TEST_F(MatrixTest, ResidualAndItsCopyInOnePassGiveTheBitsOfProductAndCopy) {
     } cases[] = {{"one pass", true, 1}, {"one target: product and copy", false, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        r.clear();
-        copy.clear();
-        clDrawsTwoTargets = c.twoTargets;
+        EXPECT_EQ(r.clear(), S_OK);
+        EXPECT_EQ(copy.clear(), S_OK);
+        clDefaultContext()->useTwoTargets(c.twoTargets);
         const uint64_t draws = device->counters().draws;
         const HRESULT hr = m.residualAndCopy(&x, &b, &r, &copy);
-        clDrawsTwoTargets = twoTargets;
+        clDefaultContext()->useTwoTargets(twoTargets);
         ASSERT_EQ(hr, S_OK);
         EXPECT_EQ(device->counters().draws - draws, c.passes);
         EXPECT_EQ(dataOf(r), dataOf(expected));
@@ -265,8 +266,8 @@ TEST_F(MatrixTest, RightHandSideMatchesTheOperator) {
     rhs.setParameters(1.0f, 0.6f, 1.0f, 1.0f);
     EXPECT_EQ(rhs.preFactor, crankNicolsonCoupling(1.0f, 0.6f, 1.0f, 1.0f));
     clVector1 lastV(device, w, h, false), currentV(device, w, h, false);
-    lastV.setData(last.data());
-    currentV.setData(current.data());
+    EXPECT_EQ(lastV.setData(last.data()), S_OK);
+    EXPECT_EQ(currentV.setData(current.data()), S_OK);
     ASSERT_EQ(rhs.computeRHS(&lastV, &currentV), S_OK);
     std::vector<float> got = dataOf(rhs);
     const double e = rhs.preFactor;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 
+#include "framework/library_names.h"
 #include "platform/d3dx9/d3dx9math.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "headless_fixture.h"
 #include "framework/media/image_texture.h"
 #include "framework/media/media_messages.h"
+#include "framework/library_names.h"
 #include "media/media_files.h"
 #include "media/vertex_buffers.h"
 #include "platform/d3d9/gl.h"

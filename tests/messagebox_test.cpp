@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/win32/messagebox.h"
+#include "framework/library_names.h"
 #include "platform/win32/text_encoding.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cpu_water.h"
+#include "framework/library_names.h"
 #include "gpu_solvers/cl_crni_vector.h"
 #include "npy_bytes.h"
 #include "program_run.h"
@@ -550,6 +551,11 @@ TEST(OndivexSim, AnEffectLackingANameEndsTheRunAndWritesNothing) {
         ScratchFolder folder;
         ASSERT_TRUE(folder.valid());
         std::filesystem::copy("shader", folder.file("shader"));
+        // The library's effects beside the program's, in the folder that
+        // ONDIVEX_DATA_DIR names for both.
+        for (const auto& data : std::filesystem::directory_iterator("share"))
+            if (data.path().filename().string().rfind("libondivex", 0) == 0)
+                std::filesystem::copy(data.path() / "shader", folder.file("shader"));
         std::filesystem::copy("textures", folder.file("textures"));
         const std::string effect = slurp(folder.file("shader/" + c.file));
         const std::regex name("\\b" + c.name + "\\b");

@@ -19,6 +19,8 @@ cursor_pixels=${7:?cursor_pixels}
 # The build tree's media, laid out as installed: shader/ holds the library's
 # effects and the program's, textures/ the images.
 media_dir=$(cd "$(dirname "$program")/.." && pwd)
+# The library's effects, in the build tree's data folder of the library.
+library_effects=$(ls -d "$media_dir"/share/libondivex*/shader | head -1)
 unset XSCREENSAVER_WINDOW  # a window of the session's screensaver is not the test's
 title="Shader 2.0 Ondivex V. 1.1 (Build:Tue May 24 09:50:34 2005)"
 leak_text="The D3D device has a non-zero reference count, meaning some objects were not released."
@@ -563,7 +565,6 @@ case_missing_main_effect() {
     start_display
     program_copy_with textures
     mkdir -p shader
-    cp "$media_dir"/shader/cl*.fx shader/
     run_program 16
     [ "$exit_code" = 6 ] || fail "exit code $exit_code without main.fx"
     grep -q "Critical Error: File 'main.fx' not found." "$errors" || fail "no message: $(cat "$errors")"
@@ -591,27 +592,30 @@ case_broken_displace_pass() {
         fail "no message naming the file and the technique: $(cat "$errors")"
 }
 
-# A stale shader/ folder of the program's own installation: a library effect
-# there that lacks a technique the library uses ends the program with -1 and
-# a message naming the file and the technique, before anything is drawn with
-# the wrong pass.
+# A stale copy of the library's effects in the folder ONDIVEX_DATA_DIR
+# names: an effect there that lacks a technique the library uses ends the
+# program with -1 and a message naming the file and the technique, before
+# anything is drawn with the wrong pass.
 case_renamed_library_technique() {
     start_display
     program_copy_with textures shader
+    mkdir -p stale/shader
+    cp "$library_effects"/cl*.fx stale/shader/
+    export ONDIVEX_DATA_DIR="$PWD/stale"
     local file name
     for file_and_name in clVector.fx:tVectorAdd clFloat.fx:tInvert clCrNiVector.fx:tCompRHS; do
         file=${file_and_name%%:*}
         name=${file_and_name#*:}
-        cp "$media_dir/shader/$file" "shader/$file"
-        sed -i "s/\\b$name\\b/${name}Old/" "shader/$file"
-        grep -q "${name}Old" "shader/$file" || fail "$file has no $name to rename"
+        sed -i "s/\\b$name\\b/${name}Old/" "stale/shader/$file"
+        grep -q "${name}Old" "stale/shader/$file" || fail "$file has no $name to rename"
         run_program 16
         [ "$exit_code" = 255 ] || fail "exit code $exit_code with $name renamed in $file"
-        grep -q "Critical Error: File '$PWD/shader/$file' has no technique '$name'." "$errors" ||
+        grep -q "Critical Error: File '$PWD/stale/shader/$file' has no technique '$name'." "$errors" ||
             fail "no message naming $file and $name: $(cat "$errors")"
         expect_no_line "^shown$"
-        cp "$media_dir/shader/$file" "shader/$file"
+        cp "$library_effects/$file" "stale/shader/$file"
     done
+    unset ONDIVEX_DATA_DIR
 }
 
 # The manual page's EXIT STATUS entry for TAG (a code, or "signal"), its
@@ -633,14 +637,17 @@ case_exit_codes_match_manual() {
         cd "$source_dir" || fail "no source folder"
         rm -rf "$work/copy"
         case "$setup" in
-            no-main) program_copy_with textures; mkdir -p shader; cp "$media_dir"/shader/cl*.fx shader/ ;;
+            no-main) program_copy_with textures; mkdir -p shader ;;
             main-technique)
                 program_copy_with textures shader
                 sed -i 's/^technique tMainPass {/technique tOtherPass {/' shader/main.fx ;;
             no-pool) program_copy_with shader ;;
             library-technique)
                 program_copy_with textures shader
-                sed -i 's/\btVectorAdd\b/tVectorAddOld/' shader/clVector.fx ;;
+                mkdir -p stale/shader
+                cp "$library_effects"/cl*.fx stale/shader/
+                sed -i 's/\btVectorAdd\b/tVectorAddOld/' stale/shader/clVector.fx
+                export ONDIVEX_DATA_DIR="$PWD/stale" ;;
         esac
         if [ "$setup" = signal ]; then
             launch_program 16
@@ -650,6 +657,7 @@ case_exit_codes_match_manual() {
             # shellcheck disable=SC2086
             run_program $arguments
         fi
+        unset ONDIVEX_DATA_DIR
         [ "$exit_code" = "$code" ] || fail "$setup '$arguments': exit code $exit_code, the manual says $code"
         entry=$(manual_entry "$tag")
         [ -n "$entry" ] || fail "the manual page has no exit status entry '$tag'"

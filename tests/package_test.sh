@@ -2,13 +2,14 @@
 # Makes the Debian packages with scripts/package.sh (a Release build for /usr
 # with the distribution's hardening flags, in BUILD_DIR/deb; the script
 # itself fails on any lintian error, warning, pedantic or hardening tag and
-# on hardening-check) and checks what they hold: libondivex1 exactly the
-# shared library under its SONAME and the effects it loads, with shlibs and
-# an ldconfig trigger, and Depends without the programs' libraries;
-# ondivex-dev the headers, the .so link, the CMake package, ondivex.pc, the
-# guide, the examples and the reference, and no archive or program header;
-# ondivex exactly the programs and their own media and desktop files,
-# stripped, depending on libondivex1 of its version.
+# on hardening-check) and checks what they hold: libondivex<major> exactly
+# the shared library under its SONAME and the effects it loads in the data
+# folder of its major version, Multi-Arch: same, with shlibs and an ldconfig
+# trigger, and Depends without the programs' libraries; libondivex-dev the
+# headers, the .so link, the CMake package, ondivex.pc, the guide, the
+# examples and the reference, and no archive or program header, replacing
+# the older ondivex-dev; ondivex exactly the programs and their own media and
+# desktop files, stripped, depending on the library of its version.
 #   package_test.sh BUILD_DIR SOURCE_DIR
 # Exits 77 (skipped) when dpkg-deb or lintian is not installed.
 set -u
@@ -37,7 +38,7 @@ version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$deb_dir/CPackC
 [ -n "$version" ] || fail "CPackConfig.cmake names no version"
 major=${version%%.*}
 library="$deb_dir/libondivex${major}_${version}_amd64.deb"
-development="$deb_dir/ondivex-dev_${version}_amd64.deb"
+development="$deb_dir/libondivex-dev_${version}_amd64.deb"
 programs="$deb_dir/ondivex_${version}_amd64.deb"
 for deb in "$library" "$development" "$programs"; do
     [ -f "$deb" ] || fail "no $(basename "$deb"); made: $(ls "$deb_dir"/*.deb 2>/dev/null)"
@@ -53,17 +54,18 @@ expect_files() {  # DEB, then the expected list on standard input
 }
 depends_names() { dpkg-deb -f "$1" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//'; }
 
-# ---- libondivex1: the library under its SONAME and its effects
+# ---- libondivex<major>: the library under its SONAME and its effects
 expect_files "$library" <<LIST
 usr/lib/$multiarch/libondivex.so.$major
 usr/lib/$multiarch/libondivex.so.$version
 usr/share/doc/libondivex$major/changelog.gz
 usr/share/doc/libondivex$major/copyright
-usr/share/ondivex/shader/clCrNiVector.fx
-usr/share/ondivex/shader/clFloat.fx
-usr/share/ondivex/shader/clVector.fx
+usr/share/libondivex$major/shader/clCrNiVector.fx
+usr/share/libondivex$major/shader/clFloat.fx
+usr/share/libondivex$major/shader/clVector.fx
 LIST
 [ "$(dpkg-deb -f "$library" Section)" = libs ] || fail "libondivex$major is not in section libs"
+[ "$(dpkg-deb -f "$library" Multi-Arch)" = same ] || fail "libondivex$major is not Multi-Arch: same"
 dpkg-deb -x "$library" "$work/library"
 readelf -d "$work/library/usr/lib/$multiarch/libondivex.so.$version" >"$work/dynamic"
 grep -q "SONAME.*\[libondivex.so.$major\]" "$work/dynamic" || fail "SONAME: $(grep SONAME "$work/dynamic")"
@@ -80,22 +82,26 @@ done
 ! grep -Eq 'sdl|freetype|fontconfig|libx11|ondivex' "$work/library-depends" ||
     fail "libondivex$major depends on the programs' libraries: $(dpkg-deb -f "$library" Depends)"
 
-# ---- ondivex-dev: what a program of one's own needs
+# ---- libondivex-dev: what a program of one's own needs
 files_of "$development" >"$work/development-files"
 for pattern in "^usr/include/ondivex/gpu_core/cl_vector\.h$" \
     "^usr/include/ondivex/gpu_solvers/cl_conj_grad_solver\.h$" "^usr/include/ondivex/platform/d3d9/headless\.h$" \
     "^usr/lib/$multiarch/libondivex\.so$" "^usr/lib/$multiarch/cmake/Ondivex/OndivexConfig\.cmake$" \
-    "^usr/lib/$multiarch/pkgconfig/ondivex\.pc$" "^usr/share/doc/ondivex-dev/library\.md$" \
-    "^usr/share/doc/ondivex-dev/examples/add_vectors\.cpp$" "^usr/share/doc/ondivex-dev/html/index\.html$" \
-    "^usr/share/doc/ondivex-dev/copyright$"; do
-    grep -q "$pattern" "$work/development-files" || fail "ondivex-dev has no $pattern"
+    "^usr/lib/$multiarch/pkgconfig/ondivex\.pc$" "^usr/share/doc/libondivex-dev/library\.md$" \
+    "^usr/share/doc/libondivex-dev/examples/add_vectors\.cpp$" "^usr/share/doc/libondivex-dev/html/index\.html$" \
+    "^usr/share/doc/libondivex-dev/copyright$"; do
+    grep -q "$pattern" "$work/development-files" || fail "libondivex-dev has no $pattern"
 done
 ! grep -Eq '\.a$|\.js$|^usr/include/ondivex/(platform/(dxut|win32)|scene|app)/|^usr/bin/|^usr/share/ondivex/' \
     "$work/development-files" ||
-    fail "ondivex-dev holds what it should not: $(grep -E '\.a$|\.js$|/(dxut|win32|scene|app)/|^usr/bin/|^usr/share/ondivex/' "$work/development-files" | head -5)"
+    fail "libondivex-dev holds what it should not: $(grep -E '\.a$|\.js$|/(dxut|win32|scene|app)/|^usr/bin/|^usr/share/ondivex/' "$work/development-files" | head -5)"
 [ "$(dpkg-deb -f "$development" Depends)" = "libondivex$major (= $version)" ] ||
-    fail "ondivex-dev's Depends: $(dpkg-deb -f "$development" Depends)"
-[ "$(dpkg-deb -f "$development" Section)" = libdevel ] || fail "ondivex-dev is not in section libdevel"
+    fail "libondivex-dev's Depends: $(dpkg-deb -f "$development" Depends)"
+[ "$(dpkg-deb -f "$development" Section)" = libdevel ] || fail "libondivex-dev is not in section libdevel"
+for field in Breaks Replaces; do
+    [ "$(dpkg-deb -f "$development" "$field")" = "ondivex-dev (<< 2.0.0)" ] ||
+        fail "libondivex-dev's $field: $(dpkg-deb -f "$development" "$field")"
+done
 dpkg-deb -x "$development" "$work/development"
 grep -qx "prefix=/usr" "$work/development/usr/lib/$multiarch/pkgconfig/ondivex.pc" ||
     fail "ondivex.pc: $(head -4 "$work/development/usr/lib/$multiarch/pkgconfig/ondivex.pc")"

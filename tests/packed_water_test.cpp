@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cpu_water.h"
+#include "framework/library_names.h"
 #include "gpu_solvers/cl_stencil_matrix.h"
 #include "library_fixture.h"
 #include "scene_fixture.h"
@@ -153,8 +154,8 @@ TEST_F(PackedWaterTest, TheNextDirectionAndItsProductMatchTheCpuInBothLayouts) {
     for (size_t i = 0; i < n; ++i) next[i] = (double)rs[i] + (double)beta * ps[i];
     const std::vector<double> product = cpu.apply(next);
     clFloat scalar(device);
-    scalar.setValue(beta);
-    const bool twoTargets = clDrawsTwoTargets;
+    EXPECT_EQ(scalar.setValue(beta), S_OK);
+    const bool twoTargets = clDefaultContext()->drawsTwoTargets();
     for (bool packed : {false, true}) {
         for (bool fused : {true, false}) {
             SCOPED_TRACE(std::string(packed ? "four cells" : "one cell") + " a texel, " +
@@ -166,21 +167,21 @@ TEST_F(PackedWaterTest, TheNextDirectionAndItsProductMatchTheCpuInBothLayouts) {
                 auto r4 = packedVector(device, g), p4 = packedVector(device, g), q4 = packedVector(device, g);
                 pack(device, g, rs, r4.get());
                 pack(device, g, ps, p4.get());
-                clDrawsTwoTargets = fused;
+                clDefaultContext()->useTwoTargets(fused);
                 const HRESULT hr = matrix.directionAndProduct(r4.get(), p4.get(), &scalar, q4.get());
-                clDrawsTwoTargets = twoTargets;
+                clDefaultContext()->useTwoTargets(twoTargets);
                 ASSERT_EQ(hr, S_OK);
                 gotP = unpack(device, g, p4.get());
                 gotQ = unpack(device, g, q4.get());
                 for (float v : padding(*q4, g)) ASSERT_EQ(v, 0.0f) << "padding of q";
             } else {
                 clVector1 r1(device, g.w, g.h, false), p1(device, g.w, g.h, false), q1(device, g.w, g.h, false);
-                r1.setData(rs.data());
-                p1.setData(ps.data());
-                clDrawsTwoTargets = fused;
+                EXPECT_EQ(r1.setData(rs.data()), S_OK);
+                EXPECT_EQ(p1.setData(ps.data()), S_OK);
+                clDefaultContext()->useTwoTargets(fused);
                 const uint64_t draws = device->counters().draws;
                 const HRESULT hr = matrix.directionAndProduct(&r1, &p1, &scalar, &q1);
-                clDrawsTwoTargets = twoTargets;
+                clDefaultContext()->useTwoTargets(twoTargets);
                 ASSERT_EQ(hr, S_OK);
                 EXPECT_EQ(device->counters().draws - draws, fused ? 1u : 2u);
                 gotP = dataOf(p1);
@@ -210,7 +211,8 @@ protected:
         rain.rainEnabled = true;
         rain.rainInterval = 3;
         rain.positions.seed(7);
-        for (int i = 0; i < frames; ++i) scene.frameMove(device, FrameInput{}, rain);
+        for (int i = 0; i < frames; ++i)
+            EXPECT_EQ(scene.frameMove(device, FrameInput{}, rain), S_OK);
         std::vector<float> out = heights();
         scene.release();
         return out;
@@ -281,14 +283,15 @@ TEST_F(LayoutTest, AStepTakesSixPassesBesidesItsDotProductsAndKeepsTheBitsOfOneP
         {{512, 512}, kOneCellLayout, 6 + 4 * 3},  {{97, 61}, kPackedLayout, 6 + 4 * 3},
         {{97, 61}, kOneCellLayout, 6 + 4 * 4},
     };
-    const int levels = clVector::foldLevelsPerPass, first = clVector::firstPassFoldLevels,
-              final = clVector::finalPassFoldLevels;
     for (const Case& c : cases) {
         SCOPED_TRACE(name(c.grid) + ", layout " + std::to_string(c.layout));
         WaterParameters parameters;
         parameters.layout = c.layout;
         ASSERT_EQ(clInitDevice(device), S_OK);
-        const bool twoTargets = clDrawsTwoTargets;
+        clContext& context = *clDefaultContext();
+        const bool twoTargets = context.drawsTwoTargets();
+        const int levels = context.foldLevelsPerPass(), first = context.firstPassFoldLevels(),
+                  final = context.finalPassFoldLevels();
         WaterSimulation water, reference;
         ASSERT_EQ(water.build(device, c.grid.w, c.grid.h, parameters), S_OK);
         ASSERT_EQ(reference.build(device, c.grid.w, c.grid.h, parameters), S_OK);
@@ -302,16 +305,15 @@ TEST_F(LayoutTest, AStepTakesSixPassesBesidesItsDotProductsAndKeepsTheBitsOfOneP
                     ASSERT_EQ(w->setHeights(w->currentHeights, drop.data()), S_OK);
             }
             const uint64_t draws = device->counters().draws;
-            water.step(2);
+            EXPECT_EQ(water.step(2), S_OK);
             EXPECT_EQ(device->counters().draws - draws, (uint64_t)c.passes) << "step " << step;
-            clDrawsTwoTargets = false;
-            clVector::foldLevelsPerPass = clVector::firstPassFoldLevels = 1;
-            clVector::finalPassFoldLevels = 0;
+            context.useTwoTargets(false);
+            context.setFoldLevels(1, 1);
+            context.setFinalPassFoldLevels(0);
             stepOnePassAnOperation(reference, 2);
-            clDrawsTwoTargets = twoTargets;
-            clVector::foldLevelsPerPass = levels;
-            clVector::firstPassFoldLevels = first;
-            clVector::finalPassFoldLevels = final;
+            context.useTwoTargets(twoTargets);
+            context.setFoldLevels(levels, first);
+            context.setFinalPassFoldLevels(final);
         }
         std::vector<float> got(cells), expected(cells), previous(cells), expectedPrevious(cells);
         ASSERT_EQ(water.getHeights(water.currentHeights, got.data()), S_OK);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/library_names.h"
 #include "gpu_core/cl_library.h"
 #include "headless_fixture.h"
 

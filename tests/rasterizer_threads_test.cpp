@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "framework/library_names.h"
 #include "platform/d3d9/headless.h"
 #include "platform/d3d9/rasterizer_threads.h"
 
@@ -83,7 +84,7 @@ TEST(RasterizerThreads, OneThreadWhileAFrameFitsARefreshElseTheFewestThatFit) {
 
 TEST(RasterizerThreads, TheUsersCountStandsAndAChoiceAfterTheDriverStartsSetsNothing) {
     using Source = RasterizerThreadChoice::Source;
-    EXPECT_EQ(rasterizerThreadChoice().source, Source::None);
+    EXPECT_EQ(rasterizerThreadChoice().source, Source::Unset);
     EXPECT_EQ(rasterizerThreadsNote(kLlvmpipe), "") << "nothing chosen, nothing said";
 
     setenv("LP_NUM_THREADS", "3", 1);

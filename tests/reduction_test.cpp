@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/library_names.h"
 #include "gpu_core/cl_float.h"
 #include "gpu_core/cl_vector.h"
 #include "library_fixture.h"
@@ -61,8 +62,8 @@ TEST_F(ReductionTest, SumAndDotAreExactForEverySize) {
         SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
         clVector1 a(device, s.w, s.h, false), b(device, s.w, s.h, false);
         std::vector<float> x = pattern((size_t)s.w * s.h, 1), y = pattern((size_t)s.w * s.h, 5);
-        a.setData(x.data());
-        b.setData(y.data());
+        EXPECT_EQ(a.setData(x.data()), S_OK);
+        EXPECT_EQ(b.setData(y.data()), S_OK);
         std::vector<float> ones(x.size(), 1.0f);
         EXPECT_EQ(a.sumValue(), cpuDot(x, ones));
         EXPECT_EQ(a.dotValue(&b), cpuDot(x, y));
@@ -79,15 +80,15 @@ TEST_F(ReductionTest, FourComponentVectorsAddTheirChannels) {
     clVector4 v(device, 4, 4, false);  // 2 x 2 texels
     std::vector<float> values(16, 0.0f);
     values[0] = 1, values[1] = 2, values[2] = 3, values[3] = 4;
-    v.setData(values.data());
+    EXPECT_EQ(v.setData(values.data()), S_OK);
     EXPECT_EQ(v.sumValue(), 10.0f);
     clFloat result(device);
     for (const auto& size : {std::pair<int, int>{6, 10}, {64, 16}, {2, 2}}) {
         clVector4 a(device, size.first, size.second, false), b(device, size.first, size.second, false);
         std::vector<float> x = pattern((size_t)a.getSize(), 2), y = pattern((size_t)a.getSize(), 3);
-        a.setData(x.data());
-        b.setData(y.data());
-        a.dot(&b, &result);
+        EXPECT_EQ(a.setData(x.data()), S_OK);
+        EXPECT_EQ(b.setData(y.data()), S_OK);
+        EXPECT_EQ(a.dot(&b, &result), S_OK);
         EXPECT_EQ(result.getValue(), cpuDot(x, y)) << size.first << " x " << size.second;
         EXPECT_EQ(a.dotValue(&b), cpuDot(x, y));
     }
@@ -99,16 +100,15 @@ TEST_F(ReductionTest, FourComponentVectorsAddTheirChannels) {
 class FoldLevels {
 public:
     explicit FoldLevels(int levels, int firstLevels = clVector::kMaxFoldLevels, int finalLevels = 0)
-        : savedLevels_(clVector::foldLevelsPerPass), savedFirst_(clVector::firstPassFoldLevels),
-          savedFinal_(clVector::finalPassFoldLevels) {
-        clVector::foldLevelsPerPass = levels;
-        clVector::firstPassFoldLevels = firstLevels;
-        clVector::finalPassFoldLevels = finalLevels;
+        : savedLevels_(clDefaultContext()->foldLevelsPerPass()),
+          savedFirst_(clDefaultContext()->firstPassFoldLevels()),
+          savedFinal_(clDefaultContext()->finalPassFoldLevels()) {
+        clDefaultContext()->setFoldLevels(levels, firstLevels);
+        clDefaultContext()->setFinalPassFoldLevels(finalLevels);
     }
     ~FoldLevels() {
-        clVector::foldLevelsPerPass = savedLevels_;
-        clVector::firstPassFoldLevels = savedFirst_;
-        clVector::finalPassFoldLevels = savedFinal_;
+        clDefaultContext()->setFoldLevels(savedLevels_, savedFirst_);
+        clDefaultContext()->setFinalPassFoldLevels(savedFinal_);
     }
 
 private:
@@ -149,7 +149,7 @@ TEST_F(ReductionTest, PassCountsForEachNumberOfHalvingsPerPass) {
         FoldLevels levels(c.levels, c.firstLevels, c.finalLevels);
         clVector1 a(device, c.w, c.h, false);
         std::vector<float> x = pattern((size_t)c.w * c.h, 0);
-        a.setData(x.data());
+        EXPECT_EQ(a.setData(x.data()), S_OK);
         for (bool dot : {false, true}) {
             uint64_t draws = device->counters().draws;
             dot ? a.dot(&a, &result) : a.sum(&result);
@@ -213,7 +213,7 @@ TEST_F(ReductionTest, SeveralHalvingsPerPassGiveTheBitsOfSingleHalvings) {
 TEST_F(ReductionTest, QuotientsInTheFinalPassHaveTheBitsOfADotAndADivision) {
     clFloat scalar(device), reference(device), referenceQuotient(device), result(device),
         quotient(device);
-    const bool twoTargets = clDrawsTwoTargets;
+    const bool twoTargets = clDefaultContext()->drawsTwoTargets();
     for (bool fourComponents : {false, true}) {
         for (int side : {2, 37, 512}) {
             std::vector<float> x, y;
@@ -223,8 +223,8 @@ TEST_F(ReductionTest, QuotientsInTheFinalPassHaveTheBitsOfADotAndADivision) {
                 for (bool two : {true, false}) {
                     SCOPED_TRACE(std::to_string(side) + (fourComponents ? " four" : " one") +
                                  ", scalar " + std::to_string(other) + (two ? ", two targets" : ", one target"));
-                    clDrawsTwoTargets = two && twoTargets;
-                    scalar.setValue(other);
+                    clDefaultContext()->useTwoTargets(two && twoTargets);
+                    ASSERT_EQ(scalar.setValue(other), S_OK);
                     ASSERT_EQ(a->dot(b.get(), &reference), S_OK);
                     uint64_t draws = device->counters().draws;
                     ASSERT_EQ(a->dot(b.get(), &result), S_OK);
@@ -239,10 +239,10 @@ TEST_F(ReductionTest, QuotientsInTheFinalPassHaveTheBitsOfADotAndADivision) {
 
                     // result = a·b, quotient = result / scalar
                     ASSERT_EQ(reference.divideSafe(&scalar, &referenceQuotient, 1.0f, 1.0f), S_OK);
-                    result.setValue(-1.0f);
+                    ASSERT_EQ(result.setValue(-1.0f), S_OK);
                     draws = device->counters().draws;
                     ASSERT_EQ(a->dotAndQuotient(b.get(), &result, &scalar, &quotient), S_OK);
-                    EXPECT_EQ(device->counters().draws - draws, dotPasses + (clDrawsTwoTargets ? 0 : 1));
+                    EXPECT_EQ(device->counters().draws - draws, dotPasses + (clDefaultContext()->drawsTwoTargets() ? 0 : 1));
                     EXPECT_EQ(floatBits(result.getValue()), floatBits(reference.getValue()));
                     EXPECT_EQ(floatBits(quotient.getValue()), floatBits(referenceQuotient.getValue()));
                     if (other == 0.0f) {
@@ -252,11 +252,11 @@ TEST_F(ReductionTest, QuotientsInTheFinalPassHaveTheBitsOfADotAndADivision) {
             }
         }
     }
-    clDrawsTwoTargets = twoTargets;
+    clDefaultContext()->useTwoTargets(twoTargets);
     // A dot product of zeros divides into 0; a scalar read may not be written.
     clVector1 zero(device, 8, 8, false);
-    zero.clear();
-    scalar.setValue(2.0f);
+    ASSERT_EQ(zero.clear(), S_OK);
+    ASSERT_EQ(scalar.setValue(2.0f), S_OK);
     ASSERT_EQ(zero.dotDividing(&zero, &scalar, &quotient), S_OK);
     EXPECT_EQ(quotient.getValue(), 0.0f);
     EXPECT_EQ(zero.dotDividing(&zero, &scalar, &scalar), D3DERR_INVALIDCALL);
@@ -270,11 +270,11 @@ TEST_F(ReductionTest, PingPongCarriesFromOneReductionToTheNext) {
     clFloat result(device);
     clVector1 odd(device, 16, 16, false);  // three halving passes
     std::vector<float> x = pattern(256, 4);
-    odd.setData(x.data());
+    EXPECT_EQ(odd.setData(x.data()), S_OK);
     EXPECT_EQ(odd.pingPong, 0);
-    odd.sum(&result);
+    EXPECT_EQ(odd.sum(&result), S_OK);
     EXPECT_EQ(odd.pingPong, 1);
-    odd.sum(&result);
+    EXPECT_EQ(odd.sum(&result), S_OK);
     EXPECT_EQ(odd.pingPong, 0);
     EXPECT_EQ(result.getValue(), cpuDot(x, std::vector<float>(256, 1.0f)));
 }
@@ -284,20 +284,20 @@ TEST_F(ReductionTest, DeviceSideWorkCreatesNothingReadsNothingBackAndComputesThe
     clVector1 a(device, w, h, false), b(device, w, h, false), c(device, w, h, false);
     clFloat dotResult(device), sumResult(device), factor(device);
     std::vector<float> x = pattern(w * h, 1);
-    a.setData(x.data());
-    b.setData(x.data());
-    factor.setValue(0.5f);
+    EXPECT_EQ(a.setData(x.data()), S_OK);
+    EXPECT_EQ(b.setData(x.data()), S_OK);
+    EXPECT_EQ(factor.setValue(0.5f), S_OK);
     // With b = k·x on entry (a = x throughout), one round leaves dot = k·x·x,
     // sum = Σx and b = 3·(x + k/2·x − x/2) = (1.5 + 1.5·k)·x.
     double k = 1, kAtDot = 0;
     auto work = [&] {
-        a.dot(&b, &dotResult);
-        a.sum(&sumResult);
-        a.addScaled(&b, &c, 1, 2);
-        a.addMultiplied(&b, &c, 1, &factor);
-        c.subtractMultiplied(&a, &c, 1, &factor);
-        c.multiplyScalar(3);
-        b.assign(&c);
+        EXPECT_EQ(a.dot(&b, &dotResult), S_OK);
+        EXPECT_EQ(a.sum(&sumResult), S_OK);
+        EXPECT_EQ(a.addScaled(&b, &c, 1, 2), S_OK);
+        EXPECT_EQ(a.addMultiplied(&b, &c, 1, &factor), S_OK);
+        EXPECT_EQ(c.subtractMultiplied(&a, &c, 1, &factor), S_OK);
+        EXPECT_EQ(c.multiplyScalar(3), S_OK);
+        EXPECT_EQ(b.assign(&c), S_OK);
         kAtDot = k;
         k = 1.5 + 1.5 * k;
     };

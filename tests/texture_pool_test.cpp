@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/library_names.h"
 #include "gpu_core/cl_float.h"
 #include "gpu_core/cl_library.h"
 #include "gpu_core/cl_vector.h"
@@ -179,19 +180,22 @@ TEST_F(TexturePoolTest, Cases) {
     }
 }
 
-TEST_F(TexturePoolTest, InitTwiceKeepsTheQuadAndPoolAndReleaseClearsBoth) {
+TEST_F(TexturePoolTest, ASecondInitIsRefusedAndReleaseEndsTheDefaultContext) {
     ASSERT_EQ(clInitDevice(device), S_OK);
-    IDirect3DVertexBuffer9* quad = clQuadBuffer;
-    clTexturePool* pool = clPool;
-    ASSERT_NE(quad, nullptr);
-    ASSERT_NE(pool, nullptr);
-    EXPECT_EQ(clInitDevice(device), S_OK);
-    EXPECT_EQ(clQuadBuffer, quad);
-    EXPECT_EQ(clPool, pool);
+    clContext* context = clDefaultContext();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(clPool, &context->pool());
+    EXPECT_EQ(clDevice, device);
+    EXPECT_EQ(clInitDevice(device), clErrorStarted) << "a live default context";
+    EXPECT_EQ(clDefaultContext(), context);
+    EXPECT_EQ(clPool, &context->pool());
     clReleaseDevice();
-    EXPECT_EQ(clQuadBuffer, nullptr);
+    EXPECT_EQ(clDefaultContext(), nullptr);
     EXPECT_EQ(clPool, nullptr);
+    EXPECT_EQ(clDevice, nullptr);
     clReleaseDevice();  // harmless when down
+    ASSERT_EQ(clInitDevice(device), S_OK);
+    clReleaseDevice();
 }
 
 TEST_F(TexturePoolTest, ObjectsThatOutliveTheLibraryTouchNothingAndEveryTextureHasOneOwner) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/library_names.h"
 #include "gpu_core/cl_float.h"
 #include "gpu_core/cl_vector.h"
 #include "library_fixture.h"
@@ -63,7 +64,7 @@ TEST_F(VectorTest, ArithmeticMatchesTheCpuAlsoWhenTheDestinationIsASource) {
     const std::vector<float> xs = randomValues(n, 1), ys = randomValues(n, 2);
     const float a = 0.75f, b = -1.25f, m = 2.5f;
     clFloat scalar(device);
-    scalar.setValue(m);
+    EXPECT_EQ(scalar.setValue(m), S_OK);
     using Op = std::function<HRESULT(clVector&, clVector&, clVector&)>;
     struct Case {
         const char* name;
@@ -92,8 +93,8 @@ TEST_F(VectorTest, ArithmeticMatchesTheCpuAlsoWhenTheDestinationIsASource) {
             SCOPED_TRACE(std::string(c.name) + " into " +
                          (where == Separate ? "a third vector" : where == This ? "this" : "other"));
             clVector1 self(device, w, h, false), other(device, w, h, false), third(device, w, h, false);
-            self.setData(xs.data());
-            other.setData(ys.data());
+            EXPECT_EQ(self.setData(xs.data()), S_OK);
+            EXPECT_EQ(other.setData(ys.data()), S_OK);
             clVector& dst = where == Separate ? third : where == This ? self : other;
             ASSERT_EQ(c.op(self, other, dst), S_OK);
             std::vector<float> got = dataOf(dst);
@@ -101,7 +102,7 @@ TEST_F(VectorTest, ArithmeticMatchesTheCpuAlsoWhenTheDestinationIsASource) {
         }
 
     clVector1 v(device, w, h, false);
-    v.setData(xs.data());
+    EXPECT_EQ(v.setData(xs.data()), S_OK);
     IDirect3DTexture9* before = v.texture;
     ASSERT_EQ(v.multiplyScalar(1.0f), S_OK);
     EXPECT_NE(v.texture, before) << "the result lives in another pool texture";
@@ -120,9 +121,9 @@ TEST_F(VectorTest, ArithmeticMatchesTheCpuAlsoWhenTheDestinationIsASource) {
 
     // Modes other than 1 and 2 draw nothing and leave the destination.
     clVector1 o(device, w, h, false), d(device, w, h, false);
-    v.setData(xs.data());
-    o.setData(ys.data());
-    d.setData(xs.data());
+    EXPECT_EQ(v.setData(xs.data()), S_OK);
+    EXPECT_EQ(o.setData(ys.data()), S_OK);
+    EXPECT_EQ(d.setData(xs.data()), S_OK);
     uint64_t draws = device->counters().draws;
     for (int mode : {0, 3}) EXPECT_EQ(v.combine(mode, &o, &d, 1, 1), S_OK);
     EXPECT_EQ(device->counters().draws, draws);
@@ -138,15 +139,15 @@ TEST_F(VectorTest, DeviceScalarFactorGivesTheBitsOfTheSameConstantFactor) {
         for (float m : {2.5f, 0.1f, -3.3333333f, 1e-3f}) {
             SCOPED_TRACE(std::string(fourComponents ? "four" : "one") + " component(s), factor " +
                          std::to_string(m));
-            scalar.setValue(m);
+            EXPECT_EQ(scalar.setValue(m), S_OK);
             std::unique_ptr<clVector> x, y, viaScalar, viaConstant;
             for (auto* v : {&x, &y, &viaScalar, &viaConstant})
                 v->reset(fourComponents ? (clVector*)new clVector4(device, 34, 18, false)
                                         : (clVector*)new clVector1(device, 17, 9, false));
             const size_t n = (size_t)x->getSize();
             const std::vector<float> xs = randomValues(n, 7), ys = randomValues(n, 8);
-            x->setData(xs.data());
-            y->setData(ys.data());
+            EXPECT_EQ(x->setData(xs.data()), S_OK);
+            EXPECT_EQ(y->setData(ys.data()), S_OK);
             ASSERT_EQ(x->addMultiplied(y.get(), viaScalar.get(), 0.7f, &scalar), S_OK);
             ASSERT_EQ(x->addScaled(y.get(), viaConstant.get(), 0.7f, m), S_OK);
             EXPECT_EQ(dataOf(*viaScalar), dataOf(*viaConstant)) << "add";
@@ -162,8 +163,8 @@ TEST_F(VectorTest, DeviceScalarFactorGivesTheBitsOfTheSameConstantFactor) {
 // two passes where the device has one target.
 TEST_F(VectorTest, BothUpdatesInOnePassGiveTheBitsOfTheTwoPasses) {
     clFloat scalar(device);
-    scalar.setValue(-0.3718f);
-    const bool twoTargets = clDrawsTwoTargets;
+    EXPECT_EQ(scalar.setValue(-0.3718f), S_OK);
+    const bool twoTargets = clDefaultContext()->drawsTwoTargets();
     ASSERT_TRUE(twoTargets) << "the device offers a second render target";
     for (bool fourComponents : {false, true}) {
         for (bool fused : {true, false}) {
@@ -174,16 +175,16 @@ TEST_F(VectorTest, BothUpdatesInOnePassGiveTheBitsOfTheTwoPasses) {
                 v->reset(fourComponents ? (clVector*)new clVector4(device, 34, 18, false)
                                         : (clVector*)new clVector1(device, 17, 9, false));
             const size_t n = (size_t)x->getSize();
-            x->setData(randomValues(n, 21).data());
-            p->setData(randomValues(n, 22).data());
-            r->setData(randomValues(n, 23).data());
-            q->setData(randomValues(n, 24).data());
+            EXPECT_EQ(x->setData(randomValues(n, 21).data()), S_OK);
+            EXPECT_EQ(p->setData(randomValues(n, 22).data()), S_OK);
+            EXPECT_EQ(r->setData(randomValues(n, 23).data()), S_OK);
+            EXPECT_EQ(q->setData(randomValues(n, 24).data()), S_OK);
             ASSERT_EQ(x->addMultiplied(p.get(), xExpected.get(), 0.9f, &scalar), S_OK);
             ASSERT_EQ(r->subtractMultiplied(q.get(), rExpected.get(), 0.9f, &scalar), S_OK);
-            clDrawsTwoTargets = fused;
+            clDefaultContext()->useTwoTargets(fused);
             const uint64_t draws = device->counters().draws;
             const HRESULT hr = x->addAndSubtractMultiplied(p.get(), r.get(), q.get(), 0.9f, &scalar);
-            clDrawsTwoTargets = twoTargets;
+            clDefaultContext()->useTwoTargets(twoTargets);
             ASSERT_EQ(hr, S_OK);
             EXPECT_EQ(device->counters().draws - draws, fused ? 1u : 2u);
             EXPECT_EQ(dataOf(*x), dataOf(*xExpected));
@@ -195,17 +196,17 @@ TEST_F(VectorTest, BothUpdatesInOnePassGiveTheBitsOfTheTwoPasses) {
 TEST_F(VectorTest, BothUpdatesRefuseAliasesAndAFailedPassChangesNeither) {
     const int w = 8, h = 4;
     clFloat scalar(device);
-    scalar.setValue(2.0f);
+    EXPECT_EQ(scalar.setValue(2.0f), S_OK);
     clVector1 x(device, w, h, false), p(device, w, h, false), r(device, w, h, false),
         q(device, w, h, false);
     // Plain textures, which no pass can write: the first or the second
     // target cannot be bound.
     clVector1 xPlain(device, w, h, true), rPlain(device, w, h, true);
     const std::vector<float> xs = randomValues(w * h, 31), rs = randomValues(w * h, 32);
-    for (clVector1* v : {&x, &xPlain}) v->setData(xs.data());
-    for (clVector1* v : {&r, &rPlain}) v->setData(rs.data());
-    p.setData(randomValues(w * h, 33).data());
-    q.setData(randomValues(w * h, 34).data());
+    for (clVector1* v : {&x, &xPlain}) EXPECT_EQ(v->setData(xs.data()), S_OK);
+    for (clVector1* v : {&r, &rPlain}) EXPECT_EQ(v->setData(rs.data()), S_OK);
+    EXPECT_EQ(p.setData(randomValues(w * h, 33).data()), S_OK);
+    EXPECT_EQ(q.setData(randomValues(w * h, 34).data()), S_OK);
     struct Case {
         const char* what;
         clVector1 *first, *second;
@@ -247,9 +248,9 @@ TEST_F(VectorTest, DiagonalProductsShiftInRowMajorOrder) {
         for (bool accumulate : {false, true}) {
             SCOPED_TRACE("shift " + std::to_string(shift) + (accumulate ? " accumulating" : ""));
             clVector1 diagonal(device, w, h, true), input(device, w, h, false), out(device, w, h, false);
-            diagonal.setData(d.data());
-            input.setData(x.data());
-            out.setData(start.data());
+            EXPECT_EQ(diagonal.setData(d.data()), S_OK);
+            EXPECT_EQ(input.setData(x.data()), S_OK);
+            EXPECT_EQ(out.setData(start.data()), S_OK);
             const float factor = shift == 0 ? 1.0f : 2.0f;  // the unshifted pass has no factor
             uint64_t draws = device->counters().draws;
             HRESULT hr = accumulate ? diagonal.multiplyDiagonalAdd(&input, &out, factor, shift)
@@ -272,9 +273,9 @@ TEST_F(VectorTest, FourComponentDiagonalShiftsInElementOrder) {
     for (int shift : {-4, -1, 0, 3}) {
         SCOPED_TRACE("shift " + std::to_string(shift));
         clVector4 diagonal(device, w, h, true), input(device, w, h, false), out(device, w, h, false);
-        diagonal.setData(d.data());
-        input.setData(x.data());
-        out.clear();
+        EXPECT_EQ(diagonal.setData(d.data()), S_OK);
+        EXPECT_EQ(input.setData(x.data()), S_OK);
+        EXPECT_EQ(out.clear(), S_OK);
         ASSERT_EQ(shift == 0 ? diagonal.multiplyMainDiagonal(&input, &out, 1.0f)
                              : diagonal.multiplyDiagonal(&input, &out, 1.0f, shift, 1),
                   S_OK);
@@ -291,7 +292,7 @@ TEST_F(VectorTest, PackThenUnpackRestoresTheValues) {
     std::vector<float> values = randomValues(w * h, 9);
     clVector1 source(device, w, h, false), restored(device, w, h, false);
     clVector4 packed(device, w, h, false);
-    source.setData(values.data());
+    EXPECT_EQ(source.setData(values.data()), S_OK);
     ASSERT_EQ(packed.packFrom(&source), S_OK);
     // Texel (X, Y) holds the 2 x 2 block at (2X, 2Y): red, green, blue, alpha.
     std::vector<float> texels = dataOf(packed);
@@ -304,40 +305,39 @@ TEST_F(VectorTest, PackThenUnpackRestoresTheValues) {
 TEST_F(VectorTest, TextDumps) {
     clVector1 v(device, 2, 2, false);
     const float values[] = {1, 2, 3, 4};
-    v.setData(values);
+    EXPECT_EQ(v.setData(values), S_OK);
     EXPECT_EQ(textOf(v.toString(0)), L"1.00000\t 2.00000\n3.00000\t 4.00000\n");
     EXPECT_EQ(textOf(v.toString(3)), L"1.00000\t 2.00000\n3.00000\t ");
     const float sparse[] = {0, 0.5f, 0, -2};
-    v.setData(sparse);
+    EXPECT_EQ(v.setData(sparse), S_OK);
     EXPECT_EQ(textOf(v.toStringNonZero(0)), L"1:0.50000\t 3:-2.00000\t ");
     const float three[] = {1e-05f, 7, 8, 9};  // 1e-05 itself is left out
-    v.setData(three);
+    EXPECT_EQ(v.setData(three), S_OK);
     EXPECT_EQ(textOf(v.toStringNonZero(1)), L"1:7.00000\t 2:8.00000\t ");
     // Large values need more than 20 characters each; the text grows.
     const float large[] = {3e30f, -3e30f, 1, 2};
-    v.setData(large);
+    EXPECT_EQ(v.setData(large), S_OK);
     std::wstring text = textOf(v.toString(0));
     EXPECT_EQ(text, L"2999999894026671207801419726848.00000\t -2999999894026671207801419726848.00000\n"
                     L"1.00000\t 2.00000\n");
 }
 
-TEST_F(VectorTest, TheSharedEffectLivesFromTheFirstVectorToTheLast) {
-    EXPECT_EQ(clVector::effect.effect, nullptr);
+TEST_F(VectorTest, BothLayoutsShareTheContextsEffectWhichOutlivesThem) {
     auto first = std::make_unique<clVector1>(device, 4, 4, false);
-    ID3DXEffect* loaded = clVector::effect.effect;
+    ID3DXEffect* loaded = first->effectHandles().effect;
     ASSERT_NE(loaded, nullptr);
     auto second = std::make_unique<clVector4>(device, 4, 4, false);
-    EXPECT_EQ(clVector::effect.effect, loaded);
+    EXPECT_EQ(second->effectHandles().effect, loaded);
     first.reset();
-    EXPECT_EQ(clVector::effect.effect, loaded);
     second.reset();
-    EXPECT_EQ(clVector::effect.effect, nullptr);
-    EXPECT_EQ(clVector::instanceCount, 0);
+    const int live = device->liveObjectCount();
     clVector1 again(device, 4, 4, false);
-    EXPECT_NE(clVector::effect.effect, nullptr);
+    EXPECT_EQ(again.effectHandles().effect, loaded);
+    EXPECT_EQ(device->liveObjectCount(), live) << "loaded again";
     // A default-constructed vector that never got storage gives nothing back.
+    const int inUse = clPool->entriesInUse();
     { clVector1 empty; }
-    EXPECT_EQ(clVector::instanceCount, 1);
+    EXPECT_EQ(clPool->entriesInUse(), inUse);
 }
 
 TEST_F(VectorTest, APlainTextureVectorRefusesWritesAndReadBackButCanBeRead) {
@@ -346,7 +346,7 @@ TEST_F(VectorTest, APlainTextureVectorRefusesWritesAndReadBackButCanBeRead) {
     clVector1 fixed(device, w, h, true), target(device, w, h, false);
     EXPECT_EQ(fixed.usage, 0u);
     ASSERT_EQ(fixed.setData(values.data()), S_OK);
-    target.setData(values.data());
+    EXPECT_EQ(target.setData(values.data()), S_OK);
     std::vector<float> out(w * h, 123.0f);
     uint64_t draws = device->counters().draws;
     EXPECT_EQ(fixed.getData(out.data()), D3DERR_INVALIDCALL);
@@ -374,18 +374,18 @@ TEST_F(VectorTest, APassThatCannotRunFailsAndLeavesTheDestinationAsItWas) {
     const std::vector<float> before = randomValues(w * h, 3), other = randomValues(w * h, 4);
     clVector1 dst(device, w, h, false), source(device, w, h, false);
     clVector4 diagonal(device, w, h, false), input(device, w, h, false), dst4(device, w, h, false);
-    dst.setData(before.data());
-    dst4.setData(before.data());
-    source.setData(other.data());
-    diagonal.setData(other.data());
-    input.setData(other.data());
+    EXPECT_EQ(dst.setData(before.data()), S_OK);
+    EXPECT_EQ(dst4.setData(before.data()), S_OK);
+    EXPECT_EQ(source.setData(other.data()), S_OK);
+    EXPECT_EQ(diagonal.setData(other.data()), S_OK);
+    EXPECT_EQ(input.setData(other.data()), S_OK);
     struct Case {
         const char* what;
         clVector* destination;
         std::function<HRESULT()> operation;
     } cases[] = {
         {"a pass the technique lacks", &dst,
-         [&] { return dst.writePass(clVector::effect.tMultiplyScal, 9); }},
+         [&] { return dst.writePass(dst.effectHandles().tMultiplyScal, 9); }},
         {"no technique", &dst, [&] { return dst.writePass(nullptr, 0); }},
         {"a caller's pass the diagonal technique lacks", &dst4,
          [&] { return diagonal.multiplyDiagonalAdd(&input, &dst4, 1.0f, 1, 7); }},

@@ -13,6 +13,7 @@
 #include "device_textures.h"
 #include "headless_fixture.h"
 #include "library_fixture.h"
+#include "framework/library_names.h"
 #include "platform/win32/text_encoding.h"
 #include "scene/timing_benchmark.h"
 #include "scene/water_scene.h"
@@ -177,7 +178,7 @@ protected:
 
     // Steps of the scene's frame, with rain when rainEvery has started it.
     void steps(int n) {
-        for (int i = 0; i < n; ++i) scene.frameMove(device, FrameInput{}, rain_);
+        for (int i = 0; i < n; ++i) EXPECT_EQ(scene.frameMove(device, FrameInput{}, rain_), S_OK);
     }
     void rainEvery(int interval) {
         rain_.rainEnabled = true;
@@ -232,7 +233,7 @@ TEST_F(WaterSceneTest, ADropChangesTheHeightsOnlyAroundItsPosition) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "drop at " << c.x << ", " << c.y);
-        scene.flatten();
+        EXPECT_EQ(scene.flatten(), S_OK);
         scene.insertDrop(device, c.x, c.y);
         const std::vector<float> h = heights();
         const Spread s = spreadAround(64, 64, c.cellX, c.cellY, 0.0,
@@ -271,7 +272,7 @@ TEST_F(WaterSceneTest, ADropIsATrainOfRingsAroundARaisedMiddleAndRainDropsAreSma
     };
     scene.insertDrop(device, 0.5f, 0.5f, DropKind::click);
     const Extent click = extentOf(heights());
-    scene.flatten();
+    EXPECT_EQ(scene.flatten(), S_OK);
     scene.insertDrop(device, 0.5f, 0.5f, DropKind::rain);
     const Extent rain = extentOf(heights());
     EXPECT_GT(click.top, 0.3);
@@ -397,7 +398,7 @@ TEST_F(WaterSceneTest, LightLandsBesideTheWavesAndNeverBurnsOut) {
     EXPECT_GT(light[0] / light[2] - waveX, 2.0);
     EXPECT_GT(light[1] / light[2] - waveY, 2.0);
 
-    scene.flatten();
+    EXPECT_EQ(scene.flatten(), S_OK);
     const std::vector<Rgb> still = picture();
     rainEvery(3);
     steps(300);
@@ -510,9 +511,9 @@ TEST_F(WaterSceneTest, UnderRainTheEnergyLevelsOffAndStaysInLongWaves) {
     Rain rain;
     rain.rainEnabled = true;
     rain.rainInterval = 10;
-    for (int i = 0; i < 400; ++i) scene.frameMove(device, FrameInput{}, rain);
+    for (int i = 0; i < 400; ++i) EXPECT_EQ(scene.frameMove(device, FrameInput{}, rain), S_OK);
     const double early = rms(heights());
-    for (int i = 400; i < 2000; ++i) scene.frameMove(device, FrameInput{}, rain);
+    for (int i = 400; i < 2000; ++i) EXPECT_EQ(scene.frameMove(device, FrameInput{}, rain), S_OK);
     const std::vector<float> late = heights();
     ASSERT_GT(early, 0.01);
     EXPECT_LT(rms(late), 1.25 * early) << "rms " << early << " after 400 steps";
@@ -528,7 +529,7 @@ TEST_F(WaterSceneTest, WithoutDropsTheWaterStaysFlat) {
 
 TEST_F(WaterSceneTest, ARebuildMakesTheWaterFlatAndKeepsTheVelocity) {
     build(24, 16, 0.3f);
-    scene.setVelocity(0.57f);
+    EXPECT_EQ(scene.setVelocity(0.57f), S_OK);
     scene.insertDrop(device, 0.5f, 0.5f);
     steps(3);
     ASSERT_NE(heights(), std::vector<float>(24 * 16, 0.0f));
@@ -557,7 +558,7 @@ TEST_F(WaterSceneTest, TheBenchmarkTimesBothLoopsAndTheWaterIsFlatAfterIt) {
     EXPECT_TRUE(std::regex_match(text, std::regex("vector size 4 4\na vector reduce takes [0-9.e+-]+ms\n"
                                                   "a vector-vector add takes [0-9.e+-]+ms")))
         << text;
-    scene.flatten();
+    EXPECT_EQ(scene.flatten(), S_OK);
     for (clVector* level : {scene.water.previousHeights, scene.water.currentHeights,
                             scene.water.nextHeights})
         EXPECT_EQ(heightsOf(level), std::vector<float>(16, 0.0f));
@@ -571,11 +572,12 @@ TEST_F(WaterSceneTest, AFrameCreatesNothingAndReadsNothingBack) {
     FrameInput mouse;
     mouse.mouseDrop = true;
     mouse.mouseX = mouse.mouseY = 0.4f;
-    scene.frameMove(device, mouse, rain);  // the first frame may settle the pool's entries
+    // The first frame may settle the pool's entries.
+    EXPECT_EQ(scene.frameMove(device, mouse, rain), S_OK);
     scene.renderSurface(device);
     const D3DDeviceCounters before = device->counters();
     for (int i = 0; i < 4; ++i) {
-        scene.frameMove(device, mouse, rain);
+        EXPECT_EQ(scene.frameMove(device, mouse, rain), S_OK);
         scene.renderSurface(device);
         device->BeginScene();
         scene.drawPool(device, i % 2 == 1);

@@ -25,6 +25,7 @@
 #include "npy_file.h"
 #include "npy_series.h"
 #include "output_file.h"
+#include "framework/library_names.h"
 #include "platform/d3d9/headless.h"
 #include "platform/d3d9/rasterizer_threads.h"
 #include "png_file.h"
@@ -270,7 +271,12 @@ int Run::run(double started) {
     double warmAt = stepsBegan_, warmProcessor = processorSeconds();
     Levels levels;
     for (int s = 0; s < o_.steps; ++s) {
-        scene_.frameMove(device_, FrameInput{}, rain, o_.iterations);
+        if (const HRESULT hr = scene_.frameMove(device_, FrameInput{}, rain, o_.iterations);
+            FAILED(hr)) {
+            fail("step " + std::to_string(o_.startStep + s + 1) + " failed on the device (" +
+                 clResultName(hr) + ")");
+            return 1;
+        }
         if (s + 1 == summary.warmSteps)
             device_->waitIdle(), warmAt = seconds(), warmProcessor = processorSeconds();
         if (o_.every && (s + 1) % o_.every == 0 &&
@@ -348,15 +354,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     int status = 0;
-    if (FAILED(clInitDevice(device))) {
-        std::fprintf(stderr, "ondivex-sim: the library cannot start on this device\n");
-        status = 1;
-    }
     WaterScene scene;
     WaterSimulation& water = scene.water;
-    HRESULT hr = status ? E_FAIL : scene.buildSimulation(device, o.width, o.height, o.velocity, o.damping,
-                                                                o.layout);
-    if (!status && SUCCEEDED(hr)) hr = water.prepareHeightTransfer();
+    // The scene starts the library on the device.
+    HRESULT hr = scene.buildSimulation(device, o.width, o.height, o.velocity, o.damping, o.layout);
+    if (SUCCEEDED(hr)) hr = water.prepareHeightTransfer();
     if (!status && FAILED(hr) && showLibraryEffectError()) {
         status = 1;
     } else if (!status && FAILED(hr)) {
@@ -395,8 +397,13 @@ int main(int argc, char** argv) {
     if (!status) {
         if (o.benchmark) {
             const BenchmarkTimes times = timeLibraryOperations(device, water);
-            std::printf("%ls\n", benchmarkText(o.width, o.height, times).c_str());
-            scene.flatten();
+            if (FAILED(times.result) || FAILED(hr = scene.flatten())) {
+                std::fprintf(stderr, "ondivex-sim: %ls\n",
+                             benchmarkText(o.width, o.height, times).c_str());
+                status = 1;
+            } else {
+                std::printf("%ls\n", benchmarkText(o.width, o.height, times).c_str());
+            }
         }
         for (const Drop& d : o.drops) scene.insertDrop(device, d.x, d.y);
         Run run(o, device, scene, levels);

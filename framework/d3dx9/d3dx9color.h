@@ -4,6 +4,7 @@
 // green, blue); components outside 0..1 are clamped on the way to D3DCOLOR.
 #pragma once
 
+#include "framework/library_names.h"
 #include "platform/d3d9/d3d9types.h"
 
 struct D3DXCOLOR {

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "framework/d3dx9/font_rasterizer.h"
+#include "framework/library_names.h"
 #include "platform/win32/text_encoding.h"
 
 HRESULT D3DXCreateFontW(IDirect3DDevice9* device, INT height, UINT width, UINT weight, UINT,

@@ -9,6 +9,7 @@
 // level).
 #pragma once
 
+#include "framework/library_names.h"
 #include "platform/d3d9/d3d9device.h"
 
 struct D3DXRTS_DESC {

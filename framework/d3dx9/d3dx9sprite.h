@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/library_names.h"
 #include "platform/d3d9/d3d9device.h"
 
 constexpr DWORD D3DXSPRITE_DONOTSAVESTATE = 0x1;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "framework/library_names.h"
 #include "platform/d3d9/d3d9types.h"
 #include "framework/d3dx9/glyph_atlas.h"
 

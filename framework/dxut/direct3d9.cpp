@@ -1,5 +1,6 @@
 #include "framework/dxut/direct3d9.h"
 
+#include "framework/library_names.h"
 #include "platform/d3d9/d3d9device.h"
 
 namespace {

@@ -9,6 +9,7 @@
 // depth-stencil surface.
 #pragma once
 
+#include "framework/library_names.h"
 #include "platform/d3d9/d3d9types.h"
 
 class IDirect3D9 {

@@ -46,6 +46,7 @@
 // win32codes.h).
 #pragma once
 
+#include "framework/library_names.h"
 #include "platform/d3d9/d3d9device.h"
 #include "framework/dxut/direct3d9.h"
 #include "framework/dxut/dxut_timer.h"

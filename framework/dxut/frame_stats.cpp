@@ -1,6 +1,7 @@
 // The framework's statistics lines.
 #include <cwchar>
 
+#include "framework/library_names.h"
 #include "platform/d3d9/rasterizer_threads.h"
 #include "framework/dxut/framework_state.h"
 #include "framework/dxut/sdl_window_context.h"

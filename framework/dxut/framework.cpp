@@ -7,6 +7,7 @@
 #include "framework/win32/termination_signals.h"
 #include "framework/win32/command_line.h"
 #include "framework/win32/messagebox.h"
+#include "framework/library_names.h"
 #include "platform/win32/text_encoding.h"
 
 FrameworkState& framework() {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/library_names.h"
 #include "platform/d3d9/gl_context.h"
 #include "platform/d3dx9/png_reader.h"
 #include "framework/dxut/existing_window.h"

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/library_names.h"
 #include "platform/d3d9/gl_context.h"
 
 struct SDL_Window;

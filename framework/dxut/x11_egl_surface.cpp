@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/library_names.h"
 #include "platform/d3d9/gl_context.h"
 #include "framework/dxut/x11_requests.h"
 
@@ -156,6 +157,7 @@ X11EglSurface::X11EglSurface(void* display, void* surface, void* context)
 
 X11EglSurface::~X11EglSurface() {
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    GLContext::forgetCurrent();
     eglDestroyContext(display_, context_);
     eglDestroySurface(display_, surface_);
     releaseChild((Display*)x11_, child_, colormap_);

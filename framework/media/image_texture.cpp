@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/media/media_messages.h"
+#include "framework/library_names.h"
 #include "platform/d3dx9/d3dx9image.h"
 #include "framework/win32/messagebox.h"
 

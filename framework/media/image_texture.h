@@ -1,6 +1,7 @@
 // A texture that shows one image file.
 #pragma once
 
+#include "framework/library_names.h"
 #include "platform/d3d9/d3d9device.h"
 
 // Longest image path, in characters, that loadImageTexture builds.

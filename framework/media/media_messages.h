@@ -3,6 +3,7 @@
 // and loading of media_files.h and effect_loading.h.
 #pragma once
 
+#include "framework/library_names.h"
 #include "media/effect_loading.h"
 #include "media/media_files.h"
 

@@ -1,5 +1,6 @@
 #include "framework/win32/command_line.h"
 
+#include "framework/library_names.h"
 #include "platform/win32/text_encoding.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/win32/termination_signals.h"
+#include "framework/library_names.h"
 #include "platform/win32/text_encoding.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 
+#include "framework/library_names.h"
 #include "platform/d3d9/d3d9types.h"
 
 constexpr UINT MB_OK = 0x00000000;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "framework/library_names.h"
 #include "platform/d3d9/d3d9types.h"
 
 typedef uintptr_t WPARAM;

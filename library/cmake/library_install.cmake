@@ -1,6 +1,7 @@
 # Installs the GPU library for other programs. Component "library" (the
-# package libondivex1): libondivex.so.<major> with its versioned name, and
-# the effects it loads at run time. Component "development" (ondivex-dev):
+# package libondivex<major>): libondivex.so.<major> with its versioned name,
+# and the effects it loads at run time in share/libondivex<major>/shader.
+# Component "development" (libondivex-dev):
 # the headers a consumer includes, under include/ondivex/ in their source
 # folders, the libondivex.so link, the CMake package Ondivex (target
 # Ondivex::ondivex), ondivex.pc, the guide, the examples and the API
@@ -12,7 +13,7 @@ install(TARGETS ondivex_library EXPORT OndivexTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
         NAMELINK_COMPONENT development)
 # Each library class with an effect has a file named after it (clVector.fx).
-install(DIRECTORY shader/ DESTINATION ${CMAKE_INSTALL_DATADIR}/ondivex/shader COMPONENT library
+install(DIRECTORY shader/ DESTINATION ${ONDIVEX_LIBRARY_DATA_DIR}/shader COMPONENT library
         FILES_MATCHING PATTERN "cl*.fx")
 
 # The headers: the library's own and those of the platform layer they
@@ -21,7 +22,7 @@ install(DIRECTORY shader/ DESTINATION ${CMAKE_INSTALL_DATADIR}/ondivex/shader CO
 file(GLOB ondivex_public_headers RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
      ${CMAKE_CURRENT_SOURCE_DIR}/gpu_core/*.h ${CMAKE_CURRENT_SOURCE_DIR}/gpu_solvers/*.h)
 list(APPEND ondivex_public_headers
-  media/effect_loading.h
+  media/effect_loading.h media/media_owner.h
   platform/d3d9/d3d9device.h platform/d3d9/d3d9object.h platform/d3d9/d3d9resources.h
   platform/d3d9/d3d9types.h platform/d3d9/gl_context.h platform/d3d9/headless.h
   platform/d3d9/rasterizer_threads.h
@@ -39,7 +40,7 @@ install(EXPORT OndivexTargets NAMESPACE Ondivex:: DESTINATION ${ondivex_cmake_di
         COMPONENT development)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/OndivexConfig.cmake.in
   ${CMAKE_BINARY_DIR}/OndivexConfig.cmake INSTALL_DESTINATION ${ondivex_cmake_dir}
-  PATH_VARS CMAKE_INSTALL_DATADIR)
+  PATH_VARS ONDIVEX_LIBRARY_DATA_DIR)
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/OndivexConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/OndivexConfig.cmake ${CMAKE_BINARY_DIR}/OndivexConfigVersion.cmake
@@ -76,7 +77,7 @@ add_custom_command(OUTPUT ${ondivex_reference_dir}/html/index.html
 add_custom_target(api_reference ALL DEPENDS ${ondivex_reference_dir}/html/index.html)
 
 # The guide, the examples and the reference where Debian users look for them.
-set(ondivex_dev_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/ondivex-dev)
+set(ondivex_dev_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/libondivex-dev)
 install(FILES docs/library.md DESTINATION ${ondivex_dev_doc_dir} COMPONENT development)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/CMakeLists.txt ${CMAKE_SOURCE_DIR}/examples/add_vectors.cpp
               ${CMAKE_SOURCE_DIR}/examples/poisson_solve.cpp

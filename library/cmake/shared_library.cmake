@@ -10,7 +10,10 @@ foreach(part ${ondivex_library_parts})
   list(APPEND ondivex_library_objects $<TARGET_OBJECTS:${part}>)
 endforeach()
 add_library(ondivex_library SHARED ${ondivex_library_objects})
+# Built into the tree's library folder, beside which the tree's data folder
+# lies as installed.
 set_target_properties(ondivex_library PROPERTIES OUTPUT_NAME ondivex
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_LIBDIR}
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME ondivex
   LINK_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/ondivex.map)
 target_link_libraries(ondivex_library PRIVATE OpenGL::OpenGL OpenGL::EGL PkgConfig::PNG)

@@ -1,8 +1,10 @@
 #include "cl_library.h"
 
+#include "cl_shared_effect.h"
+
 #include <cstdio>
 
-#include "media/vertex_buffers.h"
+namespace ondivex {
 
 const clQuadVertex clScreenQuad[4] = {
     {-1, 1, 0, 0, 0},
@@ -12,51 +14,70 @@ const clQuadVertex clScreenQuad[4] = {
 };
 
 IDirect3DDevice9* clDevice = nullptr;
-IDirect3DVertexBuffer9* clQuadBuffer = nullptr;
 clTexturePool* clPool = nullptr;
-UINT clPassCount = 0;
-bool clDrawsTwoTargets = false;
+
+namespace {
+std::unique_ptr<clContext> defaultContext;
+const clError noError;
+clCompilerMessageHandler defaultHandler = nullptr;
+void* defaultHandlerContext = nullptr;
+}  // namespace
 
 HRESULT clInitDevice(IDirect3DDevice9* device) {
+    if (defaultContext) return clErrorStarted;
+    const HRESULT hr = clContext::create(device, &defaultContext);
+    if (FAILED(hr)) return hr;
+    defaultContext->setCompilerMessageHandler(defaultHandler, defaultHandlerContext);
     clDevice = device;
-    clClearEffectError();
-    if (!clQuadBuffer) {
-        HRESULT hr = createFilledVertexBuffer(device, clScreenQuad, sizeof clScreenQuad, clQuadFvf,
-                                              D3DPOOL_DEFAULT, &clQuadBuffer);
-        if (FAILED(hr)) return hr;
-    }
-    if (!clPool) clPool = new clTexturePool(device);
-    D3DCAPS9 caps{};
-    clDrawsTwoTargets = SUCCEEDED(device->GetDeviceCaps(&caps)) && caps.NumSimultaneousRTs >= 2;
+    clPool = &defaultContext->pool();
     return S_OK;
 }
 
 void clReleaseDevice() {
-    if (clQuadBuffer) {
-        clQuadBuffer->Release();
-        clQuadBuffer = nullptr;
+    if (!defaultContext) return;
+    if (!defaultContext->onOwnThread()) {
+        std::fprintf(stderr, "clReleaseDevice: called on a thread other than clInitDevice's; "
+                             "the library stays up\n");
+        return;
     }
-    if (clPool && clPool->entriesInUse() > 0)
-        std::fprintf(stderr,
-                     "clReleaseDevice: %d pool textures were still in use; the objects that hold "
-                     "them must be deleted first\n",
-                     clPool->entriesInUse());
-    delete clPool;
+    clDevice = nullptr;
     clPool = nullptr;
+    defaultContext.reset();
 }
 
-clTexturePool* clPoolWithSerial(uint64_t serial) {
-    return clPool && clPool->serial() == serial ? clPool : nullptr;
+clContext* clDefaultContext() { return defaultContext.get(); }
+
+clContext* clContextOf(IDirect3DDevice9* device) {
+    return defaultContext && device && defaultContext->device() == device ? defaultContext.get()
+                                                                           : nullptr;
 }
 
-clGeometry clQuadGeometry() {
-    return {D3DPT_TRIANGLESTRIP, 2, clQuadBuffer, nullptr, sizeof(clQuadVertex), clQuadFvf};
-}
+clGeometry clQuadGeometry() { return defaultContext ? defaultContext->quad() : clGeometry{}; }
 
-// Stream and format are bound every time: draws from user memory and the
-// scene's own quads change them in between.
-HRESULT clDrawQuad() { return clDrawGeometry(clDevice, clQuadGeometry()); }
+HRESULT clDrawQuad() {
+    if (!defaultContext) return D3DERR_INVALIDCALL;
+    const HRESULT checked = defaultContext->check();
+    if (FAILED(checked)) return checked;
+    return clDrawGeometry(defaultContext->device(), defaultContext->quad());
+}
 
 HRESULT clDrawQuadPass(ID3DXEffect* effect, UINT pass) {
-    return clRunCurrentPass(effect, pass, clQuadGeometry());
+    if (!defaultContext) return D3DERR_INVALIDCALL;
+    const HRESULT checked = defaultContext->check();
+    if (FAILED(checked)) return checked;
+    return clRunCurrentPass(effect, pass, defaultContext->quad());
 }
+
+const clError& clEffectError() { return defaultContext ? defaultContext->firstError() : noError; }
+
+void clClearEffectError() {
+    if (defaultContext) defaultContext->clearError();
+}
+
+void clSetCompilerMessageHandler(clCompilerMessageHandler handler, void* context) {
+    defaultHandler = handler;
+    defaultHandlerContext = context;
+    if (defaultContext) defaultContext->setCompilerMessageHandler(handler, context);
+}
+
+}  // namespace ondivex

@@ -2,6 +2,8 @@
 // pointers to their classes and delete them through this virtual destructor.
 #pragma once
 
+namespace ondivex {
+
 class clObject {
 public:
     clObject() = default;
@@ -9,3 +11,8 @@ public:
     clObject& operator=(const clObject&) = delete;
     virtual ~clObject() = default;
 };
+
+}  // namespace ondivex
+
+// The names the library has always had in the global namespace.
+using ondivex::clObject;

@@ -1,6 +1,6 @@
 #include "cl_pass.h"
 
-#include "cl_library.h"
+namespace ondivex {
 
 HRESULT clDrawGeometry(IDirect3DDevice9* device, const clGeometry& g) {
     if (!device) return D3DERR_INVALIDCALL;
@@ -17,11 +17,12 @@ HRESULT clDrawGeometry(IDirect3DDevice9* device, const clGeometry& g) {
 
 HRESULT clRunCurrentPass(ID3DXEffect* effect, UINT pass, const clGeometry& geometry) {
     if (!effect) return D3DERR_INVALIDCALL;
-    HRESULT hr = effect->Begin(&clPassCount, 0);
+    UINT passes = 0;
+    HRESULT hr = effect->Begin(&passes, 0);
     if (FAILED(hr)) return hr;
     hr = effect->BeginPass(pass);
     if (SUCCEEDED(hr)) {
-        hr = clDrawGeometry(clDevice, geometry);
+        hr = clDrawGeometry(effect->device(), geometry);
         const HRESULT ended = effect->EndPass();
         if (SUCCEEDED(hr)) hr = ended;
     }
@@ -41,22 +42,21 @@ HRESULT clRunPass(ID3DXEffect* effect, D3DXHANDLE technique, UINT pass,
 // ============================================================ write protocol
 
 HRESULT clWriteTarget::begin(const clTextureKey& key) {
-    if (!clPool || !clDevice) return D3DERR_INVALIDCALL;
     abandon();
-    index = clPool->get(key, &texture, &surface);
+    index = pool.get(key, &texture, &surface);
     HRESULT hr = S_OK;
     if (index < 0 || !surface) {
-        hr = clPool->lastFailure();
+        hr = pool.lastFailure();
         if (SUCCEEDED(hr)) hr = D3DERR_INVALIDCALL;
     } else {
-        hr = clDevice->SetRenderTarget(targetIndex, surface);
+        hr = pool.device->SetRenderTarget(targetIndex, surface);
     }
     if (FAILED(hr)) abandon();
     return hr;
 }
 
 void clWriteTarget::abandon() {
-    if (index >= 0 && clPool) clPool->release(index);
+    if (index >= 0) pool.release(index);
     index = -1;
     texture = nullptr;
     surface = nullptr;
@@ -64,12 +64,12 @@ void clWriteTarget::abandon() {
 
 HRESULT clWriteTarget::end(HRESULT drawn) {
     if (index < 0) return FAILED(drawn) ? drawn : D3DERR_INVALIDCALL;
-    const HRESULT restored = clDevice->SetRenderTarget(targetIndex,
-                                                       targetIndex == 0 ? savedTarget : nullptr);
+    const HRESULT restored =
+        pool.device->SetRenderTarget(targetIndex, targetIndex == 0 ? savedTarget : nullptr);
     const HRESULT hr = FAILED(drawn) ? drawn : restored;
     // The owner's entry takes the fresh texture; the scratch entry, free
     // again, keeps the old one.
-    if (SUCCEEDED(hr) && clPool->adopt(ownerIndex, index)) {
+    if (SUCCEEDED(hr) && pool.adopt(ownerIndex, index)) {
         ownerTexture = texture;
         ownerSurface = surface;
         index = -1;
@@ -102,3 +102,5 @@ HRESULT clWriteTwoTargets(clWriteTarget first, clWriteTarget second, const clTex
     hr = second.end(clRunPass(effect, technique, pass, geometry));
     return first.end(hr);
 }
+
+}  // namespace ondivex

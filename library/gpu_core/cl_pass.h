@@ -16,6 +16,8 @@
 #include "cl_texture_pool.h"
 #include "platform/d3dx9/effect.h"
 
+namespace ondivex {
+
 // What a pass draws: primitives from a vertex buffer or, when `buffer` is
 // null, from memory at `vertices`.
 struct clGeometry {
@@ -28,18 +30,20 @@ struct clGeometry {
 };
 
 // Binds the geometry's stream and vertex format and draws it.
-HRESULT clDrawGeometry(IDirect3DDevice9* device, const clGeometry& geometry);
+[[nodiscard]] HRESULT clDrawGeometry(IDirect3DDevice9* device, const clGeometry& geometry);
 
-// Pass `pass` of `technique` over `geometry` into the bound render target.
-HRESULT clRunPass(ID3DXEffect* effect, D3DXHANDLE technique, UINT pass,
-                  const clGeometry& geometry);
+// Pass `pass` of `technique` over `geometry` into the bound render target of
+// the effect's device.
+[[nodiscard]] HRESULT clRunPass(ID3DXEffect* effect, D3DXHANDLE technique, UINT pass,
+                                const clGeometry& geometry);
 // The same with the technique the effect has selected already.
-HRESULT clRunCurrentPass(ID3DXEffect* effect, UINT pass, const clGeometry& geometry);
+[[nodiscard]] HRESULT clRunCurrentPass(ID3DXEffect* effect, UINT pass, const clGeometry& geometry);
 
 // The write protocol over an owner's fields: the owner's own storage (its
 // pool entry, texture and surface, and the target to bind again afterwards)
 // and the fields that hold the fresh target while an operation writes it.
 struct clWriteTarget {
+    clTexturePool& pool;  // the owner's context's
     int ownerIndex;
     IDirect3DTexture9*& ownerTexture;
     IDirect3DSurface9*& ownerSurface;
@@ -54,23 +58,25 @@ struct clWriteTarget {
     // Takes a fresh pool target of `key` and binds it as render target
     // `targetIndex`. On failure nothing is held or bound, and the caller must
     // not draw.
-    HRESULT begin(const clTextureKey& key);
+    [[nodiscard]] HRESULT begin(const clTextureKey& key);
     // Binds `savedTarget` again (target 0) or unbinds the extra target. When
     // `drawn` succeeded and so did that, the owner's entry adopts the fresh
     // target (its texture and surface are updated); otherwise the fresh
     // target is given back and the owner keeps its values. Returns `drawn`
     // when it failed, else the failure of binding or of the adoption, else S_OK.
-    HRESULT end(HRESULT drawn);
+    [[nodiscard]] HRESULT end(HRESULT drawn);
     // Gives the fresh target back unused.
     void abandon();
     // begin, pass `pass` of `technique` over `geometry`, end.
-    HRESULT write(const clTextureKey& key, ID3DXEffect* effect, D3DXHANDLE technique, UINT pass,
+    [[nodiscard]] HRESULT write(const clTextureKey& key, ID3DXEffect* effect, D3DXHANDLE technique, UINT pass,
                   const clGeometry& geometry);
 };
 
 // The protocol for a pass with two outputs: `first` takes colour output 0
 // and `second` output 1, both fresh targets of `key`. When the pass fails
 // both owners keep their values.
-HRESULT clWriteTwoTargets(clWriteTarget first, clWriteTarget second, const clTextureKey& key,
+[[nodiscard]] HRESULT clWriteTwoTargets(clWriteTarget first, clWriteTarget second, const clTextureKey& key,
                           ID3DXEffect* effect, D3DXHANDLE technique, UINT pass,
                           const clGeometry& geometry);
+
+}  // namespace ondivex

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace ondivex {
+
 namespace {
 
 int take(std::vector<clPoolEntry>& list, const clTextureKey& key, IDirect3DTexture9** texture,
@@ -145,3 +147,5 @@ int clTexturePool::getStaging(clTextureKey key, IDirect3DTexture9** texture,
 void clTexturePool::releaseStaging(int index) {
     if (index >= 0 && index < (int)staging.size()) staging[index].inUse = false;
 }
+
+}  // namespace ondivex

@@ -26,6 +26,8 @@
 
 #include "platform/d3d9/d3d9device.h"
 
+namespace ondivex {
+
 struct clTextureKey {
     int width;
     int height;
@@ -87,3 +89,10 @@ private:
     HRESULT lastFailure_ = S_OK;
     uint64_t serial_;
 };
+
+}  // namespace ondivex
+
+// The names the library has always had in the global namespace.
+using ondivex::clTextureKey;
+using ondivex::clPoolEntry;
+using ondivex::clTexturePool;

@@ -4,31 +4,37 @@
 
 #include <cstring>
 
-clVector::Effect clVector::effect;
-int clVector::instanceCount = 0;
-int clVector::foldLevelsPerPass = 3;
-int clVector::firstPassFoldLevels = 2;
-int clVector::finalPassFoldLevels = 3;
+namespace ondivex {
 
 clVector::~clVector() {
-    // A vector that outlives the pool it took its entry from gives nothing back.
-    if (clTexturePool* pool = poolIndex >= 0 ? clPoolWithSerial(poolSerial_) : nullptr)
-        pool->release(poolIndex);
-    if (savedTarget) {
-        savedTarget->Release();
-        savedTarget = nullptr;
-    }
-    if (counted_) clReleaseEffect(&effect.effect, &instanceCount);
+    // A vector that outlives its context, or is deleted on another thread,
+    // gives nothing back: the pool releases everything when the context goes.
+    const bool live = clContext::isLive(context_, contextSerial_);
+    const bool owner = live && context_->onOwnThread();
+    if (owner && poolIndex >= 0) pool().release(poolIndex);
+    if (savedTarget && (owner || !live)) savedTarget->Release();
+    savedTarget = nullptr;
 }
 
 HRESULT clVector::create(IDirect3DDevice9* device, int w, int h, bool staticData, D3DFORMAT fmt) {
-    if (!device || !clPool || counted_) return D3DERR_INVALIDCALL;
-    clDevice = device;
+    clContext* context = clContextOf(device);
+    if (!context) return D3DERR_INVALIDCALL;
+    return create(*context, w, h, staticData, fmt);
+}
+
+HRESULT clVector::create(clContext& context, int w, int h, bool staticData, D3DFORMAT fmt) {
+    if (context_) return D3DERR_INVALIDCALL;
+    const HRESULT checked = context.check();
+    if (FAILED(checked)) return checked;
+    context_ = &context;
+    contextSerial_ = context.serial();
     // The effect first: a vector that cannot have it takes nothing.
     const HRESULT loaded = loadEffect();
-    if (FAILED(loaded)) return loaded;
-    counted_ = true;
-    device->GetRenderTarget(0, &savedTarget);
+    if (FAILED(loaded)) {
+        context_ = nullptr;
+        return loaded;
+    }
+    device()->GetRenderTarget(0, &savedTarget);
     width = w;
     height = h;
     format = fmt;
@@ -38,8 +44,7 @@ HRESULT clVector::create(IDirect3DDevice9* device, int w, int h, bool staticData
     sizeInfo[1] = (float)h;
     sizeInfo[2] = 1.0f / (float)w;
     sizeInfo[3] = 1.0f / (float)h;
-    poolIndex = clPool->get(getKey(), &texture, &surface);
-    poolSerial_ = clPool->serial();
+    poolIndex = pool().get(getKey(), &texture, &surface);
     scratchIndex[0] = scratchIndex[1] = -1;
     scratchTexture[0] = scratchTexture[1] = nullptr;
     scratchSurface[0] = scratchSurface[1] = nullptr;
@@ -55,57 +60,65 @@ HRESULT clVector::createForCount(IDirect3DDevice9* device, int count, bool stati
     return create(device, 1 << ((k + 1) / 2), 1 << (k / 2), staticData, fmt);
 }
 
-HRESULT clVector::loadEffect() {
-    Effect& e = effect;
-    return clAcquireEffect(
-        &e.effect, &instanceCount, L"clVector.fx",
-        {{&e.tMultiplyScal, "tMultiplyScal"}, {&e.tVectorAdd, "tVectorAdd"},
-         {&e.tVectorMultiply, "tVectorMultiply"}, {&e.tReduceAddFirst, "tReduceAddFirst"},
-         {&e.tReduceAddRest, "tReduceAddRest"}, {&e.tReduceAddRestX, "tReduceAddRestX"},
-         {&e.tReduceAddRestY, "tReduceAddRestY"}, {&e.tReduceFinal, "tReduceFinal"},
-         {&e.tVectorMultiplyMatAllCases, "tVectorMultiplyMatAllCases"},
-         {&e.tVectorMultiplyMatAllCases_noadd, "tVectorMultiplyMatAllCases_noadd"},
-         {&e.tUnpackVector, "tUnpackVector"}, {&e.tPackVector, "tPackVector"},
-         {&e.tReduceAddFirstX, "tReduceAddFirstX"}, {&e.tReduceAddFirstY, "tReduceAddFirstY"},
-         {&e.tReduceAddRestOdd, "tReduceAddRestOdd"}, {&e.tReduceAddRestXOdd, "tReduceAddRestXOdd"},
-         {&e.tReduceAddRestYOdd, "tReduceAddRestYOdd"},
-         // several halvings a pass: [levels - 2][both, x, y][rest, first][plain, odd]
-         {&e.tReduceFold[0][0][1][0], "tReduceAddFirst2"},
-         {&e.tReduceFold[0][0][1][1], "tReduceAddFirst2Odd"},
-         {&e.tReduceFold[0][0][0][0], "tReduceAddRest2"},
-         {&e.tReduceFold[0][0][0][1], "tReduceAddRest2Odd"},
-         {&e.tReduceFold[0][1][1][0], "tReduceAddFirst2X"},
-         {&e.tReduceFold[0][1][1][1], "tReduceAddFirst2XOdd"},
-         {&e.tReduceFold[0][1][0][0], "tReduceAddRest2X"},
-         {&e.tReduceFold[0][1][0][1], "tReduceAddRest2XOdd"},
-         {&e.tReduceFold[0][2][1][0], "tReduceAddFirst2Y"},
-         {&e.tReduceFold[0][2][1][1], "tReduceAddFirst2YOdd"},
-         {&e.tReduceFold[0][2][0][0], "tReduceAddRest2Y"},
-         {&e.tReduceFold[0][2][0][1], "tReduceAddRest2YOdd"},
-         {&e.tReduceFold[1][0][1][0], "tReduceAddFirst3"},
-         {&e.tReduceFold[1][0][1][1], "tReduceAddFirst3Odd"},
-         {&e.tReduceFold[1][0][0][0], "tReduceAddRest3"},
-         {&e.tReduceFold[1][0][0][1], "tReduceAddRest3Odd"},
-         {&e.tReduceFold[1][1][1][0], "tReduceAddFirst3X"},
-         {&e.tReduceFold[1][1][1][1], "tReduceAddFirst3XOdd"},
-         {&e.tReduceFold[1][1][0][0], "tReduceAddRest3X"},
-         {&e.tReduceFold[1][1][0][1], "tReduceAddRest3XOdd"},
-         {&e.tReduceFold[1][2][1][0], "tReduceAddFirst3Y"},
-         {&e.tReduceFold[1][2][1][1], "tReduceAddFirst3YOdd"},
-         {&e.tReduceFold[1][2][0][0], "tReduceAddRest3Y"},
-         {&e.tReduceFold[1][2][0][1], "tReduceAddRest3YOdd"}},
-        {{&e.fMultiply, "fMultiply"}, {&e.fMultiply2, "fMultiply2"}, {&e.f4TexShift, "f4TexShift"},
-         {&e.fShift, "fShift"}, {&e.fSize, "fSize"}, {&e.tVector, "tVector"},
-         {&e.tVector2, "tVector2"}, {&e.tLastPass, "tLastPass"}, {&e.tLastPass2, "tLastPass2"},
-         {&e.tMultiply, "tMultiply"},
-         {&e.f4ReduceFold, "f4ReduceFold"}, {&e.f4FoldLevel[0], "f4FoldLevel1"},
-         {&e.f4FoldLevel[1], "f4FoldLevel2"}, {&e.f4FoldLevel[2], "f4FoldLevel3"},
-         {&e.f4FinalLevel, "f4FinalLevel"}, {&e.f4FinalMode, "f4FinalMode"},
-         {&e.f4FinalEnding, "f4FinalEnding"}, {&e.tScalar, "tScalar"}});
+HRESULT clVector::loadEffect() { return context_->sharedEffect(clEffectSlot::vector, &effect_); }
+
+void clVector::Effect::names(std::vector<EffectName>* techniques,
+                             std::vector<EffectName>* parameters) {
+    Effect& e = *this;
+    *techniques = {
+        {&e.tMultiplyScal, "tMultiplyScal"}, {&e.tVectorAdd, "tVectorAdd"},
+        {&e.tVectorMultiply, "tVectorMultiply"}, {&e.tReduceAddFirst, "tReduceAddFirst"},
+        {&e.tReduceAddRest, "tReduceAddRest"}, {&e.tReduceAddRestX, "tReduceAddRestX"},
+        {&e.tReduceAddRestY, "tReduceAddRestY"}, {&e.tReduceFinal, "tReduceFinal"},
+        {&e.tVectorMultiplyMatAllCases, "tVectorMultiplyMatAllCases"},
+        {&e.tVectorMultiplyMatAllCases_noadd, "tVectorMultiplyMatAllCases_noadd"},
+        {&e.tUnpackVector, "tUnpackVector"}, {&e.tPackVector, "tPackVector"},
+        {&e.tReduceAddFirstX, "tReduceAddFirstX"}, {&e.tReduceAddFirstY, "tReduceAddFirstY"},
+        {&e.tReduceAddRestOdd, "tReduceAddRestOdd"}, {&e.tReduceAddRestXOdd, "tReduceAddRestXOdd"},
+        {&e.tReduceAddRestYOdd, "tReduceAddRestYOdd"},
+        // several halvings a pass: [levels - 2][both, x, y][rest, first][plain, odd]
+        {&e.tReduceFold[0][0][1][0], "tReduceAddFirst2"},
+        {&e.tReduceFold[0][0][1][1], "tReduceAddFirst2Odd"},
+        {&e.tReduceFold[0][0][0][0], "tReduceAddRest2"},
+        {&e.tReduceFold[0][0][0][1], "tReduceAddRest2Odd"},
+        {&e.tReduceFold[0][1][1][0], "tReduceAddFirst2X"},
+        {&e.tReduceFold[0][1][1][1], "tReduceAddFirst2XOdd"},
+        {&e.tReduceFold[0][1][0][0], "tReduceAddRest2X"},
+        {&e.tReduceFold[0][1][0][1], "tReduceAddRest2XOdd"},
+        {&e.tReduceFold[0][2][1][0], "tReduceAddFirst2Y"},
+        {&e.tReduceFold[0][2][1][1], "tReduceAddFirst2YOdd"},
+        {&e.tReduceFold[0][2][0][0], "tReduceAddRest2Y"},
+        {&e.tReduceFold[0][2][0][1], "tReduceAddRest2YOdd"},
+        {&e.tReduceFold[1][0][1][0], "tReduceAddFirst3"},
+        {&e.tReduceFold[1][0][1][1], "tReduceAddFirst3Odd"},
+        {&e.tReduceFold[1][0][0][0], "tReduceAddRest3"},
+        {&e.tReduceFold[1][0][0][1], "tReduceAddRest3Odd"},
+        {&e.tReduceFold[1][1][1][0], "tReduceAddFirst3X"},
+        {&e.tReduceFold[1][1][1][1], "tReduceAddFirst3XOdd"},
+        {&e.tReduceFold[1][1][0][0], "tReduceAddRest3X"},
+        {&e.tReduceFold[1][1][0][1], "tReduceAddRest3XOdd"},
+        {&e.tReduceFold[1][2][1][0], "tReduceAddFirst3Y"},
+        {&e.tReduceFold[1][2][1][1], "tReduceAddFirst3YOdd"},
+        {&e.tReduceFold[1][2][0][0], "tReduceAddRest3Y"},
+        {&e.tReduceFold[1][2][0][1], "tReduceAddRest3YOdd"}};
+    *parameters = {
+        {&e.fMultiply, "fMultiply"}, {&e.fMultiply2, "fMultiply2"}, {&e.f4TexShift, "f4TexShift"},
+        {&e.fShift, "fShift"}, {&e.fSize, "fSize"}, {&e.tVector, "tVector"},
+        {&e.tVector2, "tVector2"}, {&e.tLastPass, "tLastPass"}, {&e.tLastPass2, "tLastPass2"},
+        {&e.tMultiply, "tMultiply"},
+        {&e.f4ReduceFold, "f4ReduceFold"}, {&e.f4FoldLevel[0], "f4FoldLevel1"},
+        {&e.f4FoldLevel[1], "f4FoldLevel2"}, {&e.f4FoldLevel[2], "f4FoldLevel3"},
+        {&e.f4FinalLevel, "f4FinalLevel"}, {&e.f4FinalMode, "f4FinalMode"},
+        {&e.f4FinalEnding, "f4FinalEnding"}, {&e.tScalar, "tScalar"}};
 }
 
-HRESULT clVector::poolFailure() {
-    HRESULT hr = clPool->lastFailure();
+HRESULT clVector::ready() const {
+    if (!created()) return D3DERR_INVALIDCALL;
+    return context_->check();
+}
+
+HRESULT clVector::poolFailure() const {
+    HRESULT hr = pool().lastFailure();
     return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
 }
 
@@ -113,82 +126,92 @@ clTextureKey clVector::getKey() { return {width, height, format, usage}; }
 IDirect3DSurface9* clVector::getSurface() { return surface; }
 
 bool clVector::sameShape(const clVector* other) const {
-    return other && other->texture && other->width == width && other->height == height &&
-           other->format == format;
+    return other && other->texture && other->context_ == context_ && other->width == width &&
+           other->height == height && other->format == format;
 }
 
 // ============================================================ write protocol
 
 clWriteTarget clVector::writeTarget() {
-    return {poolIndex,       texture,           surface,          savedTarget,
+    return {pool(),          poolIndex,         texture,          surface, savedTarget,
             scratchIndex[0], scratchTexture[0], scratchSurface[0]};
 }
 
 HRESULT clVector::beginTarget() {
-    if (!created()) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
     return writeTarget().begin(getKey());
 }
 
-HRESULT clVector::endTarget(HRESULT drawn) { return writeTarget().end(drawn); }
+HRESULT clVector::endTarget(HRESULT drawn) {
+    if (!created()) return FAILED(drawn) ? drawn : D3DERR_INVALIDCALL;
+    return writeTarget().end(drawn);
+}
 
 HRESULT clVector::writePass(D3DXHANDLE technique, UINT pass) {
-    return writePass(effect.effect, technique, pass);
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    return writePass(effect_->effect, technique, pass);
 }
 
 HRESULT clVector::writePass(ID3DXEffect* passEffect, D3DXHANDLE technique, UINT pass) {
-    return writePass(passEffect, technique, pass, clQuadGeometry());
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    return writePass(passEffect, technique, pass, context_->quad());
 }
 
 HRESULT clVector::writePass(ID3DXEffect* passEffect, D3DXHANDLE technique, UINT pass,
                             const clGeometry& geometry) {
-    if (!created()) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
     return writeTarget().write(getKey(), passEffect, technique, pass, geometry);
 }
 
 HRESULT clVector::writePassWith(clVector* second, ID3DXEffect* passEffect, D3DXHANDLE technique,
                                 UINT pass) {
-    if (!created() || !sameShape(second) || second == this) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!sameShape(second) || second == this) return D3DERR_INVALIDCALL;
     return clWriteTwoTargets(writeTarget(), second->writeTarget(), getKey(), passEffect, technique,
-                             pass, clQuadGeometry());
+                             pass, context_->quad());
 }
 
 // ============================================================ whole-vector operations
 
 HRESULT clVector::clear() {
-    if (!created()) return D3DERR_INVALIDCALL;
-    HRESULT hr = clDevice->SetRenderTarget(0, surface);
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    HRESULT hr = device()->SetRenderTarget(0, surface);
     if (FAILED(hr)) return hr;  // a plain texture: nothing is cleared
-    clDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
-    return clDevice->SetRenderTarget(0, savedTarget);
+    hr = device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    const HRESULT restored = device()->SetRenderTarget(0, savedTarget);
+    return FAILED(hr) ? hr : restored;
 }
 
 HRESULT clVector::assign(const clVector* source) {
-    if (!created() || !sameShape(source) || source == this) return D3DERR_INVALIDCALL;
-    HRESULT hr = clDevice->SetRenderTarget(0, surface);
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!sameShape(source) || source == this) return D3DERR_INVALIDCALL;
+    HRESULT hr = device()->SetRenderTarget(0, surface);
     if (FAILED(hr)) return hr;
-    effect.effect->SetFloat(effect.fMultiply, 1.0f);
-    effect.effect->SetTexture(effect.tVector, source->texture);
+    const Effect& e = *effect_;
+    e.effect->SetFloat(e.fMultiply, 1.0f);
+    e.effect->SetTexture(e.tVector, source->texture);
     // Drawn straight into the vector: a pass that cannot run draws nothing.
-    hr = clRunPass(effect.effect, effect.tMultiplyScal, 0, clQuadGeometry());
-    const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
+    hr = clRunPass(e.effect, e.tMultiplyScal, 0, context_->quad());
+    const HRESULT restored = device()->SetRenderTarget(0, savedTarget);
     return FAILED(hr) ? hr : restored;
 }
 
 HRESULT clVector::writeFromSurface(IDirect3DSurface9* staging) {
-    if (!created()) return D3DERR_INVALIDCALL;
-    return clDevice->UpdateSurface(staging, nullptr, surface, nullptr);
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    return device()->UpdateSurface(staging, nullptr, surface, nullptr);
 }
 
 HRESULT clVector::readToSurface(IDirect3DSurface9* staging) {
-    if (!created()) return D3DERR_INVALIDCALL;
-    return clDevice->GetRenderTargetData(surface, staging);
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    return device()->GetRenderTargetData(surface, staging);
 }
 
 HRESULT clVector::setData(const float* values) {
-    if (!created() || !values) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!values) return D3DERR_INVALIDCALL;
     IDirect3DTexture9* staging;
     IDirect3DSurface9* stagingSurface;
-    int index = clPool->getStaging(getKey(), &staging, &stagingSurface);
+    int index = pool().getStaging(getKey(), &staging, &stagingSurface);
     if (index < 0) return poolFailure();
     D3DLOCKED_RECT locked;
     HRESULT hr = staging->LockRect(0, &locked, nullptr, 0);
@@ -197,15 +220,16 @@ HRESULT clVector::setData(const float* values) {
         staging->UnlockRect(0);
         hr = writeFromSurface(stagingSurface);
     }
-    clPool->releaseStaging(index);
+    pool().releaseStaging(index);
     return hr;
 }
 
 HRESULT clVector::getData(float* values) {
-    if (!created() || !values) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!values) return D3DERR_INVALIDCALL;
     IDirect3DTexture9* staging;
     IDirect3DSurface9* stagingSurface;
-    int index = clPool->getStaging(getKey(), &staging, &stagingSurface);
+    int index = pool().getStaging(getKey(), &staging, &stagingSurface);
     if (index < 0) return poolFailure();
     HRESULT hr = readToSurface(stagingSurface);
     D3DLOCKED_RECT locked;
@@ -214,6 +238,8 @@ HRESULT clVector::getData(float* values) {
         std::memcpy(values, locked.pBits, (size_t)getSize() * sizeof(float));
         staging->UnlockRect(0);
     }
-    clPool->releaseStaging(index);
+    pool().releaseStaging(index);
     return hr;
 }
+
+}  // namespace ondivex

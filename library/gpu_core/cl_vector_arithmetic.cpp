@@ -4,83 +4,90 @@
 #include "cl_float.h"
 #include "cl_vector.h"
 
+namespace ondivex {
+
 HRESULT clVector::multiplyScalar(float s) {
-    if (!created()) return D3DERR_INVALIDCALL;
-    effect.effect->SetFloat(effect.fMultiply, s);
-    effect.effect->SetTexture(effect.tVector, texture);
-    return writePass(effect.tMultiplyScal, 0);
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    const Effect& e = *effect_;
+    e.effect->SetFloat(e.fMultiply, s);
+    e.effect->SetTexture(e.tVector, texture);
+    return writePass(e.tMultiplyScal, 0);
 }
 
 HRESULT clVector::addScaled(const clVector* other, clVector* dst, float a, float b) {
-    if (!created() || !sameShape(other) || !sameShape(dst)) return D3DERR_INVALIDCALL;
-    effect.effect->SetFloat(effect.fMultiply, a);
-    effect.effect->SetFloat(effect.fMultiply2, b);
-    effect.effect->SetTexture(effect.tVector, texture);
-    effect.effect->SetTexture(effect.tLastPass, other->texture);
-    return dst->writePass(effect.tVectorAdd, 0);
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!sameShape(other) || !sameShape(dst)) return D3DERR_INVALIDCALL;
+    const Effect& e = *effect_;
+    e.effect->SetFloat(e.fMultiply, a);
+    e.effect->SetFloat(e.fMultiply2, b);
+    e.effect->SetTexture(e.tVector, texture);
+    e.effect->SetTexture(e.tLastPass, other->texture);
+    return dst->writePass(e.tVectorAdd, 0);
 }
 
-namespace {
-
-// dst = a * self + m * other (pass 1) or a * self - m * other (pass 2), m on the device.
-HRESULT weightedByScalar(clVector* self, const clVector* other, clVector* dst, float a,
-                         const clFloat* s, UINT pass) {
-    if (!s || !s->texture) return D3DERR_INVALIDCALL;
-    clVector::effect.effect->SetFloat(clVector::effect.fMultiply, a);
-    clVector::effect.effect->SetTexture(clVector::effect.tMultiply, s->texture);
-    clVector::effect.effect->SetTexture(clVector::effect.tVector, self->texture);
-    clVector::effect.effect->SetTexture(clVector::effect.tLastPass, other->texture);
-    return dst->writePass(clVector::effect.tVectorAdd, pass);
+bool clVector::onContext(const clFloat* s) const {
+    return s && s->texture && s->context() == context_;
 }
 
-}  // namespace
+HRESULT clVector::weightedByScalar(const clVector* other, clVector* dst, float a,
+                                   const clFloat* s, UINT pass) {
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!sameShape(other) || !sameShape(dst) || !onContext(s)) return D3DERR_INVALIDCALL;
+    const Effect& e = *effect_;
+    e.effect->SetFloat(e.fMultiply, a);
+    e.effect->SetTexture(e.tMultiply, s->texture);
+    e.effect->SetTexture(e.tVector, texture);
+    e.effect->SetTexture(e.tLastPass, other->texture);
+    return dst->writePass(e.tVectorAdd, pass);
+}
 
 HRESULT clVector::addMultiplied(const clVector* other, clVector* dst, float a, const clFloat* s) {
-    if (!created() || !sameShape(other) || !sameShape(dst)) return D3DERR_INVALIDCALL;
-    return weightedByScalar(this, other, dst, a, s, 1);
+    return weightedByScalar(other, dst, a, s, 1);
 }
 
 HRESULT clVector::subtractMultiplied(const clVector* other, clVector* dst, float a,
                                      const clFloat* s) {
-    if (!created() || !sameShape(other) || !sameShape(dst)) return D3DERR_INVALIDCALL;
-    return weightedByScalar(this, other, dst, a, s, 2);
+    return weightedByScalar(other, dst, a, s, 2);
 }
 
 HRESULT clVector::addAndSubtractMultiplied(const clVector* other, clVector* second,
                                            const clVector* secondOther, float a,
                                            const clFloat* s) {
-    if (!created() || !sameShape(other) || !sameShape(second) || !sameShape(secondOther) ||
-        second == this || other == second || secondOther == this || !s || !s->texture)
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!sameShape(other) || !sameShape(second) || !sameShape(secondOther) || second == this ||
+        other == second || secondOther == this || !onContext(s))
         return D3DERR_INVALIDCALL;
-    if (!clDrawsTwoTargets) {
+    if (!context_->drawsTwoTargets()) {
         const HRESULT hr = addMultiplied(other, this, a, s);
         return FAILED(hr) ? hr : second->subtractMultiplied(secondOther, second, a, s);
     }
-    ID3DXEffect* e = effect.effect;
-    e->SetFloat(effect.fMultiply, a);
-    e->SetTexture(effect.tMultiply, s->texture);
-    e->SetTexture(effect.tVector, texture);
-    e->SetTexture(effect.tLastPass, other->texture);
-    e->SetTexture(effect.tVector2, second->texture);
-    e->SetTexture(effect.tLastPass2, secondOther->texture);
-    return writePassWith(second, e, effect.tVectorAdd, 3);
+    const Effect& h = *effect_;
+    ID3DXEffect* e = h.effect;
+    e->SetFloat(h.fMultiply, a);
+    e->SetTexture(h.tMultiply, s->texture);
+    e->SetTexture(h.tVector, texture);
+    e->SetTexture(h.tLastPass, other->texture);
+    e->SetTexture(h.tVector2, second->texture);
+    e->SetTexture(h.tLastPass2, secondOther->texture);
+    return writePassWith(second, e, h.tVectorAdd, 3);
 }
 
 HRESULT clVector::addMultipliedAndCopy(const clVector* other, float a, const clFloat* s,
                                        clVector* copy) {
-    if (!created() || !sameShape(other) || !sameShape(copy) || copy == this || copy == other ||
-        !s || !s->texture)
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!sameShape(other) || !sameShape(copy) || copy == this || copy == other || !onContext(s))
         return D3DERR_INVALIDCALL;
-    if (!clDrawsTwoTargets) {
+    if (!context_->drawsTwoTargets()) {
         const HRESULT hr = addMultiplied(other, this, a, s);
         return FAILED(hr) ? hr : copy->assign(this);
     }
-    ID3DXEffect* e = effect.effect;
-    e->SetFloat(effect.fMultiply, a);
-    e->SetTexture(effect.tMultiply, s->texture);
-    e->SetTexture(effect.tVector, texture);
-    e->SetTexture(effect.tLastPass, other->texture);
-    return writePassWith(copy, e, effect.tVectorAdd, 4);
+    const Effect& h = *effect_;
+    ID3DXEffect* e = h.effect;
+    e->SetFloat(h.fMultiply, a);
+    e->SetTexture(h.tMultiply, s->texture);
+    e->SetTexture(h.tVector, texture);
+    e->SetTexture(h.tLastPass, other->texture);
+    return writePassWith(copy, e, h.tVectorAdd, 4);
 }
 
 HRESULT clVector::subtractScaled(const clVector* other, clVector* dst, float a, float b) {
@@ -90,7 +97,7 @@ HRESULT clVector::subtractScaled(const clVector* other, clVector* dst, float a, 
 HRESULT clVector::combine(int mode, const clVector* other, clVector* dst, float a, float b) {
     if (mode == 1) return addScaled(other, dst, a, b);
     if (mode == 2) return addScaled(other, dst, a, -b);
-    return S_OK;
+    return ready();
 }
 
 namespace {
@@ -125,19 +132,21 @@ int shiftedProductQuads(int shift, int w, int h, clQuadVertex out[12]) {
 
 HRESULT clVector::diagonalProduct(const clVector* x, clVector* dst, float factor, int shift,
                                   UINT pass, bool accumulate) {
-    if (!created() || !sameShape(x) || !sameShape(dst)) return D3DERR_INVALIDCALL;
-    ID3DXEffect* e = effect.effect;
-    e->SetTexture(effect.tVector, texture);
-    e->SetTexture(effect.tVector2, x->texture);
-    if (accumulate) e->SetTexture(effect.tLastPass, dst->texture);
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!sameShape(x) || !sameShape(dst)) return D3DERR_INVALIDCALL;
+    const Effect& h = *effect_;
+    ID3DXEffect* e = h.effect;
+    e->SetTexture(h.tVector, texture);
+    e->SetTexture(h.tVector2, x->texture);
+    if (accumulate) e->SetTexture(h.tLastPass, dst->texture);
     D3DXHANDLE technique =
-        accumulate ? effect.tVectorMultiplyMatAllCases : effect.tVectorMultiplyMatAllCases_noadd;
+        accumulate ? h.tVectorMultiplyMatAllCases : h.tVectorMultiplyMatAllCases_noadd;
     if (shift == 0 && pass == 0) return dst->writePass(technique, 4);  // reads no fSize
     D3DXVECTOR4 size{sizeInfo[0], sizeInfo[1], (float)shift, factor};
-    e->SetVector(effect.fSize, &size);
+    e->SetVector(h.fSize, &size);
     if (pass != 0) return dst->writePass(technique, pass);
     D3DXVECTOR4 texel{sizeInfo[2], sizeInfo[3], 0.0f, 0.0f};
-    e->SetVector(effect.f4TexShift, &texel);
+    e->SetVector(h.f4TexShift, &texel);
     clQuadVertex quads[12];
     const int vertices = shiftedProductQuads(shift, width, height, quads);
     const clGeometry geometry{D3DPT_TRIANGLELIST, (UINT)vertices / 3, nullptr, quads,
@@ -179,30 +188,36 @@ namespace {
 
 // A one-component vector whose cells a four-component texture of width x
 // height texels holds: twice its size, or one less on an odd side.
-bool holdsCellsOf(const clVector* v, int width, int height) {
-    return v && v->texture && v->format == D3DFMT_R32F && (v->width + 1) / 2 == width &&
-           (v->height + 1) / 2 == height;
+bool holdsCellsOf(const clVector* v, const clContext* context, int width, int height) {
+    return v && v->texture && v->context() == context && v->format == D3DFMT_R32F &&
+           (v->width + 1) / 2 == width && (v->height + 1) / 2 == height;
 }
 
 }  // namespace
 
 HRESULT clVector4::unpackTo(clVector* dst) {
-    if (!created() || !holdsCellsOf(dst, width, height)) return D3DERR_INVALIDCALL;
-    effect.effect->SetVector(effect.fSize, reinterpret_cast<const D3DXVECTOR4*>(sizeInfo));
-    effect.effect->SetTexture(effect.tVector, texture);
-    return dst->writePass(effect.tUnpackVector, 0);
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!holdsCellsOf(dst, context_, width, height)) return D3DERR_INVALIDCALL;
+    const Effect& e = *effect_;
+    e.effect->SetVector(e.fSize, reinterpret_cast<const D3DXVECTOR4*>(sizeInfo));
+    e.effect->SetTexture(e.tVector, texture);
+    return dst->writePass(e.tUnpackVector, 0);
 }
 
 HRESULT clVector4::packFrom(const clVector* src) {
-    if (!created() || src == this || !holdsCellsOf(src, width, height)) return D3DERR_INVALIDCALL;
-    HRESULT hr = clDevice->SetRenderTarget(0, surface);
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (src == this || !holdsCellsOf(src, context_, width, height)) return D3DERR_INVALIDCALL;
+    HRESULT hr = device()->SetRenderTarget(0, surface);
     if (FAILED(hr)) return hr;
+    const Effect& e = *effect_;
     D3DXVECTOR4 size{(float)src->width, (float)src->height, width / 2.0f, 1.0f / (2.0f * width)};
-    effect.effect->SetVector(effect.fSize, &size);
-    effect.effect->SetFloat(effect.fShift, (float)width);
-    effect.effect->SetTexture(effect.tVector, src->texture);
+    e.effect->SetVector(e.fSize, &size);
+    e.effect->SetFloat(e.fShift, (float)width);
+    e.effect->SetTexture(e.tVector, src->texture);
     // Drawn straight into the vector: a pass that cannot run draws nothing.
-    hr = clRunPass(effect.effect, effect.tPackVector, 0, clQuadGeometry());
-    const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
+    hr = clRunPass(e.effect, e.tPackVector, 0, context_->quad());
+    const HRESULT restored = device()->SetRenderTarget(0, savedTarget);
     return FAILED(hr) ? hr : restored;
 }
+
+}  // namespace ondivex

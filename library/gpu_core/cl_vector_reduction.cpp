@@ -26,16 +26,19 @@
 // whose output fits one 64 x 64 tile runs on one thread, so the first pass,
 // which reads the most, folds fewer.
 //
-// The final pass carries the last halving pass's levels too (up to
-// finalPassFoldLevels of them), added in the same tree order, and can end in
-// a division by the sum or of the sum by a scalar: a dot product of the
-// conjugate-gradient solver and the quotient it feeds are one pass, three in
-// all from a 256 x 256 or 512 x 512 texture instead of four and a division.
+// The final pass carries the last halving pass's levels too (up to the
+// context's finalPassFoldLevels of them), added in the same tree order, and
+// can end in a division by the sum or of the sum by a scalar: a dot product
+// of the conjugate-gradient solver and the quotient it feeds are one pass,
+// three in all from a 256 x 256 or 512 x 512 texture instead of four and a
+// division.
 #include <algorithm>
 #include <cmath>
 
 #include "cl_float.h"
 #include "cl_vector.h"
+
+namespace ondivex {
 
 namespace {
 
@@ -85,7 +88,7 @@ void clVector::halveQuad(clQuadVertex quad[4]) {
 HRESULT clVector::drawPrimitives(D3DXHANDLE technique, D3DPRIMITIVETYPE type, UINT count,
                                  const clQuadVertex* vertices, UINT pass) {
     const clGeometry geometry{type, count, nullptr, vertices, sizeof(clQuadVertex), clQuadFvf};
-    return clRunPass(effect.effect, technique, pass, geometry);
+    return clRunPass(effect_->effect, technique, pass, geometry);
 }
 
 namespace {
@@ -104,10 +107,10 @@ bool reachesPast(const clVector::FoldLevel& l) {
 // past it and the source is a scratch target, larger than the region (the
 // vectors themselves end where their region does, and read 0 beyond).
 HRESULT clVector::halvingPass(const clQuadVertex quad[4], const FoldLevel& level) {
-    ID3DXEffect* e = effect.effect;
+    const Effect& h = *effect_;
+    ID3DXEffect* e = h.effect;
     const bool foldsX = level.offsetX > 0, foldsY = level.offsetY > 0;
     const bool odd = !readingVectors_ && reachesPast(level);
-    const Effect& h = effect;
     D3DXHANDLE technique;
     if (readingVectors_ && dotProduct_)
         technique = foldsX && foldsY ? h.tReduceAddFirst : foldsX ? h.tReduceAddFirstX : h.tReduceAddFirstY;
@@ -117,7 +120,7 @@ HRESULT clVector::halvingPass(const clQuadVertex quad[4], const FoldLevel& level
         technique = foldsX && foldsY ? h.tReduceAddRest : foldsX ? h.tReduceAddRestX : h.tReduceAddRestY;
     D3DXVECTOR4 fold{level.offsetX * sizeInfo[2], level.offsetY * sizeInfo[3],
                      level.fromWidth * sizeInfo[2], level.fromHeight * sizeInfo[3]};
-    e->SetVector(effect.f4ReduceFold, &fold);
+    e->SetVector(h.f4ReduceFold, &fold);
     return drawPrimitives(technique, D3DPT_TRIANGLESTRIP, 2, quad, 0);
 }
 
@@ -127,7 +130,7 @@ bool clVector::bindFoldLevels(const FoldLevel* levels, int count) {
         const FoldLevel& l = levels[i];
         reaching = reaching || reachesPast(l);
         D3DXVECTOR4 level{(float)l.offsetX, (float)l.offsetY, (float)l.fromWidth, (float)l.fromHeight};
-        effect.effect->SetVector(effect.f4FoldLevel[i], &level);
+        effect_->effect->SetVector(effect_->f4FoldLevel[i], &level);
     }
     return reaching;
 }
@@ -137,37 +140,32 @@ bool clVector::bindFoldLevels(const FoldLevel* levels, int count) {
 // does not always passes, so one such level guards the whole pass at no
 // change of sums.
 HRESULT clVector::multiLevelPass(const clQuadVertex quad[4], const FoldLevel* levels, int count) {
+    const Effect& h = *effect_;
     const bool odd = bindFoldLevels(levels, count);
     const int kind = levels[0].offsetX > 0 && levels[0].offsetY > 0 ? 0 : levels[0].offsetX > 0 ? 1 : 2;
     const bool products = readingVectors_ && dotProduct_;
-    return drawPrimitives(effect.tReduceFold[count - 2][kind][products][odd], D3DPT_TRIANGLESTRIP, 2,
+    return drawPrimitives(h.tReduceFold[count - 2][kind][products][odd], D3DPT_TRIANGLESTRIP, 2,
                           quad, 0);
 }
 
 HRESULT clVector::foldPass(const clQuadVertex quad[4], const FoldLevel* levels, int count) {
-    HRESULT hr = clDevice->SetRenderTarget(0, scratchSurface[pingPong]);
+    HRESULT hr = device()->SetRenderTarget(0, scratchSurface[pingPong]);
     if (FAILED(hr)) return hr;
     hr = count == 1 ? halvingPass(quad, levels[0]) : multiLevelPass(quad, levels, count);
     if (FAILED(hr)) return hr;
-    effect.effect->SetTexture(effect.tLastPass, scratchTexture[pingPong]);
+    effect_->effect->SetTexture(effect_->tLastPass, scratchTexture[pingPong]);
     pingPong = 1 - pingPong;
     readingVectors_ = false;
     return S_OK;
 }
-
-namespace {
-
-int levelsPerPass() { return std::clamp(clVector::foldLevelsPerPass, 1, clVector::kMaxFoldLevels); }
-
-}  // namespace
 
 // The pass that reads the vectors themselves folds at most
 // firstPassFoldLevels halvings, so that its output keeps several of the
 // rasteriser's tiles for its threads to share; later passes read a few
 // texels each and fold as many as they may.
 int clVector::levelsThisPass() const {
-    const int levels = levelsPerPass();
-    return readingVectors_ ? std::clamp(firstPassFoldLevels, 1, levels) : levels;
+    const int levels = context_->foldLevelsPerPass();
+    return readingVectors_ ? std::min(context_->firstPassFoldLevels(), levels) : levels;
 }
 
 // The schedule of the comment at the top: square folds while both sides of
@@ -200,8 +198,7 @@ HRESULT clVector::runFolds(clQuadVertex quad[4], Fold oneWay, const FinalPass* f
             l.offsetX = kind != Fold::y ? regionWidth_ : 0;
             l.offsetY = kind != Fold::x ? regionHeight_ : 0;
         }
-        if (final && nextFold(oneWay) == Fold::none &&
-            count <= std::clamp(finalPassFoldLevels, 0, kMaxFoldLevels)) {
+        if (final && nextFold(oneWay) == Fold::none && count <= context_->finalPassFoldLevels()) {
             hr = finalPass(*final, levels, count, kind != Fold::y, kind != Fold::x);
             finalDrawn_ = true;
             break;
@@ -212,11 +209,12 @@ HRESULT clVector::runFolds(clQuadVertex quad[4], Fold oneWay, const FinalPass* f
 }
 
 HRESULT clVector::reduceSquare() {
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
     clQuadVertex quad[4] = {clScreenQuad[0], clScreenQuad[1], clScreenQuad[2], clScreenQuad[3]};
     regionWidth_ = width;
     regionHeight_ = height;
     const HRESULT hr = runFolds(quad, Fold::none);
-    const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
+    const HRESULT restored = device()->SetRenderTarget(0, savedTarget);
     return FAILED(hr) ? hr : restored;
 }
 
@@ -225,6 +223,7 @@ HRESULT clVector::reduceX(clQuadVertex quad[4]) { return runFolds(quad, Fold::x)
 HRESULT clVector::reduceY(clQuadVertex quad[4]) { return runFolds(quad, Fold::y); }
 
 HRESULT clVector::reduceLast(IDirect3DSurface9* target, UINT pass) {
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
     FinalPass final;
     final.target = target;
     final.channels = pass == 1;
@@ -236,7 +235,8 @@ HRESULT clVector::reduceLast(IDirect3DSurface9* target, UINT pass) {
 // they leave, at most 2 x 2 texels, is the final level's.
 HRESULT clVector::finalPass(const FinalPass& final, const FoldLevel* levels, int below,
                             bool foldsX, bool foldsY) {
-    ID3DXEffect* e = effect.effect;
+    const Effect& h = *effect_;
+    ID3DXEffect* e = h.effect;
     const bool guarded = bindFoldLevels(levels, below);
     const bool products = readingVectors_ && dotProduct_;
     readingVectors_ = false;
@@ -245,16 +245,15 @@ HRESULT clVector::finalPass(const FinalPass& final, const FoldLevel* levels, int
     const D3DXVECTOR4 mode{flag(foldsX), flag(foldsY), flag(products), flag(guarded)};
     const bool quotient = final.scalar && !final.ratioTarget;
     const D3DXVECTOR4 ending{flag(final.channels), flag(quotient), 0.0f, 0.0f};
-    e->SetVector(effect.f4FinalLevel, &left);
-    e->SetVector(effect.f4FinalMode, &mode);
-    e->SetVector(effect.f4FinalEnding, &ending);
-    if (final.scalar) e->SetTexture(effect.tScalar, final.scalar->texture);
-    HRESULT hr = clDevice->SetRenderTarget(0, final.target);
-    if (SUCCEEDED(hr) && final.ratioTarget) hr = clDevice->SetRenderTarget(1, final.ratioTarget);
-    if (SUCCEEDED(hr))
-        hr = drawPrimitives(effect.tReduceFinal, D3DPT_POINTLIST, 1, &kPoint, 0);
-    if (final.ratioTarget) clDevice->SetRenderTarget(1, nullptr);
-    const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
+    e->SetVector(h.f4FinalLevel, &left);
+    e->SetVector(h.f4FinalMode, &mode);
+    e->SetVector(h.f4FinalEnding, &ending);
+    if (final.scalar) e->SetTexture(h.tScalar, final.scalar->texture);
+    HRESULT hr = device()->SetRenderTarget(0, final.target);
+    if (SUCCEEDED(hr) && final.ratioTarget) hr = device()->SetRenderTarget(1, final.ratioTarget);
+    if (SUCCEEDED(hr)) hr = drawPrimitives(h.tReduceFinal, D3DPT_POINTLIST, 1, &kPoint, 0);
+    if (final.ratioTarget) device()->SetRenderTarget(1, nullptr);
+    const HRESULT restored = device()->SetRenderTarget(0, savedTarget);
     return FAILED(hr) ? hr : restored;
 }
 
@@ -264,7 +263,7 @@ HRESULT clVector::foldAndFinish(const FinalPass& final) {
     regionHeight_ = height;
     HRESULT hr = runFolds(quad, Fold::none, &final);
     if (SUCCEEDED(hr) && !finalDrawn_) hr = finalPass(final, nullptr, 0, false, false);
-    const HRESULT restored = clDevice->SetRenderTarget(0, savedTarget);
+    const HRESULT restored = device()->SetRenderTarget(0, savedTarget);
     return FAILED(hr) ? hr : restored;
 }
 
@@ -278,25 +277,27 @@ HRESULT clVector::reduceTo(const clVector* other, IDirect3DSurface9* target, boo
 }
 
 HRESULT clVector::reduceTo(const clVector* other, const FinalPass& final) {
-    if (!created() || !final.target || (other && !sameShape(other))) return D3DERR_INVALIDCALL;
-    if (final.scalar && !final.scalar->texture) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!final.target || (other && !sameShape(other))) return D3DERR_INVALIDCALL;
+    if (final.scalar && !onContext(final.scalar)) return D3DERR_INVALIDCALL;
     // The scratch targets are render targets even for a plain-texture vector,
     // which passes can read.
     clTextureKey scratchKey{width, height, format, D3DUSAGE_RENDERTARGET};
     for (int i = 0; i < 2; ++i)
-        scratchIndex[i] = clPool->get(scratchKey, &scratchTexture[i], &scratchSurface[i]);
+        scratchIndex[i] = pool().get(scratchKey, &scratchTexture[i], &scratchSurface[i]);
     HRESULT hr = S_OK;
     if (scratchIndex[0] < 0 || scratchIndex[1] < 0) {
         hr = poolFailure();
     } else {
-        ID3DXEffect* e = effect.effect;
+        const Effect& h = *effect_;
+        ID3DXEffect* e = h.effect;
         D3DXVECTOR4 texel{sizeInfo[2], sizeInfo[3], 0.0f, 0.0f};
-        e->SetVector(effect.f4TexShift, &texel);
+        e->SetVector(h.f4TexShift, &texel);
         if (other) {
-            e->SetTexture(effect.tVector, texture);
-            e->SetTexture(effect.tVector2, other->texture);
+            e->SetTexture(h.tVector, texture);
+            e->SetTexture(h.tVector2, other->texture);
         } else {
-            e->SetTexture(effect.tLastPass, texture);
+            e->SetTexture(h.tLastPass, texture);
         }
         readingVectors_ = true;
         dotProduct_ = other != nullptr;
@@ -304,7 +305,7 @@ HRESULT clVector::reduceTo(const clVector* other, const FinalPass& final) {
         hr = foldAndFinish(final);
     }
     for (int i = 0; i < 2; ++i) {
-        if (scratchIndex[i] >= 0) clPool->release(scratchIndex[i]);
+        if (scratchIndex[i] >= 0) pool().release(scratchIndex[i]);
         scratchIndex[i] = -1;
         scratchTexture[i] = nullptr;
         scratchSurface[i] = nullptr;
@@ -313,30 +314,33 @@ HRESULT clVector::reduceTo(const clVector* other, const FinalPass& final) {
 }
 
 HRESULT clVector::sum(clFloat* result) {
-    if (!result || !result->surface) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!onContext(result)) return D3DERR_INVALIDCALL;
     return reduceTo(nullptr, result->surface, true);
 }
 
 HRESULT clVector::dot(const clVector* other, clFloat* result) {
-    if (!other || !result || !result->surface) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!other || !onContext(result)) return D3DERR_INVALIDCALL;
     return reduceTo(other, result->surface, true);
 }
 
 // Reduces into a 1 x 1 pool target of the vector's format and reads it back.
 float clVector::valueOf(const clVector* other) {
-    if (!created()) return std::nanf("");
+    if (FAILED(ready())) return std::nanf("");
     IDirect3DTexture9* oneTexture;
     IDirect3DSurface9* one;
-    int index = clPool->get({1, 1, format, D3DUSAGE_RENDERTARGET}, &oneTexture, &one);
+    int index = pool().get({1, 1, format, D3DUSAGE_RENDERTARGET}, &oneTexture, &one);
     if (index < 0) return std::nanf("");
     HRESULT hr = reduceTo(other, one, false);
     float value = SUCCEEDED(hr) ? readScalar(one) : std::nanf("");
-    clPool->release(index);
+    pool().release(index);
     return value;
 }
 
 HRESULT clVector::dotDividing(const clVector* other, const clFloat* numerator, clFloat* quotient) {
-    if (!other || !numerator || !quotient || !quotient->surface || numerator == quotient)
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!other || !onContext(numerator) || !onContext(quotient) || numerator == quotient)
         return D3DERR_INVALIDCALL;
     FinalPass final;
     final.target = quotient->surface;
@@ -347,10 +351,11 @@ HRESULT clVector::dotDividing(const clVector* other, const clFloat* numerator, c
 
 HRESULT clVector::dotAndQuotient(const clVector* other, clFloat* result, const clFloat* divisor,
                                  clFloat* quotient) {
-    if (!other || !result || !result->surface || !divisor || !quotient || !quotient->surface ||
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!other || !onContext(result) || !onContext(divisor) || !onContext(quotient) ||
         divisor == result || divisor == quotient || result == quotient)
         return D3DERR_INVALIDCALL;
-    if (!clDrawsTwoTargets) {
+    if (!context_->drawsTwoTargets()) {
         const HRESULT hr = dot(other, result);
         return FAILED(hr) ? hr : result->divideSafe(const_cast<clFloat*>(divisor), quotient, 1.0f, 1.0f);
     }
@@ -378,20 +383,20 @@ HRESULT clVector4::reduceInto(IDirect3DSurface9* target) { return reduceLast(tar
 namespace {
 
 // Reads a 1 x 1 target of the given format through a staging texture.
-bool readTexel(IDirect3DSurface9* target, D3DFORMAT format, float out[4]) {
+bool readTexel(clTexturePool& pool, IDirect3DSurface9* target, D3DFORMAT format, float out[4]) {
     IDirect3DTexture9* staging;
     IDirect3DSurface9* stagingSurface;
-    int index = clPool->getStaging({1, 1, format, 0}, &staging, &stagingSurface);
+    int index = pool.getStaging({1, 1, format, 0}, &staging, &stagingSurface);
     if (index < 0) return false;
     D3DLOCKED_RECT locked;
-    bool ok = SUCCEEDED(clDevice->GetRenderTargetData(target, stagingSurface)) &&
+    bool ok = SUCCEEDED(pool.device->GetRenderTargetData(target, stagingSurface)) &&
               SUCCEEDED(staging->LockRect(0, &locked, nullptr, D3DLOCK_READONLY));
     if (ok) {
         const float* texel = (const float*)locked.pBits;
         for (UINT i = 0; i < formatTexelBytes(format) / 4; ++i) out[i] = texel[i];
         staging->UnlockRect(0);
     }
-    clPool->releaseStaging(index);
+    pool.releaseStaging(index);
     return ok;
 }
 
@@ -399,11 +404,15 @@ bool readTexel(IDirect3DSurface9* target, D3DFORMAT format, float out[4]) {
 
 float clVector1::readScalar(IDirect3DSurface9* target) {
     float texel[4];
-    return readTexel(target, D3DFMT_R32F, texel) ? texel[0] : std::nanf("");
+    if (FAILED(ready())) return std::nanf("");
+    return readTexel(pool(), target, D3DFMT_R32F, texel) ? texel[0] : std::nanf("");
 }
 
 float clVector4::readScalar(IDirect3DSurface9* target) {
     float texel[4];
-    if (!readTexel(target, D3DFMT_A32B32G32R32F, texel)) return std::nanf("");
+    if (FAILED(ready()) || !readTexel(pool(), target, D3DFMT_A32B32G32R32F, texel))
+        return std::nanf("");
     return ((texel[3] + texel[2]) + texel[1]) + texel[0];
 }
+
+}  // namespace ondivex

@@ -8,6 +8,8 @@
 
 #include "cl_vector.h"
 
+namespace ondivex {
+
 namespace {
 
 // Appends one formatted entry; the text grows as needed.
@@ -60,3 +62,5 @@ wchar_t* clVector::toStringNonZero(int maxCount) {
     }
     return copyOut(text);
 }
+
+}  // namespace ondivex

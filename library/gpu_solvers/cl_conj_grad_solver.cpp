@@ -2,11 +2,14 @@
 
 #include <utility>
 
+namespace ondivex {
+
 namespace {
 
-clVector* workVector(int layout, int width, int height) {
-    if (layout == 0) return new clVector4(clDevice, width, height, false);
-    if (layout == 1) return new clVector1(clDevice, width, height, false);
+clVector* workVector(clContext* context, int layout, int width, int height) {
+    if (!context) return nullptr;
+    if (layout == 0) return new clVector4(*context, width, height, false);
+    if (layout == 1) return new clVector1(*context, width, height, false);
     return nullptr;
 }
 
@@ -28,9 +31,13 @@ bool multipliable(clDiagMatrix* matrix, const clVector* v, const clVector* b) {
 clConjGradSolver::clConjGradSolver(clDiagMatrix* m, clVector* xVector, clVector* bVector,
                                    int layout)
     : matrix(m), x(xVector), b(bVector), width(bVector->getWidth()), height(bVector->getHeight()) {
-    p = workVector(layout, width, height);
-    q = workVector(layout, width, height);
-    r = workVector(layout, width, height);
+    // Everything on the context of b, which the matrix must share.
+    clContext* context = bVector && matrix && matrix->context() == bVector->context()
+                             ? bVector->context()
+                             : nullptr;
+    p = workVector(context, layout, width, height);
+    q = workVector(context, layout, width, height);
+    r = workVector(context, layout, width, height);
     for (const clVector* v : {x, b, p, q, r})
         if (!multipliable(matrix, v, b)) {
             destroy(p);
@@ -38,15 +45,16 @@ clConjGradSolver::clConjGradSolver(clDiagMatrix* m, clVector* xVector, clVector*
             destroy(r);
             break;
         }
-    createScalars();
+    if (context) createScalars();
 }
 
 void clConjGradSolver::createScalars() {
+    clContext* context = b ? b->context() : nullptr;
+    if (!context) return;
     bool made = true;
     for (clFloat** scalar : {&rho, &alpha, &beta, &rhoNew}) {
-        *scalar = new clFloat(clDevice);
-        made = made && (*scalar)->texture;
-        (*scalar)->setValue(0.0f);
+        *scalar = new clFloat(*context);
+        made = made && SUCCEEDED((*scalar)->setValue(0.0f));
     }
     if (!made)  // without its scalars (their effect missing) the solver is refused
         for (clFloat** scalar : {&rho, &alpha, &beta, &rhoNew}) destroy(*scalar);
@@ -62,6 +70,7 @@ clConjGradSolver::~clConjGradSolver() {
     destroy(rho);
     destroy(alpha);
     destroy(beta);
+    destroy(sigma);
     destroy(rhoNew);
 }
 
@@ -69,40 +78,59 @@ clConjGradSolver::~clConjGradSolver() {
 // reads: every solve starts from a fresh residual, so the last iteration
 // updates x alone (its r, r·r, beta and p would go unread), and each next
 // direction is formed in the pass that forms its product. The quotients
-// alpha and beta come out of the final passes of their dot products.
+// alpha and beta come out of the final passes of their dot products. The
+// first failing pass ends it.
 int clConjGradSolver::solve(int n) { return solve(n, nullptr); }
 
 int clConjGradSolver::solve(int n, clVector* copy) {
-    if (!usable()) return 0;
-    for (const clVector* own : {b, p, q, r})
-        if (copy == own) return 0;
-    matrix->residualAndCopy(x, b, r, p);  // r = b − A·x, p = r
-    r->dot(r, rho);                       // rho = r·r
+    continuing_ = false;
+    iterations_ = 0;
+    error_ = std::numeric_limits<float>::quiet_NaN();
+    bool refused = !usable();
+    for (const clVector* own : {b, p, q, r}) refused = refused || (copy && copy == own);
+    result_ = refused ? D3DERR_INVALIDCALL : S_OK;
+    info_ = refused ? clSolveStatus::deviceFailure : clSolveStatus::capReached;
+    if (refused) return 0;
+    auto run = [this](HRESULT hr) {
+        if (FAILED(hr)) failed(hr);
+        return SUCCEEDED(hr);
+    };
+    if (!run(matrix->residualAndCopy(x, b, r, p)) || !run(r->dot(r, rho)))  // r = b − A·x, p = r, rho = r·r
+        return 0;
     if (n <= 0) {
-        if (copy && copy != x) copy->assign(x);
+        if (copy && copy != x) run(copy->assign(x));
         return 0;
     }
-    matrix->multiply(0, p, nullptr, q);  // q = A·p
+    if (!run(matrix->multiply(0, p, nullptr, q))) return 0;  // q = A·p
     for (int k = 0;; ++k) {
-        p->dotDividing(q, rho, alpha);  // alpha = rho / p·q
+        if (!run(p->dotDividing(q, rho, alpha))) return k;  // alpha = rho / p·q
         if (k == n - 1) break;
-        x->addAndSubtractMultiplied(p, r, q, 1.0f, alpha);  // x = x + alpha·p, r = r − alpha·q
-        r->dotAndQuotient(r, rhoNew, rho, beta);            // rhoNew = r·r, beta = rhoNew / rho
-        matrix->directionAndProduct(r, p, beta, q);         // p = r + beta·p, q = A·p
+        if (!run(x->addAndSubtractMultiplied(p, r, q, 1.0f, alpha)) ||  // x += alpha·p, r −= alpha·q
+            !run(r->dotAndQuotient(r, rhoNew, rho, beta)) ||             // rhoNew = r·r, beta = rhoNew / rho
+            !run(matrix->directionAndProduct(r, p, beta, q)))            // p = r + beta·p, q = A·p
+            return k;
         std::swap(rho, rhoNew);
+        iterations_ = k + 1;
     }
-    if (copy && copy != x)
-        x->addMultipliedAndCopy(p, 1.0f, alpha, copy);  // x = copy = x + alpha·p
-    else
-        x->addMultiplied(p, x, 1.0f, alpha);  // x = x + alpha·p
+    const HRESULT last = copy && copy != x ? x->addMultipliedAndCopy(p, 1.0f, alpha, copy)  // x = copy = x + alpha·p
+                                           : x->addMultiplied(p, x, 1.0f, alpha);        // x = x + alpha·p
+    if (!run(last)) return n - 1;
+    iterations_ = n;
     return n;
 }
 
-void clConjGradSolver::iterate() {
-    matrix->multiply(0, p, nullptr, q);                 // q = A·p
-    p->dotDividing(q, rho, alpha);                      // alpha = rho / p·q
-    x->addAndSubtractMultiplied(p, r, q, 1.0f, alpha);  // x = x + alpha·p, r = r − alpha·q
-    r->dotAndQuotient(r, rhoNew, rho, beta);            // rhoNew = r·r, beta = rhoNew / rho
-    r->addMultiplied(p, p, 1.0f, beta);                 // p = r + beta·p
+HRESULT clConjGradSolver::iterate() {
+    continuing_ = false;
+    if (!usable()) return D3DERR_INVALIDCALL;
+    HRESULT hr;
+    if (FAILED(hr = matrix->multiply(0, p, nullptr, q)) ||               // q = A·p
+        FAILED(hr = p->dotDividing(q, rho, alpha)) ||                    // alpha = rho / p·q
+        FAILED(hr = x->addAndSubtractMultiplied(p, r, q, 1.0f, alpha)) ||  // x += alpha·p, r −= alpha·q
+        FAILED(hr = r->dotAndQuotient(r, rhoNew, rho, beta)) ||          // rhoNew = r·r, beta = rhoNew / rho
+        FAILED(hr = r->addMultiplied(p, p, 1.0f, beta)))                 // p = r + beta·p
+        return hr;
     std::swap(rho, rhoNew);
+    return S_OK;
 }
+
+}  // namespace ondivex

@@ -14,9 +14,11 @@
 
 #include "gpu_core/cl_vector.h"
 
+namespace ondivex {
+
 class clCrNiTerms {
 public:
-    virtual ~clCrNiTerms();
+    virtual ~clCrNiTerms() = default;
 
     // Must be called before computeRHS or setVelocity.
     void setParameters(float timeStep, float velocity, float spacingX, float spacingY);
@@ -26,7 +28,7 @@ public:
     void setDamping(float damping);
     // last: the previous time level; current: the present one; both of this
     // vector's size and layout and neither this vector itself.
-    virtual HRESULT computeRHS(const clVector* last, const clVector* current) = 0;
+    [[nodiscard]] virtual HRESULT computeRHS(const clVector* last, const clVector* current) = 0;
     // The vector the right-hand side is rendered into.
     virtual clVector& vector() = 0;
 
@@ -42,35 +44,34 @@ public:
     // kViscousDamping · k²) / (1 + e · k²) of its energy per step.
     static constexpr float kViscousDamping = 4.0f;
 
-    struct Effect {
-        ID3DXEffect* effect = nullptr;
+    struct Effect : clEffectHandles {
+        const wchar_t* fileName() const override { return L"clCrNiVector.fx"; }
+        void names(std::vector<EffectName>* techniques,
+                   std::vector<EffectName>* parameters) override;
         D3DXHANDLE f4Shift, f4Grid, fPreFac, f4Damping, tLast, tCurrent, tCompRHS, tCompRHS4;
     };
-    static Effect rhsEffect;
-    static int rhsInstanceCount;
 
 protected:
-    // After the vector's own effect (its result `vectorEffect`), adds this
-    // vector as a user of "clCrNiVector.fx" (once). Both effects or neither:
-    // when this one fails, the vector's is given up again and the failure
-    // returned.
-    HRESULT acquireRhsEffect(HRESULT vectorEffect);
+    // After the vector's own effect (its result `vectorEffect`), takes the
+    // context's "clCrNiVector.fx" (once). Both effects or neither: when this
+    // one fails, the failure is returned and the vector is not created.
+    [[nodiscard]] HRESULT acquireRhsEffect(HRESULT vectorEffect);
     // The pass of `technique` straight into the vector's own texture, on a
     // grid of gridWidth x gridHeight cells.
-    HRESULT renderRHS(D3DXHANDLE technique, int gridWidth, int gridHeight, const clVector* last,
+    [[nodiscard]] HRESULT renderRHS(D3DXHANDLE technique, int gridWidth, int gridHeight, const clVector* last,
                       const clVector* current);
 
-private:
-    bool countedRhs_ = false;
+    Effect* rhsEffect_ = nullptr;  // the context's
 };
 
 class clCrNiVector : public clVector1, public clCrNiTerms {
 public:
     clCrNiVector(IDirect3DDevice9* device, int width, int height, bool staticData);
+    clCrNiVector(clContext& context, int width, int height, bool staticData);
 
-    HRESULT computeRHS(const clVector* last, const clVector* current) override;
+    [[nodiscard]] HRESULT computeRHS(const clVector* last, const clVector* current) override;
     clVector& vector() override { return *this; }
-    HRESULT loadEffect() override;
+    [[nodiscard]] HRESULT loadEffect() override;
 };
 
 class clCrNiVector4 : public clVector4, public clCrNiTerms {
@@ -78,10 +79,16 @@ public:
     // A grid of width x height cells: a texture of (width + 1)/2 x
     // (height + 1)/2 texels.
     clCrNiVector4(IDirect3DDevice9* device, int width, int height, bool staticData);
+    clCrNiVector4(clContext& context, int width, int height, bool staticData);
 
-    HRESULT computeRHS(const clVector* last, const clVector* current) override;
+    [[nodiscard]] HRESULT computeRHS(const clVector* last, const clVector* current) override;
     clVector& vector() override { return *this; }
-    HRESULT loadEffect() override;
+    [[nodiscard]] HRESULT loadEffect() override;
 
     int gridWidth, gridHeight;
 };
+
+}  // namespace ondivex
+
+// The names the library has always had in the global namespace.
+using ondivex::clCrNiVector;

@@ -1,5 +1,12 @@
 #include "cl_diag_matrix.h"
 
+namespace ondivex {
+
+clDiagMatrix::clDiagMatrix(int w, int h) : width(w), height(h), context_(clDefaultContext()) {}
+
+clDiagMatrix::clDiagMatrix(clContext& context, int w, int h)
+    : width(w), height(h), context_(&context) {}
+
 int clDiagMatrix::shiftOf(int storedOffset) const {
     int d = width * height;
     return storedOffset < d ? storedOffset - d : storedOffset % d;
@@ -47,8 +54,8 @@ HRESULT clDiagMatrix::directionAndProduct(clVector* r, clVector* p, const clFloa
 bool clDiagMatrix::multiplies(const clVector* v) const {
     if (!v || !v->texture || !diagonals || diagonalCount < 1) return false;
     const clVector1& diagonal = diagonals[0];
-    return v->width == diagonal.width && v->height == diagonal.height &&
-           v->format == diagonal.format;
+    return v->context() == context_ && v->width == diagonal.width &&
+           v->height == diagonal.height && v->format == diagonal.format;
 }
 
 int clDiagMatrix::findDiagonal(int offset) {
@@ -63,14 +70,15 @@ clVector1* clDiagMatrix::getDiagonal(int offset) {
 }
 
 HRESULT clDiagMatrix::setDiagonals(const int* newOffsets, int count) {
-    if (count < 0 || (count > 0 && !newOffsets)) return D3DERR_INVALIDCALL;
+    if (!context_ || count < 0 || (count > 0 && !newOffsets)) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = context_->check(); FAILED(hr)) return hr;
     clear();
     diagonalCount = count;
     offsets.reset(new int[count]);
     for (int k = 0; k < count; ++k) offsets[k] = newOffsets[k];
     std::unique_ptr<clVector1[]> created(new clVector1[count]);
     for (int k = 0; k < count; ++k) {
-        HRESULT hr = created[k].create(clDevice, width, height, true, D3DFMT_R32F);
+        HRESULT hr = created[k].create(*context_, width, height, true, D3DFMT_R32F);
         if (FAILED(hr)) return hr;  // the partial array goes, with its pool entries
     }
     diagonals = std::move(created);
@@ -82,3 +90,5 @@ void clDiagMatrix::clear() {
     diagonals.reset();
     diagonalCount = 0;
 }
+
+}  // namespace ondivex

@@ -12,6 +12,8 @@
 #include "gpu_core/cl_float.h"
 #include "gpu_core/cl_vector.h"
 
+namespace ondivex {
+
 // What a product does with its addend, by mode; any other mode, or a null
 // addend, leaves the product as it is.
 constexpr int clAddAddend = 1;            // out = A·x + addend
@@ -20,24 +22,27 @@ constexpr int clAddendMinusProduct = -2;  // out = addend − A·x: mode 2's res
 
 class clDiagMatrix : public clObject {
 public:
-    clDiagMatrix(int width, int height) : width(width), height(height) {}
+    // On the default context (null while the library is down: the matrix
+    // can then take no diagonals).
+    clDiagMatrix(int width, int height);
+    clDiagMatrix(clContext& context, int width, int height);
     ~clDiagMatrix() override = default;
 
     // out = [out +] sum_k diagonal_k ∘ shift(x, s_k); then the addend step of
     // the mode (above). out must not be x. Returns the first failure of its
     // passes.
-    virtual HRESULT multiplyAdd(int mode, clVector* x, clVector* addend, clVector* out);
-    virtual HRESULT multiply(int mode, clVector* x, clVector* addend, clVector* out);
+    [[nodiscard]] virtual HRESULT multiplyAdd(int mode, clVector* x, clVector* addend, clVector* out);
+    [[nodiscard]] virtual HRESULT multiply(int mode, clVector* x, clVector* addend, clVector* out);
     // r = addend − A·x, and the same values into copy: the residual that
     // starts a conjugate-gradient solve and its first search direction. A
     // product and a copy here; a matrix that can write both in one pass does.
     // r and copy must be distinct and neither may be x.
-    virtual HRESULT residualAndCopy(clVector* x, clVector* addend, clVector* r, clVector* copy);
+    [[nodiscard]] virtual HRESULT residualAndCopy(clVector* x, clVector* addend, clVector* r, clVector* copy);
     // p = r + beta·p, then q = A·p: the next search direction of a
     // conjugate-gradient iteration and its product. A weighted addition and a
     // product here; a matrix that can write both in one pass does. q must be
     // neither r nor p.
-    virtual HRESULT directionAndProduct(clVector* r, clVector* p, const clFloat* beta,
+    [[nodiscard]] virtual HRESULT directionAndProduct(clVector* r, clVector* p, const clFloat* beta,
                                         clVector* q);
     // Whether the products take v as an operand or a result: here a
     // one-component vector of the diagonals' size.
@@ -49,11 +54,13 @@ public:
     virtual clVector1* getDiagonal(int offset);
     // Copies the offsets and creates a plain-texture vector per diagonal; on a
     // failed creation the matrix keeps no diagonals.
-    virtual HRESULT setDiagonals(const int* offsets, int count);
+    [[nodiscard]] virtual HRESULT setDiagonals(const int* offsets, int count);
     virtual void clear();
 
     // The signed texel shift of a stored offset.
     int shiftOf(int storedOffset) const;
+    // The context the matrix's diagonals are made on.
+    clContext* context() const { return context_; }
 
     int width;
     int height;
@@ -61,6 +68,14 @@ public:
     std::unique_ptr<int[]> offsets;
     std::unique_ptr<clVector1[]> diagonals;
 
+protected:
+    clContext* context_;
+
 private:
     HRESULT product(int mode, clVector* x, clVector* addend, clVector* out, bool accumulate);
 };
+
+}  // namespace ondivex
+
+// The names the library has always had in the global namespace.
+using ondivex::clDiagMatrix;

@@ -2,58 +2,67 @@
 
 #include <vector>
 
+namespace ondivex {
+
 float crankNicolsonCoupling(float timeStep, float velocity, float spacingX, float spacingY) {
     double t = timeStep, v = velocity;
     return (float)(t * t * v * v / (2.0 * (double)spacingX * (double)spacingY));
 }
 
-clStencilMatrix::Effect clStencilMatrix::productEffect;
-int clStencilMatrix::instanceCount = 0;
-
 clStencilMatrix::clStencilMatrix(IDirect3DDevice9* device, int w, int h, float step, float v,
                                  float sx, float sy)
     : clDiagMatrix(w, h), timeStep(step), velocity(v), spacingX(sx), spacingY(sy) {
-    clDevice = device;
-    Effect& e = productEffect;
-    // Without its effect the matrix multiplies nothing: its products fail.
-    counted_ = SUCCEEDED(clAcquireEffect(&e.effect, &instanceCount, L"clCrNiVector.fx",
-                                         {{&e.tStencilProduct, "tStencilProduct"},
-                                          {&e.tStencilProduct4, "tStencilProduct4"}},
-                                         {{&e.f4Shift, "f4Shift"}, {&e.f4Grid, "f4Grid"},
-                                          {&e.f4Coefficients, "f4Coefficients"},
-                                          {&e.tOperand, "tOperand"}, {&e.tAddend, "tAddend"},
-                                          {&e.tAccumulated, "tAccumulated"},
-                                          {&e.tDirection, "tDirection"}, {&e.tScalar, "tScalar"}}));
-    if (counted_) fillCoefficients();
+    context_ = clContextOf(device);
+    build();
+}
+
+clStencilMatrix::clStencilMatrix(clContext& context, int w, int h, float step, float v, float sx,
+                                 float sy)
+    : clDiagMatrix(context, w, h), timeStep(step), velocity(v), spacingX(sx), spacingY(sy) {
+    build();
+}
+
+// A constructor cannot return a result: a matrix without its effect
+// multiplies nothing, and its products fail.
+void clStencilMatrix::build() {
+    if (!context_ || FAILED(context_->sharedEffect(clEffectSlot::stencilProduct, &effect_))) return;
+    (void)fillCoefficients();  // without stored diagonals it cannot fail
 }
 
 HRESULT clStencilMatrix::storeDiagonals() {
-    if (!counted_) return D3DERR_INVALIDCALL;
+    if (!effect_) return D3DERR_INVALIDCALL;
     const int d = width * height;
     const int stored[5] = {d - width, d - 1, d, d + 1, d + width};
     const HRESULT hr = setDiagonals(stored, 5);
     return FAILED(hr) ? hr : fillCoefficients();
 }
 
-clStencilMatrix::~clStencilMatrix() {
-    if (counted_) clReleaseEffect(&productEffect.effect, &instanceCount);
+void clStencilMatrix::Effect::names(std::vector<EffectName>* techniques,
+                                    std::vector<EffectName>* parameters) {
+    Effect& e = *this;
+    *techniques = {{&e.tStencilProduct, "tStencilProduct"},
+                   {&e.tStencilProduct4, "tStencilProduct4"}};
+    *parameters = {{&e.f4Shift, "f4Shift"},        {&e.f4Grid, "f4Grid"},
+                   {&e.f4Coefficients, "f4Coefficients"}, {&e.tOperand, "tOperand"},
+                   {&e.tAddend, "tAddend"},        {&e.tAccumulated, "tAccumulated"},
+                   {&e.tDirection, "tDirection"},  {&e.tScalar, "tScalar"}};
 }
 
 bool clStencilMatrix::onGrid(const clVector* v) const {
-    return v && v->texture && v->width == width && v->height == height && v->format == D3DFMT_R32F;
+    return v && v->texture && v->context() == context_ && v->width == width && v->height == height && v->format == D3DFMT_R32F;
 }
 
 bool clStencilMatrix::onPackedGrid(const clVector* v) const {
-    return v && v->texture && v->width == (width + 1) / 2 && v->height == (height + 1) / 2 &&
+    return v && v->texture && v->context() == context_ && v->width == (width + 1) / 2 && v->height == (height + 1) / 2 &&
            v->format == D3DFMT_A32B32G32R32F;
 }
 
 bool clStencilMatrix::multiplies(const clVector* v) const {
-    return counted_ && (onGrid(v) || onPackedGrid(v));
+    return effect_ && (onGrid(v) || onPackedGrid(v));
 }
 
 D3DXHANDLE clStencilMatrix::bindGrid(const clVector* v, float s, float t) {
-    const Effect& h = productEffect;
+    const Effect& h = *effect_;
     ID3DXEffect* e = h.effect;
     e->SetVector(h.f4Shift, reinterpret_cast<const D3DXVECTOR4*>(v->sizeInfo));
     const D3DXVECTOR4 grid{(float)width, (float)height, 0.0f, 0.0f};
@@ -66,6 +75,7 @@ D3DXHANDLE clStencilMatrix::bindGrid(const clVector* v, float s, float t) {
 HRESULT clStencilMatrix::bindProduct(int mode, clVector* x, clVector* addend, clVector* out,
                                      bool accumulate, D3DXHANDLE* technique, UINT* pass) {
     if (!multiplies(x) || !x->sameShape(out) || out == x) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = context_->check(); FAILED(hr)) return hr;
     // out = s·([out +] A·x) + t·addend
     float s = 1.0f, t = 0.0f;
     if (addend && mode == clAddAddend) t = 1.0f;
@@ -73,7 +83,7 @@ HRESULT clStencilMatrix::bindProduct(int mode, clVector* x, clVector* addend, cl
     if (addend && mode == clAddendMinusProduct) s = -1.0f, t = 1.0f;
     const bool withAddend = t != 0.0f;
     if (withAddend && !out->sameShape(addend)) return D3DERR_INVALIDCALL;
-    const Effect& h = productEffect;
+    const Effect& h = *effect_;
     ID3DXEffect* e = h.effect;
     e->SetTexture(h.tOperand, x->texture);
     *pass = 0;
@@ -99,32 +109,35 @@ HRESULT clStencilMatrix::stencilProduct(int mode, clVector* x, clVector* addend,
     UINT pass;
     const HRESULT hr = bindProduct(mode, x, addend, out, accumulate, &technique, &pass);
     if (FAILED(hr)) return hr;
-    return out->writePass(productEffect.effect, technique, pass);
+    return out->writePass(effect_->effect, technique, pass);
 }
 
 // The inputs of pass 1 (addend − A·x), drawn with pass 3, which writes that
 // value to both targets.
 HRESULT clStencilMatrix::residualAndCopy(clVector* x, clVector* addend, clVector* r,
                                          clVector* copy) {
-    if (!clDrawsTwoTargets) return clDiagMatrix::residualAndCopy(x, addend, r, copy);
+    if (!effect_ || !context_->drawsTwoTargets())
+        return clDiagMatrix::residualAndCopy(x, addend, r, copy);
     if (!r || !r->sameShape(copy) || copy == r || copy == x) return D3DERR_INVALIDCALL;
     D3DXHANDLE technique;
     UINT singleTargetPass;
     const HRESULT hr =
         bindProduct(clAddendMinusProduct, x, addend, r, false, &technique, &singleTargetPass);
     if (FAILED(hr)) return hr;
-    return r->writePassWith(copy, productEffect.effect, technique, 3);
+    return r->writePassWith(copy, effect_->effect, technique, 3);
 }
 
 // Pass 4: p's new values into target 0 and A·p into target 1, both from r
 // and p as they were before the pass.
 HRESULT clStencilMatrix::directionAndProduct(clVector* r, clVector* p, const clFloat* beta,
                                              clVector* q) {
-    if (!clDrawsTwoTargets) return clDiagMatrix::directionAndProduct(r, p, beta, q);
+    if (!effect_ || !context_->drawsTwoTargets())
+        return clDiagMatrix::directionAndProduct(r, p, beta, q);
     if (!multiplies(r) || !r->sameShape(p) || !r->sameShape(q) || q == r || q == p ||
-        r == p || !beta || !beta->texture)
+        r == p || !beta || !beta->texture || beta->context() != context_)
         return D3DERR_INVALIDCALL;
-    const Effect& h = productEffect;
+    if (HRESULT hr = context_->check(); FAILED(hr)) return hr;
+    const Effect& h = *effect_;
     h.effect->SetTexture(h.tOperand, r->texture);
     h.effect->SetTexture(h.tDirection, p->texture);
     h.effect->SetTexture(h.tScalar, beta->texture);
@@ -141,7 +154,7 @@ HRESULT clStencilMatrix::multiplyAdd(int mode, clVector* x, clVector* addend, cl
 }
 
 HRESULT clStencilMatrix::fillCoefficients() {
-    if (!counted_) return D3DERR_INVALIDCALL;
+    if (!effect_) return D3DERR_INVALIDCALL;
     const float e = crankNicolsonCoupling(timeStep, velocity, spacingX, spacingY);
     const float off = -e, main = e * 4.0f + 1.0f;
     mainCoefficient = main;
@@ -179,3 +192,5 @@ HRESULT clStencilMatrix::setVelocity(float v) {
     velocity = v;
     return fillCoefficients();
 }
+
+}  // namespace ondivex

@@ -22,21 +22,25 @@
 
 #include "cl_diag_matrix.h"
 
+namespace ondivex {
+
 // The coupling e, evaluated in double precision and rounded once to float.
 float crankNicolsonCoupling(float timeStep, float velocity, float spacingX, float spacingY);
 
 class clStencilMatrix : public clDiagMatrix {
 public:
+    // On the default context, which must have been made for `device`.
     clStencilMatrix(IDirect3DDevice9* device, int width, int height, float timeStep,
                     float velocity, float spacingX, float spacingY);
-    ~clStencilMatrix() override;
+    clStencilMatrix(clContext& context, int width, int height, float timeStep, float velocity,
+                    float spacingX, float spacingY);
 
-    HRESULT multiplyAdd(int mode, clVector* x, clVector* addend, clVector* out) override;
-    HRESULT multiply(int mode, clVector* x, clVector* addend, clVector* out) override;
+    [[nodiscard]] HRESULT multiplyAdd(int mode, clVector* x, clVector* addend, clVector* out) override;
+    [[nodiscard]] HRESULT multiply(int mode, clVector* x, clVector* addend, clVector* out) override;
     // One pass with two outputs where the device draws into two targets.
-    HRESULT residualAndCopy(clVector* x, clVector* addend, clVector* r, clVector* copy) override;
+    [[nodiscard]] HRESULT residualAndCopy(clVector* x, clVector* addend, clVector* r, clVector* copy) override;
     // One pass with two outputs where the device draws into two targets.
-    HRESULT directionAndProduct(clVector* r, clVector* p, const clFloat* beta,
+    [[nodiscard]] HRESULT directionAndProduct(clVector* r, clVector* p, const clFloat* beta,
                                 clVector* q) override;
     // One-component vectors of the grid, or four-component ones (above);
     // none without its effect.
@@ -44,10 +48,10 @@ public:
 
     // Computes e and the coefficients, and uploads the five diagonals where
     // they are stored.
-    HRESULT fillCoefficients();
+    [[nodiscard]] HRESULT fillCoefficients();
     // Creates the five diagonals (shifts −W, −1, 0, +1, +W) and fills them.
-    HRESULT storeDiagonals();
-    HRESULT setVelocity(float velocity);
+    [[nodiscard]] HRESULT storeDiagonals();
+    [[nodiscard]] HRESULT setVelocity(float velocity);
 
     float timeStep;
     float velocity;
@@ -58,22 +62,22 @@ public:
     float mainCoefficient = 1.0f;
     float offCoefficient = 0.0f;
 
-    struct Effect {
-        ID3DXEffect* effect = nullptr;
+    struct Effect : clEffectHandles {
+        const wchar_t* fileName() const override { return L"clCrNiVector.fx"; }
+        void names(std::vector<EffectName>* techniques,
+                   std::vector<EffectName>* parameters) override;
         D3DXHANDLE f4Shift, f4Grid, f4Coefficients, tOperand, tAddend, tAccumulated, tDirection,
             tScalar, tStencilProduct, tStencilProduct4;
     };
-    static Effect productEffect;
-    static int instanceCount;
 
 private:
     // Binds the inputs and coefficients of out = s·([out +] A·x) + t·addend,
     // with (s, t) from the mode, and gives the technique of out's layout and
     // the pass.
-    HRESULT bindProduct(int mode, clVector* x, clVector* addend, clVector* out, bool accumulate,
+    [[nodiscard]] HRESULT bindProduct(int mode, clVector* x, clVector* addend, clVector* out, bool accumulate,
                         D3DXHANDLE* technique, UINT* pass);
     // That pass into out.
-    HRESULT stencilProduct(int mode, clVector* x, clVector* addend, clVector* out, bool accumulate);
+    [[nodiscard]] HRESULT stencilProduct(int mode, clVector* x, clVector* addend, clVector* out, bool accumulate);
     // The grid's size and the coefficients (main, off, s, t) for a product
     // whose vectors are like v; returns its technique.
     D3DXHANDLE bindGrid(const clVector* v, float s, float t);
@@ -82,5 +86,13 @@ private:
     // A four-component vector of this grid.
     bool onPackedGrid(const clVector* v) const;
 
-    bool counted_ = false;
+    // Takes the context's product effect and computes the coefficients.
+    void build();
+
+    Effect* effect_ = nullptr;  // the context's; null without it
 };
+
+}  // namespace ondivex
+
+// The names the library has always had in the global namespace.
+using ondivex::clStencilMatrix;

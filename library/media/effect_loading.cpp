@@ -7,6 +7,8 @@
 #include "media/media_files.h"
 #include "platform/win32/text_encoding.h"
 
+namespace ondivex {
+
 const D3DXMACRO effectMacros[] = {
     {"PS_PROFILE", "ps_2_a"},
     {nullptr, nullptr},
@@ -31,14 +33,14 @@ void fail(EffectLoadReport* report, EffectFailure failure, const std::wstring& m
 
 }  // namespace
 
-std::wstring mediaSearchText(const wchar_t* name, const wchar_t* folder) {
+std::wstring mediaSearchText(const wchar_t* name, const wchar_t* folder, MediaOwner owner) {
     const std::wstring bare = name ? name : L"";
     std::wstring text = std::wstring(folder ? folder : L"") + bare + L", ./" + bare + L" and ../" +
                         bare + L" in";
     const char* named = std::getenv("ONDIVEX_DATA_DIR");
     std::wstring namedFolder = named && *named ? wideFromUtf8(named) : L"";
     if (!namedFolder.empty() && namedFolder.back() != L'/') namedFolder += L'/';
-    const std::vector<std::wstring> folders = mediaSearchFolders();
+    const std::vector<std::wstring> folders = mediaSearchFolders(owner);
     for (size_t i = 0; i < folders.size(); ++i) {
         text += i == 0 ? L" " : i + 1 == folders.size() ? L" and " : L", ";
         text += folders[i].empty() ? L"the working directory" : folders[i];
@@ -46,23 +48,26 @@ std::wstring mediaSearchText(const wchar_t* name, const wchar_t* folder) {
     }
     text += L".";
     if (namedFolder.empty())
-        text += L" ONDIVEX_DATA_DIR is not set; it names the folder that holds shader/ "
-                L"(an installation's share/ondivex).";
+        text += owner == MediaOwner::library
+                    ? L" ONDIVEX_DATA_DIR is not set; it names a folder that holds shader/ "
+                      L"with the library's effects."
+                    : L" ONDIVEX_DATA_DIR is not set; it names the folder that holds shader/ "
+                      L"(an installation's share/ondivex).";
     return text;
 }
 
 HRESULT createEffectFromMedia(const wchar_t* name, ID3DXEffect** effect, IDirect3DDevice9* device,
                               const wchar_t* folder, DWORD flags, const D3DXMACRO* macros,
-                              EffectLoadReport* report) {
+                              EffectLoadReport* report, MediaOwner owner) {
     if (report) *report = EffectLoadReport{};
     if (effect) *effect = nullptr;
-    wchar_t* path = findMediaFile(name, folder);
+    wchar_t* path = findMediaFile(name, folder, owner);
     const bool found = *path != 0;
     if (!found) {
         delete[] path;
         fail(report, EffectFailure::fileNotFound,
              L"Critical Error: File '" + std::wstring(name ? name : L"") + L"' not found.\nLooked for " +
-                 mediaSearchText(name, folder));
+                 mediaSearchText(name, folder, owner));
         return E_FAIL;
     }
 
@@ -84,8 +89,9 @@ HRESULT createEffectFromMedia(const wchar_t* name, ID3DXEffect** effect, IDirect
 }
 
 HRESULT findEffectNames(ID3DXEffect* effect, const wchar_t* fileName, const wchar_t* folder,
-                        std::initializer_list<EffectName> techniques,
-                        std::initializer_list<EffectName> parameters, EffectLoadReport* report) {
+                        const std::vector<EffectName>& techniques,
+                        const std::vector<EffectName>& parameters, EffectLoadReport* report,
+                        MediaOwner owner) {
     std::wstring missing;
     auto note = [&](const wchar_t* kind, const char* name) {
         missing += (missing.empty() ? L"" : L", ") + std::wstring(kind) + L" '" +
@@ -96,11 +102,13 @@ HRESULT findEffectNames(ID3DXEffect* effect, const wchar_t* fileName, const wcha
     for (const EffectName& p : parameters)
         if (!(*p.handle = effect->GetParameterByName(nullptr, p.name))) note(L"parameter", p.name);
     if (missing.empty()) return S_OK;
-    wchar_t* path = findMediaFile(fileName, folder);
+    wchar_t* path = findMediaFile(fileName, folder, owner);
     const std::wstring shown = *path ? path : fileName;
     delete[] path;
     fail(report, EffectFailure::nameMissing,
          L"Critical Error: File '" + shown + L"' has no " + missing +
-             L".\nIt was the first found of " + mediaSearchText(fileName, folder));
+             L".\nIt was the first found of " + mediaSearchText(fileName, folder, owner));
     return E_FAIL;
 }
+
+}  // namespace ondivex

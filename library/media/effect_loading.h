@@ -4,10 +4,13 @@
 // (media_messages.h shows it in a box).
 #pragma once
 
-#include <initializer_list>
 #include <string>
+#include <vector>
 
+#include "media/media_owner.h"
 #include "platform/d3dx9/effect.h"
+
+namespace ondivex {
 
 // The macro table every effect is compiled with: PS_PROFILE = ps_2_a.
 extern const D3DXMACRO effectMacros[];
@@ -34,9 +37,10 @@ struct EffectLoadReport {
 // Finds `name` with findMediaFile(name, folder) and creates the effect from
 // it. Returns S_OK (with any warnings in the report), E_FAIL for a file found
 // nowhere, or the creation's failure; on failure *effect is null.
+// `owner` chooses the folders searched (media_files.h).
 HRESULT createEffectFromMedia(const wchar_t* name, ID3DXEffect** effect, IDirect3DDevice9* device,
                               const wchar_t* folder, DWORD flags, const D3DXMACRO* macros,
-                              EffectLoadReport* report);
+                              EffectLoadReport* report, MediaOwner owner = MediaOwner::program);
 
 // A technique or parameter an effect's user needs, and where its handle goes.
 struct EffectName {
@@ -50,10 +54,14 @@ struct EffectName {
 // loaded, found in `folder` as createEffectFromMedia finds it) with the
 // folders searched, and the result is E_FAIL.
 HRESULT findEffectNames(ID3DXEffect* effect, const wchar_t* fileName, const wchar_t* folder,
-                        std::initializer_list<EffectName> techniques,
-                        std::initializer_list<EffectName> parameters, EffectLoadReport* report);
+                        const std::vector<EffectName>& techniques,
+                        const std::vector<EffectName>& parameters, EffectLoadReport* report,
+                        MediaOwner owner = MediaOwner::program);
 
 // Where `name` is looked for, to follow "Looked for ": the candidates
 // (folder + name, ./name, ../name) and the media folders in their order, the
 // one named by ONDIVEX_DATA_DIR marked, or a word on that variable when unset.
-std::wstring mediaSearchText(const wchar_t* name, const wchar_t* folder);
+std::wstring mediaSearchText(const wchar_t* name, const wchar_t* folder,
+                             MediaOwner owner = MediaOwner::program);
+
+}  // namespace ondivex

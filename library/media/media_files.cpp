@@ -1,7 +1,9 @@
 #include "media/media_files.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -9,6 +11,8 @@
 #include <string>
 
 #include "platform/win32/text_encoding.h"
+
+namespace ondivex {
 
 bool fileOpensForReading(const wchar_t* path) {
     if (!path || !*path) return false;
@@ -46,15 +50,47 @@ void setMediaSearchFolders(const std::vector<std::wstring>& folders) {
     replacedFolders() = folders;
 }
 
-std::vector<std::wstring> mediaSearchFolders() {
+std::wstring libraryDataFolder() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&libraryDataFolder), &info) || !info.dli_fname)
+        return L"";
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::canonical(info.dli_fname, error);
+    if (error) return L"";
+    const std::filesystem::path folder =
+        (file.parent_path() / ONDIVEX_LIBRARY_DATA_FROM_LIBRARY).lexically_normal();
+    return withSlash(wideFromUtf8(folder.string()));
+}
+
+namespace {
+
+std::wstring dataDirectoryVariable() {
+    const char* named = std::getenv("ONDIVEX_DATA_DIR");
+    return named && *named ? withSlash(wideFromUtf8(named)) : L"";
+}
+
+std::vector<std::wstring> librarySearchFolders() {
+    std::vector<std::wstring> folders;
+    for (const std::wstring& folder :
+         {dataDirectoryVariable(), libraryDataFolder(),
+          withSlash(wideFromUtf8(ONDIVEX_INSTALLED_LIBRARY_DATA_DIR))})
+        if (!folder.empty() &&
+            std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    return folders;
+}
+
+}  // namespace
+
+std::vector<std::wstring> mediaSearchFolders(MediaOwner owner) {
     if (!replacedFolders().empty()) return replacedFolders();
+    if (owner == MediaOwner::library) return librarySearchFolders();
     // The places the user or the installation chose come before the working
     // directory, so that a folder the program is run from cannot replace
     // its shaders. A program built on the library, or an installation moved
     // elsewhere, names its data folder in the environment.
     std::vector<std::wstring> folders;
-    const char* named = std::getenv("ONDIVEX_DATA_DIR");
-    if (named && *named) folders.push_back(withSlash(wideFromUtf8(named)));
+    if (!dataDirectoryVariable().empty()) folders.push_back(dataDirectoryVariable());
     const std::wstring exe = executableFolder();
     if (!exe.empty()) {
         const std::wstring parent =
@@ -68,13 +104,13 @@ std::vector<std::wstring> mediaSearchFolders() {
     return folders;
 }
 
-wchar_t* findMediaFile(const wchar_t* name, const wchar_t* folder) {
+wchar_t* findMediaFile(const wchar_t* name, const wchar_t* folder, MediaOwner owner) {
     const std::wstring bare = name ? name : L"";
     const std::wstring candidates[] = {std::wstring(folder ? folder : L"") + bare, L"./" + bare,
                                        L"../" + bare};
     std::wstring found;
     if (!bare.empty())
-        for (const std::wstring& base : mediaSearchFolders()) {
+        for (const std::wstring& base : mediaSearchFolders(owner)) {
             for (const std::wstring& candidate : candidates)
                 if (fileOpensForReading((base + candidate).c_str())) {
                     found = base + candidate;
@@ -106,3 +142,5 @@ std::wstring programMediaFolder() {
     }
     return executableFolder();
 }
+
+}  // namespace ondivex

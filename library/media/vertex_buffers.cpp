@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace ondivex {
+
 HRESULT createFilledVertexBuffer(IDirect3DDevice9* device, const void* source, UINT length,
                                  DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** buffer) {
     if (!device || !buffer || (!source && length > 0)) return D3DERR_INVALIDCALL;
@@ -22,3 +24,5 @@ HRESULT createFilledVertexBuffer(IDirect3DDevice9* device, const void* source, U
     (*buffer)->Unlock();
     return S_OK;
 }
+
+}  // namespace ondivex

@@ -6,6 +6,8 @@
 
 #include "d3d9state.h"
 
+namespace ondivex {
+
 namespace {
 
 constexpr UINT kStreamingBufferSize = 1u << 20;
@@ -49,8 +51,8 @@ IDirect3DDevice9::IDirect3DDevice9() : D3DObject(nullptr, false) {}
 
 IDirect3DDevice9::~IDirect3DDevice9() {
     if (!state_) return;
-    D3DDeviceState& s = *state_;
-    s.context->makeCurrent();
+    D3DDeviceState& s = boundState();
+    s.context->bind();
     s.releaseBackBuffer();
     for (auto& a : s.samplers)
         for (auto& b : a)
@@ -72,7 +74,7 @@ HRESULT IDirect3DDevice9::create(std::unique_ptr<GLContext> context,
     *out = nullptr;
     if (!context || params.BackBufferWidth == 0 || params.BackBufferHeight == 0)
         return D3DERR_INVALIDCALL;
-    context->makeCurrent();
+    context->bind();
     IDirect3DDevice9* device = new IDirect3DDevice9();
     device->state_ = std::make_unique<D3DDeviceState>(device, std::move(context), params, type);
     D3DDeviceState& s = *device->state_;
@@ -143,8 +145,8 @@ void D3DDeviceState::releaseBackBuffer() {
 HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* params) {
     if (!params || params->BackBufferWidth == 0 || params->BackBufferHeight == 0)
         return D3DERR_INVALIDCALL;
-    D3DDeviceState& s = *state_;
-    s.context->makeCurrent();
+    D3DDeviceState& s = boundState();
+    s.context->bind();
     s.releaseBackBuffer();
     s.params = *params;
     HRESULT hr = s.createBackBuffer();
@@ -178,7 +180,7 @@ HRESULT IDirect3DDevice9::GetDeviceCaps(D3DCAPS9* caps) {
 HRESULT IDirect3DDevice9::createTextureObject(UINT width, UINT height, DWORD usage,
                                               D3DFORMAT format, D3DPOOL pool, bool counted,
                                               IDirect3DTexture9** out) {
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     GLFormat gl;
     if (width == 0 || height == 0 || width > s.caps.MaxTextureWidth ||
         height > s.caps.MaxTextureHeight || !glFormatOf(format, &gl))
@@ -225,7 +227,7 @@ HRESULT IDirect3DDevice9::createTextureObject(UINT width, UINT height, DWORD usa
 
 HRESULT IDirect3DDevice9::createDepthObject(UINT width, UINT height, bool counted,
                                             IDirect3DSurface9** out) {
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     if (width == 0 || height == 0 || width > s.caps.MaxTextureWidth ||
         height > s.caps.MaxTextureHeight)
         return D3DERR_INVALIDCALL;
@@ -257,7 +259,7 @@ HRESULT IDirect3DDevice9::CreateCubeTexture(UINT edge, UINT levels, DWORD usage,
                                             D3DPOOL pool, IDirect3DCubeTexture9** out, HANDLE*) {
     if (!out) return D3DERR_INVALIDCALL;
     *out = nullptr;
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     GLFormat gl;
     if (levels > 1 || edge == 0 || edge > s.caps.MaxTextureWidth || !glFormatOf(format, &gl) ||
         pool != D3DPOOL_DEFAULT || (usage & D3DUSAGE_RENDERTARGET))
@@ -290,7 +292,7 @@ HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf
     if (length == 0 || (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_SYSTEMMEM &&
                         pool != D3DPOOL_MANAGED))
         return D3DERR_INVALIDCALL;
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     auto* buffer = new IDirect3DVertexBuffer9(this, length, usage, fvf);
     glGenBuffers(1, &buffer->glName_);
     glBindBuffer(GL_ARRAY_BUFFER, buffer->glName_);
@@ -328,7 +330,7 @@ HRESULT IDirect3DDevice9::UpdateSurface(IDirect3DSurface9* source, const RECT* s
         p.x + w > (LONG)to->width() || p.y + h > (LONG)to->height())
         return D3DERR_INVALIDCALL;
 
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     GLFormat gl;
     glFormatOf(from->format(), &gl);
     UINT texel = formatTexelBytes(from->format());
@@ -370,7 +372,7 @@ HRESULT IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
         to->format() != from->format() || to->width() != from->width() ||
         to->height() != from->height())
         return D3DERR_INVALIDCALL;
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     GLFormat gl;
     glFormatOf(from->format(), &gl);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from->framebuffer());
@@ -385,7 +387,7 @@ HRESULT IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
 
 HRESULT IDirect3DDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface) {
     if (surface && !surface->depthRenderbuffer()) return D3DERR_INVALIDCALL;
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     s.depthStencil = surface;
     return S_OK;
 }
@@ -437,7 +439,7 @@ void applyViewport(D3DDeviceState& s) {
 HRESULT IDirect3DDevice9::Clear(DWORD count, const void* rects, DWORD flags, D3DCOLOR color,
                                 float z, DWORD stencil) {
     if (count != 0 || rects != nullptr) return D3DERR_INVALIDCALL;  // whole viewport only
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     if (!s.renderTargets[0] || !s.targetsFit) return D3DERR_INVALIDCALL;
     IDirect3DTexture9* target = textureOf(s.renderTargets[0]);
     bool hasDepth = s.applyRenderTarget((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0);
@@ -464,7 +466,7 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const void* rects, DWORD flags, D3D
     if (hasDepth && (flags & D3DCLEAR_ZBUFFER)) {
         glClearDepth(z);
         glDepthMask(GL_TRUE);
-        s.applied.renderStates[D3DRS_ZWRITEENABLE] = TRUE;
+        s.applied.renderStates[D3DRS_ZWRITEENABLE] = 1;
         s.renderStatesDirty = true;
         mask |= GL_DEPTH_BUFFER_BIT;
     }
@@ -482,7 +484,7 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const void* rects, DWORD flags, D3D
 HRESULT IDirect3DDevice9::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer,
                                           UINT offset, UINT stride) {
     if (stream != 0) return D3DERR_INVALIDCALL;
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     s.streamBuffer = buffer;
     s.streamOffset = offset;
     s.streamStride = stride;
@@ -555,7 +557,7 @@ HRESULT D3DDeviceState::draw(D3DPRIMITIVETYPE primitive, UINT firstVertex, UINT 
 
 HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
                                         UINT primitiveCount) {
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     if (!s.streamBuffer || !validFvf(s.fvf) || s.streamStride == 0 || !s.targetsFit)
         return D3DERR_INVALIDCALL;
     if (s.streamOffset % s.streamStride != 0) return D3DERR_INVALIDCALL;
@@ -570,7 +572,7 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
 
 HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount,
                                           const void* vertices, UINT stride) {
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     if (!vertices || stride == 0 || !validFvf(s.fvf) || !s.targetsFit) return D3DERR_INVALIDCALL;
     GLsizei count = 0;
     glPrimitiveOf(type, primitiveCount, &count);
@@ -603,7 +605,7 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveC
 
 HRESULT IDirect3DDevice9::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     if ((UINT)state >= D3DRS_COUNT) return D3DERR_INVALIDCALL;
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     if (s.renderStates[state] != value) {
         s.renderStates[state] = value;
         s.renderStatesDirty = true;
@@ -659,7 +661,7 @@ HRESULT IDirect3DDevice9::GetTexture(DWORD stage, IDirect3DBaseTexture9** textur
 
 HRESULT IDirect3DDevice9::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
     if (!matrix) return D3DERR_INVALIDCALL;
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     switch (state) {
         case D3DTS_WORLD: s.world = *matrix; break;
         case D3DTS_VIEW: s.view = *matrix; break;
@@ -672,7 +674,7 @@ HRESULT IDirect3DDevice9::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMAT
 
 HRESULT IDirect3DDevice9::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
     if (!matrix) return D3DERR_INVALIDCALL;
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     switch (state) {
         case D3DTS_WORLD: *matrix = s.world; return S_OK;
         case D3DTS_VIEW: *matrix = s.view; return S_OK;
@@ -696,7 +698,7 @@ HRESULT IDirect3DDevice9::EndScene() {
 }
 
 HRESULT IDirect3DDevice9::Present(const RECT*, const RECT*, HWND, const void*) {
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     if (s.inScene) return D3DERR_INVALIDCALL;
     int width = 0, height = 0;
     s.context->drawableSize(&width, &height);
@@ -743,10 +745,20 @@ void D3DDeviceState::showBackBuffer(int width, int height) {
 
 const D3DDeviceCounters& IDirect3DDevice9::counters() const { return state_->counters; }
 int IDirect3DDevice9::liveObjectCount() const { return state_->liveObjects; }
-void IDirect3DDevice9::waitIdle() { glFinish(); }
+void IDirect3DDevice9::waitIdle() {
+    boundState();
+    glFinish();
+}
 const D3DPRESENT_PARAMETERS& IDirect3DDevice9::presentParameters() const { return state_->params; }
 D3DDEVTYPE IDirect3DDevice9::deviceType() const { return state_->type; }
 std::string IDirect3DDevice9::rendererName() const { return state_->renderer; }
-void IDirect3DDevice9::makeCurrent() { state_->context->makeCurrent(); }
+void IDirect3DDevice9::makeCurrent() { boundState(); }
+
+D3DDeviceState& IDirect3DDevice9::boundState() {
+    state_->context->bind();
+    return *state_;
+}
 void IDirect3DDevice9::objectCreated() { ++state_->liveObjects; }
 void IDirect3DDevice9::objectDeleted() { --state_->liveObjects; }
+
+}  // namespace ondivex

@@ -38,6 +38,8 @@
 #include "d3d9resources.h"
 #include "gl_context.h"
 
+namespace ondivex {
+
 // Work the device has done since creation; tests and tools read it to show
 // that a frame creates nothing and reads nothing back.
 struct D3DDeviceCounters {
@@ -138,7 +140,9 @@ public:
     const D3DPRESENT_PARAMETERS& presentParameters() const;
     D3DDEVTYPE deviceType() const;
     std::string rendererName() const;
-    // Makes the device's GL context current (for code that calls GL directly).
+    // Makes the device's GL context current (for code that calls GL
+    // directly). Every device call that reaches GL does so itself, so that
+    // several devices can be used side by side on one thread.
     void makeCurrent();
 
     // ---- programs, for the effect layer
@@ -185,8 +189,10 @@ private:
     // Makes `program` GL's current program for uniform uploads; the next draw
     // does not bind it again.
     void bindProgramForUpload(GLuint_t program);
-    // The GL-side state (d3d9state.h), for the device's own objects.
-    D3DDeviceState& deviceState() { return *state_; }
+    // The GL-side state (d3d9state.h), with the device's context made
+    // current, for the device's own objects.
+    D3DDeviceState& deviceState() { return boundState(); }
+    D3DDeviceState& boundState();
     HRESULT createTextureObject(UINT width, UINT height, DWORD usage, D3DFORMAT format,
                                 D3DPOOL pool, bool counted, IDirect3DTexture9** texture);
     HRESULT createDepthObject(UINT width, UINT height, bool counted, IDirect3DSurface9** surface);
@@ -199,3 +205,5 @@ private:
     friend class IDirect3DSurface9;
     friend class IDirect3DVertexBuffer9;
 };
+
+}  // namespace ondivex

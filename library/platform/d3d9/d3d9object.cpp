@@ -2,6 +2,8 @@
 
 #include "d3d9device.h"
 
+namespace ondivex {
+
 D3DObject::D3DObject(IDirect3DDevice9* device, bool counted)
     : device_(device), counted_(counted && device != nullptr) {
     if (counted_) {
@@ -24,3 +26,5 @@ ULONG D3DObject::Release() {
     if (left == 0) delete this;
     return left;
 }
+
+}  // namespace ondivex

@@ -9,6 +9,8 @@
 
 #include "d3d9types.h"
 
+namespace ondivex {
+
 class IDirect3DDevice9;
 
 class D3DObject {
@@ -32,3 +34,5 @@ private:
     bool counted_;
     ULONG references_ = 1;
 };
+
+}  // namespace ondivex

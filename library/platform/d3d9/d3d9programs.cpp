@@ -7,6 +7,8 @@
 #include "d3d9state.h"
 #include "gl_program.h"
 
+namespace ondivex {
+
 namespace {
 
 // Finishes a compile or link: appends the object's info log and returns the
@@ -61,26 +63,30 @@ GLuint buildGLProgram(const char* vertexSource, const char* fragmentSource, std:
 
 GLuint_t IDirect3DDevice9::compileShader(ShaderStage stage, const std::string& source,
                                          std::string* log) {
+    boundState();
     return compileGLShader(stage == ShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER,
                            source.c_str(), log);
 }
 
 void IDirect3DDevice9::deleteShader(GLuint_t shader) {
+    boundState();
     if (shader) glDeleteShader(shader);
 }
 
 GLuint_t IDirect3DDevice9::linkProgram(GLuint_t vertexShader, GLuint_t fragmentShader,
                                        std::string* log) {
+    boundState();
     return linkGLProgram(vertexShader, fragmentShader, log);
 }
 
 void IDirect3DDevice9::deleteProgram(GLuint_t program) {
     if (!program) return;
-    state_->forgetProgram(program);
+    boundState().forgetProgram(program);
     glDeleteProgram(program);
 }
 
 std::vector<IDirect3DDevice9::ProgramUniform> IDirect3DDevice9::activeUniforms(GLuint_t program) {
+    boundState();
     GLint count = 0, longest = 0;
     glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
     glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
@@ -101,7 +107,7 @@ std::vector<IDirect3DDevice9::ProgramUniform> IDirect3DDevice9::activeUniforms(G
 unsigned IDirect3DDevice9::programTextureUnits() const { return state_->programTextureUnits; }
 
 void IDirect3DDevice9::bindProgramForUpload(GLuint_t program) {
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     if (s.applied.program == program) return;
     glUseProgram(program);
     s.applied.program = program;
@@ -134,7 +140,7 @@ void IDirect3DDevice9::setDrawProgram(GLuint_t program) { state_->programOverrid
 
 void IDirect3DDevice9::bindTextureUnit(unsigned unit, const IDirect3DBaseTexture9* texture,
                                        GLuint_t sampler) {
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     if (unit >= kUploadUnit) return;
     GLuint name = texture ? texture->glName() : 0;
     GLenum target = texture ? texture->glTarget() : GL_TEXTURE_2D;
@@ -162,7 +168,7 @@ GLuint_t IDirect3DDevice9::samplerObject(DWORD minFilter, DWORD magFilter, DWORD
     auto addressIndex = [](DWORD a) { return a >= 1 && a <= 4 ? a : (DWORD)D3DTADDRESS_WRAP; };
     unsigned mi = filterIndex(minFilter), ma = filterIndex(magFilter);
     DWORD au = addressIndex(addressU), av = addressIndex(addressV);
-    GLuint& sampler = state_->samplers[mi][ma][au][av];
+    GLuint& sampler = boundState().samplers[mi][ma][au][av];
     if (sampler) return sampler;
     auto glFilter = [](unsigned index) { return index == 2 ? GL_LINEAR : GL_NEAREST; };
     auto glAddress = [](DWORD a) {
@@ -181,3 +187,5 @@ GLuint_t IDirect3DDevice9::samplerObject(DWORD minFilter, DWORD magFilter, DWORD
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, glAddress(au));
     return sampler;
 }
+
+}  // namespace ondivex

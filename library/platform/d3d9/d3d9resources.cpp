@@ -4,6 +4,8 @@
 
 #include "d3d9state.h"
 
+namespace ondivex {
+
 // ---- base texture
 
 IDirect3DBaseTexture9::IDirect3DBaseTexture9(IDirect3DDevice9* device, D3DRESOURCETYPE type,
@@ -187,3 +189,5 @@ HRESULT IDirect3DVertexBuffer9::Unlock() {
     state.applied.layoutFvf = 0xffffffffu;
     return S_OK;
 }
+
+}  // namespace ondivex

@@ -11,6 +11,8 @@
 
 #include "d3d9object.h"
 
+namespace ondivex {
+
 typedef unsigned int GLuint_t;  // GLuint without the GL headers
 
 class IDirect3DSurface9;
@@ -149,3 +151,5 @@ private:
     friend class IDirect3DDevice9;
     friend class D3DDeviceState;
 };
+
+}  // namespace ondivex

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace ondivex {
+
 bool glFormatOf(D3DFORMAT format, GLFormat* out) {
     switch (format) {
         case D3DFMT_R32F: *out = {GL_R32F, GL_RED, GL_FLOAT, false}; return true;
@@ -21,12 +23,12 @@ D3DDeviceState::D3DDeviceState(IDirect3DDevice9* owner, std::unique_ptr<GLContex
     // The documented defaults of the states in use.
     renderStates[D3DRS_ZENABLE] = params.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
     renderStates[D3DRS_FILLMODE] = D3DFILL_SOLID;
-    renderStates[D3DRS_ZWRITEENABLE] = TRUE;
+    renderStates[D3DRS_ZWRITEENABLE] = 1;
     renderStates[D3DRS_SRCBLEND] = D3DBLEND_ONE;
     renderStates[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
     renderStates[D3DRS_CULLMODE] = D3DCULL_CCW;
     renderStates[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-    renderStates[D3DRS_LIGHTING] = TRUE;
+    renderStates[D3DRS_LIGHTING] = 1;
     renderStates[D3DRS_COLORWRITEENABLE] = 0xF;
     renderStates[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
     for (unsigned stage = 0; stage < kStages; ++stage) {
@@ -47,7 +49,7 @@ D3DDeviceState::D3DDeviceState(IDirect3DDevice9* owner, std::unique_ptr<GLContex
     // GL's own defaults, so that the first flush changes only what differs.
     applied.renderStates[D3DRS_FILLMODE] = D3DFILL_SOLID;
     applied.renderStates[D3DRS_ZENABLE] = D3DZB_FALSE;
-    applied.renderStates[D3DRS_ZWRITEENABLE] = TRUE;
+    applied.renderStates[D3DRS_ZWRITEENABLE] = 1;
     applied.renderStates[D3DRS_SRCBLEND] = D3DBLEND_ONE;
     applied.renderStates[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
     applied.renderStates[D3DRS_CULLMODE] = D3DCULL_NONE;
@@ -239,3 +241,5 @@ void D3DDeviceState::bindVertexLayout(GLuint buffer, UINT stride, DWORD layout) 
     applied.layoutStride = stride;
     applied.layoutFvf = layout;
 }
+
+}  // namespace ondivex

@@ -9,6 +9,8 @@
 #include "fixed_function.h"
 #include "gl.h"
 
+namespace ondivex {
+
 constexpr unsigned kStages = 8;
 // Colour targets a draw can write at once: target 0 and the extra targets 1 to 3.
 constexpr unsigned kRenderTargets = 4;
@@ -137,3 +139,5 @@ public:
         D3DVIEWPORT9 viewport{};
     } applied;
 };
+
+}  // namespace ondivex

@@ -8,8 +8,10 @@
 #include "d3d9device.h"
 #include "d3d9state.h"
 
+namespace ondivex {
+
 HRESULT IDirect3DDevice9::SetRenderTarget(DWORD index, IDirect3DSurface9* surface) {
-    D3DDeviceState& s = *state_;
+    D3DDeviceState& s = boundState();
     if (index >= s.caps.NumSimultaneousRTs || (surface && !surface->isRenderTarget()))
         return D3DERR_INVALIDCALL;
     if (index == 0) {
@@ -105,3 +107,5 @@ bool D3DDeviceState::attachDepth(UINT width, UINT height, bool useDepth, uint64_
     }
     return serving != nullptr;
 }
+
+}  // namespace ondivex

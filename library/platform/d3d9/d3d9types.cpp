@@ -1,5 +1,7 @@
 #include "d3d9types.h"
 
+namespace ondivex {
+
 const char* resultName(HRESULT hr) {
     switch (hr) {
         case S_OK: return "S_OK";
@@ -28,3 +30,5 @@ UINT formatTexelBytes(D3DFORMAT format) {
         default: return 0;
     }
 }
+
+}  // namespace ondivex

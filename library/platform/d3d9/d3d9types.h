@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace ondivex {
+
 typedef int32_t HRESULT;
 typedef uint32_t DWORD;
 typedef uint32_t UINT;
@@ -21,15 +23,8 @@ typedef uint32_t D3DCOLOR;
 typedef void* HWND;
 typedef void* HANDLE;
 
-#ifndef TRUE
-#define TRUE 1
-#endif
-#ifndef FALSE
-#define FALSE 0
-#endif
-
-#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
-#define FAILED(hr) (((HRESULT)(hr)) < 0)
+constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
@@ -48,9 +43,12 @@ constexpr HRESULT D3DERR_WASSTILLDRAWING = (HRESULT)0x8876021Cu;
 // Text of a result code, for messages ("D3DERR_INVALIDCALL").
 const char* resultName(HRESULT hr);
 
-#define D3DCOLOR_ARGB(a, r, g, b) \
-    ((D3DCOLOR)((((a) & 0xff) << 24) | (((r) & 0xff) << 16) | (((g) & 0xff) << 8) | ((b) & 0xff)))
-#define D3DCOLOR_XRGB(r, g, b) D3DCOLOR_ARGB(0xff, r, g, b)
+constexpr D3DCOLOR D3DCOLOR_ARGB(unsigned a, unsigned r, unsigned g, unsigned b) {
+    return (D3DCOLOR)(((a & 0xffu) << 24) | ((r & 0xffu) << 16) | ((g & 0xffu) << 8) | (b & 0xffu));
+}
+constexpr D3DCOLOR D3DCOLOR_XRGB(unsigned r, unsigned g, unsigned b) {
+    return D3DCOLOR_ARGB(0xff, r, g, b);
+}
 
 enum D3DFORMAT : uint32_t {
     D3DFMT_UNKNOWN = 0,
@@ -229,8 +227,8 @@ constexpr UINT D3DADAPTER_DEFAULT = 0;
 // Capability bits and shader versions reported in D3DCAPS9.
 constexpr DWORD D3DDEVCAPS_HWTRANSFORMANDLIGHT = 0x10000;
 constexpr DWORD D3DDEVCAPS_PUREDEVICE = 0x100000;
-#define D3DPS_VERSION(major, minor) (0xFFFF0000u | ((major) << 8) | (minor))
-#define D3DVS_VERSION(major, minor) (0xFFFE0000u | ((major) << 8) | (minor))
+constexpr DWORD D3DPS_VERSION(DWORD major, DWORD minor) { return 0xFFFF0000u | (major << 8) | minor; }
+constexpr DWORD D3DVS_VERSION(DWORD major, DWORD minor) { return 0xFFFE0000u | (major << 8) | minor; }
 
 constexpr DWORD D3DCREATE_PUREDEVICE = 0x10;
 constexpr DWORD D3DCREATE_SOFTWARE_VERTEXPROCESSING = 0x20;
@@ -300,3 +298,5 @@ struct D3DPRESENT_PARAMETERS {
 
 // Bytes per texel of a colour format, 0 for formats that are not colour formats.
 UINT formatTexelBytes(D3DFORMAT format);
+
+}  // namespace ondivex

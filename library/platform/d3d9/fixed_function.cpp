@@ -6,6 +6,8 @@
 #include <cstring>
 #include <initializer_list>
 
+namespace ondivex {
+
 namespace {
 
 // Attribute locations shared with effect programs: 0 position, 1 texture
@@ -142,3 +144,5 @@ void FixedFunctionProgram::update(GLuint program, const D3DMATRIX& transform,
         glUniform2i(v.alphaArgs, (GLint)stage0[5], (GLint)stage0[6]);
     }
 }
+
+}  // namespace ondivex

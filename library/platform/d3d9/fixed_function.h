@@ -14,6 +14,8 @@
 #include "d3d9types.h"
 #include "gl.h"
 
+namespace ondivex {
+
 class FixedFunctionProgram {
 public:
     // Compiles and links both; false with the driver's message in *log when
@@ -45,3 +47,5 @@ private:
 
     Variant general_, textureCopy_;
 };
+
+}  // namespace ondivex

@@ -6,6 +6,27 @@
 #include "gl.h"
 #include "rasterizer_threads.h"
 
+namespace ondivex {
+
+namespace {
+// The context this thread bound last through bind (null: unknown).
+thread_local GLContext* boundContext = nullptr;
+}  // namespace
+
+GLContext::GLContext() { boundContext = nullptr; }
+
+GLContext::~GLContext() {
+    if (boundContext == this) boundContext = nullptr;
+}
+
+void GLContext::bind() {
+    if (boundContext == this) return;
+    makeCurrent();
+    boundContext = this;
+}
+
+void GLContext::forgetCurrent() { boundContext = nullptr; }
+
 void prepareGLEnvironment(GLShaderCache cache) {
     noteGLDriverStarting();
     if (cache == GLShaderCache::disable) setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
@@ -24,3 +45,5 @@ GLDriverInfo currentDriverInfo() {
     info.colourTargets = (unsigned)std::max(std::min(drawBuffers, attachments), 0);
     return info;
 }
+
+}  // namespace ondivex

@@ -8,10 +8,22 @@
 
 #include <string>
 
+namespace ondivex {
+
 class GLContext {
 public:
-    virtual ~GLContext() = default;
+    // A new context may have been made current by whoever created it.
+    GLContext();
+    virtual ~GLContext();
+    // Makes the context current on the calling thread, unconditionally.
     virtual void makeCurrent() = 0;
+    // Makes it current unless the calling thread's last bound context is this
+    // one: a compare, so that every device call can afford it and several
+    // devices may be used side by side on one thread.
+    void bind();
+    // Code that switches contexts behind the layer's back calls this, so that
+    // the next bind switches again.
+    static void forgetCurrent();
     // The size in pixels of the window that shows the back buffer; 0 x 0 when
     // there is none, and presenting then only sends the work on its way.
     virtual void drawableSize(int* width, int* height) const = 0;
@@ -21,7 +33,7 @@ public:
     // window's size (drawableSize), rows from the top, each *rowBytes long,
     // four bytes a pixel in the order blue, green, red, unused. Null where
     // the window is shown through the default framebuffer instead.
-    virtual void* pictureMemory(int* rowBytes) { return nullptr; }
+    virtual void* pictureMemory(int* /*rowBytes*/) { return nullptr; }
     virtual void showPicture() {}
 };
 
@@ -42,3 +54,5 @@ GLDriverInfo currentDriverInfo();
 // and rebuilds its effects without compiling them all again.
 enum class GLShaderCache { keep, disable };
 void prepareGLEnvironment(GLShaderCache cache);
+
+}  // namespace ondivex

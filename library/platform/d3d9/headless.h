@@ -7,6 +7,8 @@
 
 #include "d3d9device.h"
 
+namespace ondivex {
+
 // Creates the device; on failure *device is null, the result says why and
 // `reason` (when given) holds a sentence for the user.
 HRESULT createHeadlessDevice(UINT width, UINT height, IDirect3DDevice9** device,
@@ -17,3 +19,5 @@ HRESULT createHeadlessDevice(UINT width, UINT height, IDirect3DDevice9** device,
 // size before it opens a window; 0 when no context can be made. Unlike the
 // headless device it leaves the driver's shader cache on.
 unsigned driverMaxTextureSize();
+
+}  // namespace ondivex

@@ -8,6 +8,8 @@
 #include "gl.h"
 #include "headless.h"
 
+namespace ondivex {
+
 namespace {
 
 // One EGL display for the process; it is initialised once and kept, since
@@ -83,8 +85,8 @@ HRESULT createHeadlessDevice(UINT width, UINT height, IDirect3DDevice9** device,
     params.BackBufferFormat = D3DFMT_X8R8G8B8;
     params.BackBufferCount = 1;
     params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    params.Windowed = TRUE;
-    params.EnableAutoDepthStencil = TRUE;
+    params.Windowed = 1;
+    params.EnableAutoDepthStencil = 1;
     params.AutoDepthStencilFormat = D3DFMT_D24S8;
     HRESULT hr = IDirect3DDevice9::create(std::make_unique<HeadlessContext>(display, context),
                                           params, D3DDEVTYPE_HAL, device);
@@ -103,7 +105,10 @@ unsigned driverMaxTextureSize() {
     if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
         size = currentDriverInfo().maxTextureSize;
         eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        GLContext::forgetCurrent();
     }
     eglDestroyContext(display, context);
     return size;
 }
+
+}  // namespace ondivex

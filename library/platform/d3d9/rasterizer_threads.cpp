@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace ondivex {
+
 namespace {
 
 RasterizerThreadChoice lastChoice;
@@ -81,3 +83,5 @@ std::string rasterizerThreadsNote(const std::string& rendererName) {
 }
 
 void noteGLDriverStarting() { driverStarted = true; }
+
+}  // namespace ondivex

@@ -29,6 +29,8 @@
 
 #include <string>
 
+namespace ondivex {
+
 // What a frame asks of the rasteriser.
 struct RasterizerWork {
     int gridWidth = 0, gridHeight = 0;
@@ -38,12 +40,12 @@ struct RasterizerWork {
 
 struct RasterizerThreadChoice {
     enum class Source {
-        None,         // chooseRasterizerThreads was not called
+        Unset,        // chooseRasterizerThreads was not called
         Environment,  // LP_NUM_THREADS was set before the call
         Grid,         // chosen for the grid
         TooLate,      // called after the driver had started: nothing set
     };
-    Source source = Source::None;
+    Source source = Source::Unset;
     // Environment: the count in LP_NUM_THREADS (0 if not a number); Grid: the
     // threads that shade, the program's own counted (1 sets LP_NUM_THREADS=0).
     int threads = 0;
@@ -88,7 +90,7 @@ constexpr double kRefreshMs = 1000.0 / 60.0;
 // at 512 x 404 and six at 1024 x 808; a 3840 x 2160 screen ten.
 int rasterizerThreadsFor(const RasterizerWork& work, int processors);
 
-// The last choice (Source::None before any).
+// The last choice (Source::Unset before any).
 const RasterizerThreadChoice& rasterizerThreadChoice();
 
 // What the statistics lines add after the renderer's name: "1 thread (chosen
@@ -100,3 +102,5 @@ std::string rasterizerThreadsNote(const std::string& rendererName);
 // Called when the GL driver starts (the first display is initialised); after
 // it a choice comes too late.
 void noteGLDriverStarting();
+
+}  // namespace ondivex

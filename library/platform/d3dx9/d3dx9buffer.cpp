@@ -1,5 +1,7 @@
 #include "d3dx9buffer.h"
 
+namespace ondivex {
+
 ID3DXBuffer* ID3DXBuffer::fromText(std::string_view text) {
     ID3DXBuffer* buffer = new ID3DXBuffer;
     buffer->bytes_.assign(text.begin(), text.end());
@@ -12,3 +14,5 @@ ULONG ID3DXBuffer::Release() {
     if (left == 0) delete this;
     return left;
 }
+
+}  // namespace ondivex

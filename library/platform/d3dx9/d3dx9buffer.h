@@ -7,6 +7,8 @@
 
 #include "platform/d3d9/d3d9types.h"
 
+namespace ondivex {
+
 class ID3DXBuffer {
 public:
     ID3DXBuffer(const ID3DXBuffer&) = delete;
@@ -27,3 +29,5 @@ private:
     std::vector<char> bytes_;
     ULONG references_ = 1;
 };
+
+}  // namespace ondivex

@@ -9,6 +9,8 @@
 #include "platform/d3dx9/png_reader.h"
 #include "platform/win32/text_encoding.h"
 
+namespace ondivex {
+
 namespace {
 
 HRESULT reportFailure(const std::string& path, const std::string& reason, HRESULT result) {
@@ -160,3 +162,5 @@ HRESULT D3DXLoadSurfaceFromFileW(IDirect3DSurface9* destination, const void* pal
             file, std::string("writing the surface failed (") + resultName(hr) + ")", hr);
     return S_OK;
 }
+
+}  // namespace ondivex

@@ -15,6 +15,8 @@
 
 #include "platform/d3d9/d3d9resources.h"
 
+namespace ondivex {
+
 constexpr DWORD D3DX_DEFAULT = 0xFFFFFFFFu;
 // Filters (low byte of the filter argument). D3DX_DEFAULT averages the
 // covered area when shrinking and interpolates bilinearly when enlarging, as
@@ -36,3 +38,5 @@ HRESULT D3DXLoadSurfaceFromFileW(IDirect3DSurface9* destination, const void* pal
                                  const RECT* destinationRect, const wchar_t* path,
                                  const RECT* sourceRect, DWORD filter, D3DCOLOR colorKey,
                                  void* info);
+
+}  // namespace ondivex

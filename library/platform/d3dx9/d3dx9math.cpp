@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace ondivex {
+
 namespace {
 
 struct Vector3 {
@@ -73,3 +75,5 @@ D3DXMATRIX* D3DXMatrixOrthoLH(D3DXMATRIX* out, float width, float height, float 
     setRows(out, rows);
     return out;
 }
+
+}  // namespace ondivex

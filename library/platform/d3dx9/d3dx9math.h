@@ -3,6 +3,8 @@
 
 #include "platform/d3d9/d3d9types.h"
 
+namespace ondivex {
+
 // ---- types
 
 struct D3DXVECTOR4 {
@@ -35,3 +37,5 @@ D3DXMATRIX* D3DXMatrixLookAtLH(D3DXMATRIX* out, const D3DXVECTOR3* eye, const D3
 // Orthographic projection of a width × height view volume centred on the z
 // axis: x and y to -1..1, z from zn..zf to 0..1.
 D3DXMATRIX* D3DXMatrixOrthoLH(D3DXMATRIX* out, float width, float height, float zn, float zf);
+
+}  // namespace ondivex

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <unordered_map>
 
+namespace ondivex {
+
 namespace {
 
 std::vector<std::string> parameterNames(const EffectDescription& description) {
@@ -225,3 +227,5 @@ HRESULT ID3DXEffect::End() {
     phase_ = Phase::Idle;
     return S_OK;
 }
+
+}  // namespace ondivex

@@ -17,6 +17,8 @@
 #include "effect_program.h"
 #include "platform/d3d9/d3d9device.h"
 
+namespace ondivex {
+
 struct D3DXMACRO {
     const char* Name;
     const char* Definition;  // null defines the name as 1
@@ -100,3 +102,5 @@ HRESULT D3DXCreateEffectFromFileW(IDirect3DDevice9* device, const wchar_t* path,
 HRESULT D3DXCreateEffect(IDirect3DDevice9* device, const char* text, size_t length,
                          const char* fileName, const D3DXMACRO* defines, void* include, DWORD flags,
                          void* pool, ID3DXEffect** effect, ID3DXBuffer** errors);
+
+}  // namespace ondivex

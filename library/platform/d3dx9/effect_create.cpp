@@ -7,6 +7,8 @@
 #include "effect_parser.h"
 #include "platform/win32/text_encoding.h"
 
+namespace ondivex {
+
 namespace {
 
 bool readFile(const std::string& path, std::string* text) {
@@ -88,3 +90,5 @@ HRESULT D3DXCreateEffectFromFileW(IDirect3DDevice9* device, const wchar_t* path,
     return D3DXCreateEffect(device, text.data(), text.size(), utf8Path.c_str(), defines, include,
                             flags, pool, effect, errors);
 }
+
+}  // namespace ondivex

@@ -9,6 +9,8 @@
 
 #include "platform/d3d9/d3d9types.h"
 
+namespace ondivex {
+
 enum class ParameterType { Float, Vec2, Vec3, Vec4, Mat4, Int, Sampler2D, SamplerCube };
 
 inline bool isSamplerType(ParameterType type) {
@@ -85,3 +87,5 @@ struct EffectDescription {
         return found == functionIndex.end() ? nullptr : &functions[found->second];
     }
 };
+
+}  // namespace ondivex

@@ -1,5 +1,7 @@
 #include "effect_glsl.h"
 
+namespace ondivex {
+
 namespace {
 
 constexpr size_t kVertexAttributes = 3;  // position, texture coordinate, diffuse colour
@@ -182,3 +184,5 @@ std::string fragmentStageSource(const EffectDescription& effect,
     text += "    " + colourOutput(0) + " = " + pixelFunction.name + "(" + arguments + ");\n}\n";
     return text;
 }
+
+}  // namespace ondivex

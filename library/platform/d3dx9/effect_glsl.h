@@ -17,6 +17,8 @@
 #include "effect_description.h"
 #include "effect_messages.h"
 
+namespace ondivex {
+
 struct EffectMacro {
     std::string name;
     std::string definition;
@@ -33,3 +35,5 @@ std::string vertexStageSource(const EffectDescription& effect, const std::vector
 std::string fragmentStageSource(const EffectDescription& effect,
                                 const std::vector<EffectMacro>& macros,
                                 const FunctionSignature& pixelFunction);
+
+}  // namespace ondivex

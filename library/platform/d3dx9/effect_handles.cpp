@@ -1,5 +1,7 @@
 #include "effect_handles.h"
 
+namespace ondivex {
+
 EffectHandles::EffectHandles(const std::vector<std::string>& parameterNames,
                              const std::vector<std::string>& techniqueNames) {
     size_t size = 0;
@@ -43,3 +45,5 @@ int EffectHandles::find(HandleKind kind, D3DXHANDLE handleOrName) const {
     auto found = byName.find(std::string_view(handleOrName));
     return found == byName.end() ? -1 : (int)found->second;
 }
+
+}  // namespace ondivex

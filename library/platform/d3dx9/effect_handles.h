@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace ondivex {
+
 typedef const char* D3DXHANDLE;
 
 enum class HandleKind : uint8_t { Parameter, Technique };
@@ -42,3 +44,5 @@ private:
     std::vector<uint32_t> parameterOffsets_, techniqueOffsets_;
     std::unordered_map<std::string_view, uint32_t> parameterByName_, techniqueByName_;
 };
+
+}  // namespace ondivex

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+namespace ondivex {
+
 namespace {
 
 bool identifierStart(char c) { return std::isalpha((unsigned char)c) || c == '_'; }
@@ -110,3 +112,5 @@ bool isWord(const Token& token, std::string_view word) {
 bool isSymbol(const Token& token, char symbol) {
     return token.kind == TokenKind::Symbol && token.text.size() == 1 && token.text[0] == symbol;
 }
+
+}  // namespace ondivex

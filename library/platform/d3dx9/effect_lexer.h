@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace ondivex {
+
 enum class TokenKind { Identifier, Number, Symbol, End };
 
 struct Token {
@@ -27,3 +29,5 @@ std::vector<Token> tokenize(std::string_view source, int* unterminatedCommentLin
 bool isWord(const Token& token, std::string_view word);
 // True for `token` being the single symbol character `symbol`.
 bool isSymbol(const Token& token, char symbol);
+
+}  // namespace ondivex

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+namespace ondivex {
+
 namespace {
 
 // Reads "S:L(C): rest" as Mesa writes it. Returns false for other lines.
@@ -96,3 +98,5 @@ void EffectMessages::compilerLog(const std::string& log, const CompileContext& c
         start = end + 1;
     }
 }
+
+}  // namespace ondivex

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace ondivex {
+
 // Line numbers the stage sources give to code that is not the file's own: the
 // generated main starts at kGeneratedLineBase + 1, the macro table at
 // kMacroLineBase + 1. Effect files are far shorter than either.
@@ -54,3 +56,5 @@ private:
     std::set<std::string> seen_;
     int errors_ = 0;
 };
+
+}  // namespace ondivex

@@ -7,6 +7,8 @@
 #include "effect_lexer.h"
 #include "effect_states.h"
 
+namespace ondivex {
+
 namespace {
 
 struct TypeName {
@@ -421,3 +423,5 @@ bool parseEffect(std::string_view text, EffectMessages& messages, EffectDescript
     *description = EffectDescription();
     return Parser(text, messages, description).run();
 }
+
+}  // namespace ondivex

@@ -9,5 +9,9 @@
 #include "effect_description.h"
 #include "effect_messages.h"
 
+namespace ondivex {
+
 // Returns false after reporting the first error to `messages`.
 bool parseEffect(std::string_view text, EffectMessages& messages, EffectDescription* description);
+
+}  // namespace ondivex

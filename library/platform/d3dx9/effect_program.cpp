@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+namespace ondivex {
+
 namespace {
 
 using ShaderStage = IDirect3DDevice9::ShaderStage;
@@ -139,3 +141,5 @@ void uploadChangedUniforms(IDirect3DDevice9* device, PassProgram& program,
         }
     }
 }
+
+}  // namespace ondivex

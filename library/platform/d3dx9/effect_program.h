@@ -10,6 +10,8 @@
 #include "effect_glsl.h"
 #include "platform/d3d9/d3d9device.h"
 
+namespace ondivex {
+
 // A parameter's current value. `version` grows with every change, so a pass
 // knows without comparing values whether its program holds the latest one.
 struct EffectParameter {
@@ -53,3 +55,5 @@ void deletePassProgram(IDirect3DDevice9* device, PassProgram& program);
 // last received it; asks nothing of the device when none did.
 void uploadChangedUniforms(IDirect3DDevice9* device, PassProgram& program,
                            const EffectParameter* parameters);
+
+}  // namespace ondivex

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string>
 
+namespace ondivex {
+
 namespace {
 
 bool sameWord(std::string_view a, std::string_view b) {
@@ -17,7 +19,7 @@ struct NamedValue {
     DWORD value;
 };
 
-const NamedValue kBooleans[] = {{"true", TRUE}, {"false", FALSE}, {nullptr, 0}};
+const NamedValue kBooleans[] = {{"true", 1}, {"false", 0}, {nullptr, 0}};
 const NamedValue kCullModes[] = {
     {"None", D3DCULL_NONE}, {"CW", D3DCULL_CW}, {"CCW", D3DCULL_CCW}, {nullptr, 0}};
 const NamedValue kBlends[] = {{"One", D3DBLEND_ONE},
@@ -115,3 +117,5 @@ bool applySamplerState(std::string_view name, std::string_view value, SamplerSta
     *error = "unknown sampler state `" + std::string(name) + "'";
     return false;
 }
+
+}  // namespace ondivex

@@ -7,6 +7,8 @@
 
 #include "effect_description.h"
 
+namespace ondivex {
+
 // Reads `name = value` of a pass. Returns false with `error` set when the name
 // or the value is not known.
 bool parseRenderState(std::string_view name, std::string_view value, RenderStateSetting* setting,
@@ -16,3 +18,5 @@ bool parseRenderState(std::string_view name, std::string_view value, RenderState
 // with `error` set when the name or the value is not known.
 bool applySamplerState(std::string_view name, std::string_view value, SamplerStateDecl* sampler,
                        std::string* error);
+
+}  // namespace ondivex

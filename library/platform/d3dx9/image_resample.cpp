@@ -4,6 +4,8 @@
 #include <cassert>
 #include <cmath>
 
+namespace ondivex {
+
 namespace {
 
 struct Tap {
@@ -87,3 +89,5 @@ RgbaImage resampledImage(const RgbaImage& source, uint32_t width, uint32_t heigh
         }
     return result;
 }
+
+}  // namespace ondivex

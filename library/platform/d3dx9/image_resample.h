@@ -8,6 +8,8 @@
 
 #include "platform/d3dx9/rgba_image.h"
 
+namespace ondivex {
+
 enum class ResampleFilter {
     nearest,  // the source pixel under the destination pixel's centre
     linear,   // bilinear interpolation between the four nearest centres
@@ -18,3 +20,5 @@ enum class ResampleFilter {
 // `source` scaled to width × height (both at least 1).
 RgbaImage resampledImage(const RgbaImage& source, uint32_t width, uint32_t height,
                          ResampleFilter filter);
+
+}  // namespace ondivex

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+namespace ondivex {
+
 namespace {
 
 constexpr size_t signatureBytes = 8;
@@ -138,3 +140,5 @@ PngReadStatus readPngFile(const std::string& path, RgbaImage* image, std::string
     }
     return PngReadStatus::ok;
 }
+
+}  // namespace ondivex

@@ -11,6 +11,8 @@
 
 #include "platform/d3dx9/rgba_image.h"
 
+namespace ondivex {
+
 enum class PngReadStatus {
     ok,
     cannotOpen,   // missing or unreadable file
@@ -29,3 +31,5 @@ constexpr uint64_t maxPngPixels = uint64_t(1) << 26;
 // lowers the edge limit further (a caller passes what its device can take).
 PngReadStatus readPngFile(const std::string& path, RgbaImage* image, std::string* reason,
                           uint32_t maxEdge = maxPngEdge);
+
+}  // namespace ondivex

@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cstring>
 
+namespace ondivex {
+
 RgbaImage croppedImage(const RgbaImage& image, uint32_t x, uint32_t y, uint32_t width,
                        uint32_t height) {
     assert(x + width <= image.width && y + height <= image.height && "crop outside the image");
@@ -14,3 +16,5 @@ RgbaImage croppedImage(const RgbaImage& image, uint32_t x, uint32_t y, uint32_t 
         std::memcpy(out.pixel(0, row), image.pixel(x, y + row), (size_t)width * 4);
     return out;
 }
+
+}  // namespace ondivex

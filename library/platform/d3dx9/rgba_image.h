@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace ondivex {
+
 struct RgbaImage {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -23,3 +25,5 @@ struct RgbaImage {
 // must lie inside the image.
 RgbaImage croppedImage(const RgbaImage& image, uint32_t x, uint32_t y, uint32_t width,
                        uint32_t height);
+
+}  // namespace ondivex

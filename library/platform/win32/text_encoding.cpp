@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace ondivex {
+
 namespace {
 
 constexpr char32_t replacementCharacter = 0xFFFD;
@@ -91,3 +93,5 @@ std::wstring wideFromUtf8(const std::string& text) {
 std::wstring wideFromUtf8(const char* text) {
     return text ? wideFromUtf8(std::string(text)) : std::wstring();
 }
+
+}  // namespace ondivex

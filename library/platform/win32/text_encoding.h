@@ -8,9 +8,13 @@
 
 #include <string>
 
+namespace ondivex {
+
 std::string utf8FromWide(const std::wstring& text);
 // A null pointer converts to the empty string.
 std::string utf8FromWide(const wchar_t* text);
 
 std::wstring wideFromUtf8(const std::string& text);
 std::wstring wideFromUtf8(const char* text);
+
+}  // namespace ondivex
