@@ -374,7 +374,7 @@ TEST_F(WaterSceneTest, LightLandsBesideTheWavesAndNeverBurnsOut) {
     // The sunlight per cell: the blue byte of the per-cell image.
     auto sunlight = [&] {
         EXPECT_EQ(scene.renderSurface(device), S_OK);
-        return readBackBytes(device, scene.surfaceTarget, 128, 128, D3DFMT_A8R8G8B8);
+        return readBackBytes(device, scene.surfaceImage.surface, 128, 128, D3DFMT_A8R8G8B8);
     };
     const std::vector<BYTE> flat = sunlight();
     scene.insertDrop(device, 0.5f, 0.5f);

@@ -2,7 +2,7 @@
 // --icon, the program's icon made from the same floor.
 //
 // The picture is 512 × 512: four by four square tiles, light turquoise with
-// thin light grout at their top and left, so the picture repeats without a
+// thin dark grout at their top and left, so the picture repeats without a
 // seam; each tile is glazed slightly differently and the glaze darkens a
 // little toward its edges, with a fine deterministic grain, so the floor
 // does not look flat. Walls, depth and light are the renderer's. It is
@@ -31,15 +31,15 @@ namespace {
 
 constexpr int imageSize = 512;
 constexpr int tilesPerSide = 4;
-constexpr double groutShare = 0.035;  // of a tile, at its top and at its left
+constexpr double groutShare = 0.04;  // of a tile, at its top and at its left
 
 struct Colour {
     double r, g, b;
 };
 
-constexpr Colour floorTile = {150, 208, 224};
+constexpr Colour floorTile = {142, 206, 228};
 constexpr Colour borderTile = {36, 98, 150};  // the icon's rim
-constexpr Colour grout = {224, 232, 230};
+constexpr Colour grout = {62, 92, 104};
 
 // A repeatable pseudo-random value in [-1, 1] for integer coordinates.
 double hashNoise(uint32_t x, uint32_t y, uint32_t seed) {

@@ -35,6 +35,8 @@ const char kUsage[] =
     "  --velocity V       wave velocity, 0 to 1 (default 0.3)\n"
     "  --damping D        damping of the waves per step, 0 to 0.05 (default 0.008;\n"
     "                     0 keeps every wave forever)\n"
+    "  --wind S           the wind's ripples on the water, 0 (none, the default) to 2;\n"
+    "                     the screensaver's is 1\n"
     "  --steps N          implicit steps to run (default 100)\n"
     "  --iterations K     conjugate-gradient iterations per step (default 2)\n"
     "  --layout 1|4       grid cells per texel of the heights and the solver's vectors:\n"
@@ -83,6 +85,7 @@ struct Options {
     bool gridGiven = false;
     float velocity = 0.3f;
     float damping = kDefaultDamping;
+    float wind = 0.0f;
     int steps = 100, iterations = 2;
     int layout = kDefaultLayout;
     std::string current, previous, output, render;
@@ -192,6 +195,13 @@ Options parseOptions(int argc, char** argv) {
             if (!(d >= 0.0f && d <= kMaxDamping))
                 usageError("--damping must lie between 0 and 0.05, not " + text);
             o.damping = d;
+        } else if (arg == "--wind") {
+            std::string text = value();
+            char* end = nullptr;
+            float w = std::strtof(text.c_str(), &end);
+            if (text.empty() || *end != '\0') usageError("--wind expects a number, not '" + text + "'");
+            if (!(w >= 0.0f && w <= kMaxWind)) usageError("--wind must lie between 0 and 2, not " + text);
+            o.wind = w;
         } else if (arg == "--steps") {
             o.steps = (int)parseInteger(arg, value(), 0, 100000000);
         } else if (arg == "--iterations") {
@@ -404,6 +414,7 @@ int main(int argc, char** argv) {
             scene.flatten();
         }
         for (const Drop& d : o.drops) scene.insertDrop(device, d.x, d.y);
+        scene.setWind(o.wind);
         Rain rain;
         rain.rainEnabled = o.rainInterval > 0;
         rain.rainInterval = o.rainInterval;
