@@ -264,13 +264,20 @@ void windAt(vec2 at, out vec2 slopes, out vec3 lens) {
 // the light gathers into a line), negative beyond.
 float spreadOf(vec3 lens) { return (1.0 + lens.x) * (1.0 + lens.y) - lens.z * lens.z; }
 
-// The sunlight on the floor relative to still water is 1 / |spread|,
-// blurred by the sun's disc: 1 / sqrt(spread² + blur²), with the blur the
-// spread's change over kSunBlur pixels and at least kCausticMinSpread. So
-// where rays cross, the light gathers into a line about kSunBlur pixels
-// wide at any resolution, brightest where the fold is gentle.
+// The sunlight on the floor relative to still water is 1 / |spread|, which
+// the sun's disc keeps below 1 / kCausticMinSpread. Each pixel shows it as
+// 1 / sqrt(spread² + blur²), the blur chosen so that across a line of light
+// (where rays cross) the brightest pixel has the line's mean over
+// kSunBlur pixels: a line stays about that thin and unbroken at any
+// resolution, brightest where the fold is gentle, and a steep fold, whose
+// light is finer than a pixel, still shows as a bright thin line.
 const float kSunBlur = 1.2;
 const float kCausticMinSpread = 0.03;
+float blurOf(float spreadPerPixel) {
+    float change = max(kSunBlur * spreadPerPixel, 1e-4);
+    float x = 0.5 * change / kCausticMinSpread;
+    return 0.5 * change / log(x + sqrt(x * x + 1.0));
+}
 
 // The surface image holds bytes, which the screen filters cheaply: the
 // floor's shift seen through the water within ±kBendRange pixels; the
@@ -307,7 +314,7 @@ vec4 psSurfacePass(vec2 uv) {
     float spread = spreadOf(lens);
     // The spread's change a pixel: this image's texels are blocks of pixels.
     float perPixel = fwidth(spread) * f4CellImage.z / (f4Water.z - f4Water.x);
-    return encodeSurface(bend, spread, max(kSunBlur * perPixel, kCausticMinSpread));
+    return encodeSurface(bend, spread, blurOf(perPixel));
 }
 #endif
 
@@ -339,9 +346,9 @@ vec4 vsScreen(vec3 position, vec2 texCoord, out vec2 water, out vec2 floorImage)
 // line of light stands out from the floor without burning out around it.
 // From kWhiteKnee on, the light washes the floor's colour out toward white.
 const float kShadowFill = 0.3;
-const float kToneGain = 0.25;
-const float kWhiteKnee = 26.0;
-const float kWhiteOut = 0.03;
+const float kToneGain = 0.23;
+const float kWhiteKnee = 28.0;
+const float kWhiteOut = 0.05;
 float toned(float sunlight) {
     return min(kShadowFill + (1.0 - kShadowFill) * sunlight, 1.0 + kToneGain * (sqrt(sunlight) - 1.0));
 }
