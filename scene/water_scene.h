@@ -17,6 +17,7 @@
 #include "scene/pool_layout.h"
 #include "scene/rain.h"
 #include "scene/scene_image.h"
+#include "scene/wind.h"
 #include "scene/water_simulation.h"
 
 // What the frame update takes from the input of one frame.
@@ -24,11 +25,6 @@ struct FrameInput {
     bool mouseDrop = false;  // the left button is held over the water
     float mouseX = 0, mouseY = 0;  // fractions of the window from its top-left corner
 };
-
-// The wind that ruffles the screensaver's water, and the strongest it takes
-// (at 1 the ripples focus the sun into a net of thin lines on the floor).
-constexpr float kScreensaverWind = 1.0f;
-constexpr float kMaxWind = 2.0f;
 
 // A click's splash, or a rain drop's: smaller and gentler.
 enum class DropKind { click, rain };
@@ -86,8 +82,8 @@ public:
     void flatten();
     void setVelocity(float velocity) { water.setVelocity(velocity); }
     void setDamping(float damping) { water.setDamping(damping); }
-    // The wind's strength: 0 (none: still water stays exactly still) to
-    // kMaxWind; its ripples evolve with the frames.
+    // The wind's strength (wind.h), 0 to kMaxWind; its ripples evolve with
+    // the frames.
     void setWind(float strength) { wind_ = strength; }
     float wind() const { return wind_; }
 

@@ -223,6 +223,7 @@ case_screensaver_options() {
                 --velocity) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity $(printf '%.2f' "$value") " ;;
                 --damping) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity [0-9.]+ damping $(printf '%.3f' "$value") layout 4$" ;;
                 --rain-interval) expect_line "^rain on interval $value slider $((100 / value))$" ;;
+                --wind) expect_line "^wind $(printf '%.2f' "$value")$" ;;
                 --delay) if [ "$value" = 0 ]; then expect_no_line "^delay"; else expect_line "^delay $value$"; fi ;;
                 --wireframe) expect_line "^wireframe 1$" ;;
                 --fps) expect_line "^showText 1$" ;;
