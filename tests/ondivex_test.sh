@@ -445,7 +445,8 @@ case_right_button_flattens() {
 
 case_screensaver_rain() {
     start_display
-    start_program 128 /s -windowed
+    # Without the wind, so that flattened water stands still below.
+    start_program 128 /s -windowed -wind 0
     expect_line "^start grid 128x128 screensaver$"
     shot first
     wait_frames 4
