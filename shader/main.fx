@@ -229,7 +229,7 @@ const vec4 kWindWave[kWindWaves] = vec4[kWindWaves](
     vec4(0.891, -0.454, 0.0622, 571.0), vec4(-0.978, -0.208, 0.0953, 461.0));
 const float kWindFocus = 0.62;
 // How much of their tilt the ripples show in the floor seen through them.
-const float kWindTilt = 0.3;
+const float kWindTilt = 0.15;
 const float kTurn = 6.2831853;
 
 // sin and cos of 2π·t, within about 1e-3: a parabola per half turn, once
