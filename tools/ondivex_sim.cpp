@@ -115,6 +115,17 @@ long parseInteger(const std::string& option, const std::string& text, long low, 
     return value;
 }
 
+// A number from 0 to `high`, which `highText` names in the message.
+float parseShare(const std::string& option, const std::string& text, float high,
+                 const char* highText) {
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    if (text.empty() || *end != '\0') usageError(option + " expects a number, not '" + text + "'");
+    if (!(value >= 0.0f && value <= high))
+        usageError(option + " must lie between 0 and " + highText + ", not " + text);
+    return value;
+}
+
 // "WxH" with two sides from 1 to `most`.
 void parseSize(const std::string& option, const std::string& text, int most, int* width,
                int* height) {
@@ -181,27 +192,11 @@ Options parseOptions(int argc, char** argv) {
         } else if (arg == "--picture") {
             parseSize(arg, value(), kMaxPictureSide, &o.pictureWidth, &o.pictureHeight);
         } else if (arg == "--velocity") {
-            std::string text = value();
-            char* end = nullptr;
-            float v = std::strtof(text.c_str(), &end);
-            if (text.empty() || *end != '\0') usageError("--velocity expects a number, not '" + text + "'");
-            if (!(v >= 0.0f && v <= 1.0f)) usageError("--velocity must lie between 0 and 1, not " + text);
-            o.velocity = v;
+            o.velocity = parseShare(arg, value(), 1.0f, "1");
         } else if (arg == "--damping") {
-            std::string text = value();
-            char* end = nullptr;
-            float d = std::strtof(text.c_str(), &end);
-            if (text.empty() || *end != '\0') usageError("--damping expects a number, not '" + text + "'");
-            if (!(d >= 0.0f && d <= kMaxDamping))
-                usageError("--damping must lie between 0 and 0.05, not " + text);
-            o.damping = d;
+            o.damping = parseShare(arg, value(), kMaxDamping, "0.05");
         } else if (arg == "--wind") {
-            std::string text = value();
-            char* end = nullptr;
-            float w = std::strtof(text.c_str(), &end);
-            if (text.empty() || *end != '\0') usageError("--wind expects a number, not '" + text + "'");
-            if (!(w >= 0.0f && w <= kMaxWind)) usageError("--wind must lie between 0 and 2, not " + text);
-            o.wind = w;
+            o.wind = parseShare(arg, value(), kMaxWind, "2");
         } else if (arg == "--steps") {
             o.steps = (int)parseInteger(arg, value(), 0, 100000000);
         } else if (arg == "--iterations") {
