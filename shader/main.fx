@@ -227,7 +227,7 @@ const vec4 kWindWave[kWindWaves] = vec4[kWindWaves](
     vec4(0.985, 0.174, 0.0750, 520.0), vec4(0.545, 0.839, 0.0878, 481.0),
     vec4(-0.259, 0.966, 0.0683, 545.0), vec4(-0.829, 0.559, 0.0810, 500.0),
     vec4(0.891, -0.454, 0.0622, 571.0), vec4(-0.978, -0.208, 0.0953, 461.0));
-const float kWindFocus = 0.62;
+const float kWindFocus = 0.5;
 // How much of their tilt the ripples show in the floor seen through them.
 const float kWindTilt = 0.15;
 const float kTurn = 6.2831853;
