@@ -10,8 +10,8 @@ HRESULT SceneImage::create(IDirect3DDevice9* device, UINT width, UINT height, D3
                                      &renderer);
 }
 
-HRESULT SceneImage::render(IDirect3DDevice9* device, ID3DXEffect* effect, D3DXHANDLE technique, const clGeometry& geometry,
-                           SceneImage* second) {
+HRESULT SceneImage::render(IDirect3DDevice9* device, ID3DXEffect* effect, D3DXHANDLE technique,
+                           const clGeometry& geometry, SceneImage* second) {
     if (!exists() || (second && !second->exists())) return D3DERR_INVALIDCALL;
     HRESULT hr = renderer->BeginScene(surface, nullptr);
     if (FAILED(hr)) return hr;

@@ -22,8 +22,8 @@ struct SceneImage {
     // Pass 0 of `technique` over `geometry` into this image, and into
     // `second` (of the same size and format) as render target 1 when given,
     // for a pass with two colour outputs. Returns the first failure.
-    HRESULT render(IDirect3DDevice9* device, ID3DXEffect* effect, D3DXHANDLE technique, const clGeometry& geometry,
-                   SceneImage* second = nullptr);
+    HRESULT render(IDirect3DDevice9* device, ID3DXEffect* effect, D3DXHANDLE technique,
+                   const clGeometry& geometry, SceneImage* second = nullptr);
     // Releases what exists; harmless when nothing does.
     void release();
     bool exists() const { return texture && surface && renderer; }

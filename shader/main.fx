@@ -16,10 +16,11 @@
 //   tMainPass     per cell (at most one per texel of the surface image): the
 //                 water's slopes and curvature, into two images;
 //   tSurfacePass  per texel of the surface image (a block of the water's
-//                 pixels): the wind's ripples added, the sunlight the surface
-//                 focuses on the floor, the sky and sun it mirrors, and how
-//                 far it shifts the floor seen through it;
-//   tScreenPass   per pixel of the water: the floor, shifted, lit and mirrored;
+//                 pixels): the wind's ripples added, how the surface spreads
+//                 the sunlight over the floor, and how far it shifts the
+//                 floor seen through it;
+//   tScreenPass   per pixel of the water: the floor, shifted and lit, its
+//                 lines of light drawn at the pixel's own scale;
 //   tCopingPass   the stone coping around the water.
 
 uniform vec4 f4Position;   // drop centre in the water's unit square, (0, 0) at its bottom-left
@@ -29,7 +30,8 @@ uniform vec4 f4GridSize;   // (W, H, 0, 0): the grid in cells
 uniform vec4 f4CellImage;  // the per-cell image's width and height, the surface image's, in texels
 uniform vec4 f4Screen;     // (width, height) in pixels, the water's longer side in pixels
 uniform vec4 f4Water;      // the water's rectangle in pixels: left, top, right, bottom
-uniform vec4 f4Floor;      // the floor image: its margin beyond the water, its width and height, pixels a tile repeat
+uniform vec4 f4Floor;      // the floor image: its margin beyond the water, width, height;
+                           // pixels a repeat of the tiles
 uniform vec4 f4Wind;       // the wind: its time in seconds (periodic), its strength
 uniform sampler2D tHeightMap;
 uniform sampler2D tSlopes;     // per cell: the slopes and two curvatures (encodeSlopes)
@@ -63,10 +65,10 @@ const vec3 kStillWater = vec3(0.40, 0.62, 0.68);
 // The floor's light: a share from the sky all around, unchanged by the
 // waves, and the sun's, which the surface focuses or spreads; on still open
 // water they add up to 1.
+// The sun stands nearly overhead, so the light a wave focuses lands on the
+// floor right below it: a drop's light lies on its own rings.
 const float kSkyLight = 0.38;
 const float kSunLight = 0.62;
-// The sun stands nearly overhead: the light it focuses lands on the floor
-// below the waves that focus it.
 
 // ---- shared helpers
 
@@ -212,15 +214,19 @@ vec4 psMainPass4(vec2 uv, out vec4 twist) {
 }
 #endif
 
-// ---- tSurfacePass: the wind's ripples, and the light, glint and shift of
-// the surface, per texel of the surface image
+// ---- tSurfacePass: the wind's ripples, and how the surface spreads the
+// sunlight and shifts the floor seen through it, per texel of the surface
+// image
 
 // The wind: ripples too small for the grid, each a travelling sine wave
 // across the pool (their sum the height). Per wave: its direction (x, y),
 // its wavelength in pool widths, and its cycles in kWindPeriod seconds, a
 // whole number, so that the wind's time can run modulo that period without
-// a jump. Their lens strength is kWindFocus at strength 1: the sum crosses
-// into folds here and there, where the floor shows thin bright lines.
+// a jump. Each focuses the sun as a lens of kWindFocus at strength 1 (the
+// sum crosses into folds here and there, where the floor shows thin bright
+// lines), while the floor seen through them moves by kWindTilt of what
+// ripples that strong would shift it: the light follows the ripples, and
+// the tiles stay readable under them.
 const int kWindWaves = 6;
 const float kWindPeriod = 600.0;
 const vec4 kWindWave[kWindWaves] = vec4[kWindWaves](
@@ -228,7 +234,6 @@ const vec4 kWindWave[kWindWaves] = vec4[kWindWaves](
     vec4(-0.259, 0.966, 0.0683, 545.0), vec4(-0.829, 0.559, 0.0810, 500.0),
     vec4(0.891, -0.454, 0.0622, 571.0), vec4(-0.978, -0.208, 0.0953, 461.0));
 const float kWindFocus = 0.5;
-// How much of their tilt the ripples show in the floor seen through them.
 const float kWindTilt = 0.15;
 const float kTurn = 6.2831853;
 
@@ -339,18 +344,20 @@ vec4 vsScreen(vec3 position, vec2 texCoord, out vec2 water, out vec2 floorImage)
     return screenVertex(pixel);
 }
 
-// As the eye takes it: below still water's sunlight the floor darkens in
-// proportion (down to kShadowFill, the sun's disc and the water's
-// scattering filling in behind a lens that spreads the light), above it
-// brightens with the light's square root, kToneGain a step of it, so that a
-// line of light stands out from the floor without burning out around it.
-// From kWhiteKnee on, the light washes the floor's colour out toward white.
+// The sunlight as the eye takes it: below still water's the floor darkens
+// in proportion, down to kShadowFill (the sun's disc and the water's
+// scattering fill in behind a lens that spreads the light); above it the
+// floor brightens by kToneGain for each step of the light's square root, so
+// that a line of light stands out without the floor burning out around it.
+// From kWhiteKnee times still water's sunlight on, the floor's colour washes
+// out toward white.
 const float kShadowFill = 0.3;
 const float kToneGain = 0.23;
 const float kWhiteKnee = 28.0;
 const float kWhiteOut = 0.05;
 float toned(float sunlight) {
-    return min(kShadowFill + (1.0 - kShadowFill) * sunlight, 1.0 + kToneGain * (sqrt(sunlight) - 1.0));
+    return min(kShadowFill + (1.0 - kShadowFill) * sunlight,
+               1.0 + kToneGain * (sqrt(sunlight) - 1.0));
 }
 
 #ifdef FRAGMENT_SHADER
@@ -400,7 +407,8 @@ vec4 psFloorPass(vec2 pixel) {
     // The coping keeps the sun off the floor next to the sunward walls (top
     // and left), with a soft edge: the sun's disc and the water's scattering.
     float sunward = min(pixel.x, pixel.y) / f4Screen.z;
-    float sunlit = smoothstep(kShadowWidth - kShadowSoftness, kShadowWidth + kShadowSoftness, sunward);
+    float sunlit =
+        smoothstep(kShadowWidth - kShadowSoftness, kShadowWidth + kShadowSoftness, sunward);
     return vec4(kStillWater * (inside >= 0.0 ? tile * open : tile * kWallShade), sunlit);
 }
 #endif
