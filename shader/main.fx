@@ -58,7 +58,7 @@ const float kDropReach = 5.0;       // beyond this many widths the profile is be
 
 // The pool: its floor lies this deep below the surface (in pool widths, the
 // grid's longer side); water bends a ray by (1 - 1/n) of the surface's tilt.
-const float kFloorDepth = 0.22;
+const float kFloorDepth = 0.3;
 const float kBendShare = 1.0 - 1.0 / 1.33;
 // The water takes up red most on the way down and up: a pool depth's worth.
 const vec3 kStillWater = vec3(0.40, 0.62, 0.68);

@@ -356,11 +356,21 @@ TEST_F(WaterSceneTest, InAWideWindowTilesAreSquareAndRingsRound) {
     scene.insertDrop(device, 0.5f, 0.5f);
     steps(12);  // the rings still clear of the walls
     const std::vector<Rgb> now = picture();
-    const Spread s = spreadAround(screenWidth, screenHeight, 200, 100, 6.0, [&](int x, int y) {
-        return onWater(x, y, 2) ? difference(now[y * screenWidth + x], still[y * screenWidth + x]) : 0;
-    });
-    const double wide = s.right - s.left + 1, tall = s.bottom - s.top + 1;
-    ASSERT_GT(tall, 30);
+    // The change's spread about the drop along each axis, weighted by how
+    // much each pixel changed (the bounding box would follow whichever grout
+    // line the rings happen to reach first).
+    double sums[3] = {};
+    for (int y = 0; y < screenHeight; ++y)
+        for (int x = 0; x < screenWidth; ++x) {
+            if (!onWater(x, y, 2)) continue;
+            const double d = difference(now[y * screenWidth + x], still[y * screenWidth + x]);
+            sums[0] += d * (x + 0.5 - 200) * (x + 0.5 - 200);
+            sums[1] += d * (y + 0.5 - 100) * (y + 0.5 - 100);
+            sums[2] += d;
+        }
+    ASSERT_GT(sums[2], 0);
+    const double wide = std::sqrt(sums[0] / sums[2]), tall = std::sqrt(sums[1] / sums[2]);
+    ASSERT_GT(tall, 10);
     EXPECT_NEAR(wide / tall, 1.0, 0.1) << wide << " x " << tall << " pixels";
 }
 
