@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -207,4 +208,111 @@ bool replaceFile(const std::string& path, std::initializer_list<FilePiece> piece
         close(folder);
     }
     return true;
+}
+
+// ---- replacements written over a long time
+
+namespace {
+
+// The temporary names of open replacements, for the signal handler: fixed
+// storage, written before the handler may read it.
+constexpr int kMaxOpenReplacements = 8;
+char gTemporaries[kMaxOpenReplacements][PATH_MAX];
+volatile sig_atomic_t gTemporaryInUse[kMaxOpenReplacements];
+
+extern "C" void removeTemporariesAndEnd(int signal) {
+    for (int i = 0; i < kMaxOpenReplacements; ++i)
+        if (gTemporaryInUse[i]) unlink(gTemporaries[i]);
+    // The default action ends the program as the signal would have.
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+int holdTemporary(const std::string& name) {
+    static bool handled = false;
+    if (!handled) {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            if (std::signal(signal, removeTemporariesAndEnd) == SIG_IGN) std::signal(signal, SIG_IGN);
+        handled = true;
+    }
+    for (int i = 0; i < kMaxOpenReplacements; ++i)
+        if (!gTemporaryInUse[i] && name.size() < PATH_MAX) {
+            std::memcpy(gTemporaries[i], name.c_str(), name.size() + 1);
+            gTemporaryInUse[i] = 1;
+            return i;
+        }
+    return -1;
+}
+
+void releaseTemporary(int slot) {
+    if (slot >= 0) gTemporaryInUse[slot] = 0;
+}
+
+}  // namespace
+
+bool FileReplacement::begin(const std::string& path, std::string* error) {
+    abandon();
+    struct stat existing;
+    bool exists = false;
+    if (!resolve(path, &target_, error) || !checkTarget(path, target_, &existing, &exists, error))
+        return false;
+    temporary_ = target_ + kTemporarySuffix;
+    fd_ = mkstemp(&temporary_[0]);
+    if (fd_ < 0) {
+        *error = path + ": cannot make a temporary file beside it (" + reasonOf(errno) + ")";
+        return false;
+    }
+    path_ = path;
+    slot_ = holdTemporary(temporary_);
+    if (exists && fchown(fd_, existing.st_uid, existing.st_gid) != 0)
+        (void)!fchown(fd_, (uid_t)-1, existing.st_gid);
+    if (fchmod(fd_, exists ? existing.st_mode & 07777 : newFileMode()) != 0) {
+        *error = path + ": cannot be written (" + reasonOf(errno) + ")";
+        abandon();
+        return false;
+    }
+    return true;
+}
+
+bool FileReplacement::append(const void* data, size_t size, std::string* error) {
+    if (fd_ >= 0 && writeAll(fd_, data, size)) return true;
+    *error = path_ + ": cannot be written (" + reasonOf(fd_ >= 0 ? errno : EBADF) + ")";
+    abandon();
+    return false;
+}
+
+bool FileReplacement::commit(std::string* error) {
+    if (fd_ < 0) {
+        *error = path_ + ": cannot be written (" + reasonOf(EBADF) + ")";
+        return false;
+    }
+    bool ok = fsync(fd_) == 0;
+    int failure = errno;
+    if (close(fd_) != 0 && ok) ok = false, failure = errno;
+    fd_ = -1;
+    if (ok && std::rename(temporary_.c_str(), target_.c_str()) != 0) ok = false, failure = errno;
+    if (!ok) {
+        unlink(temporary_.c_str());
+        releaseTemporary(slot_);
+        slot_ = -1;
+        *error = path_ + ": cannot be written (" + reasonOf(failure) + ")";
+        return false;
+    }
+    releaseTemporary(slot_);
+    slot_ = -1;
+    int folder = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+    return true;
+}
+
+void FileReplacement::abandon() {
+    if (fd_ < 0) return;
+    close(fd_);
+    fd_ = -1;
+    unlink(temporary_.c_str());
+    releaseTemporary(slot_);
+    slot_ = -1;
 }
