@@ -37,6 +37,7 @@ struct AppState {
     int gridWidth = 0, gridHeight = 0;
     float velocity = 0.0f;
     float damping = 0.0f;
+    float wind = 0.0f;  // the wind's strength (scene/wind.h); none in the demo
     int layout = kDefaultLayout;  // grid cells per texel of the water's vectors
     Rain rain;
 

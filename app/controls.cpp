@@ -90,8 +90,14 @@ void initApplication() {
     rainRate->SetValue(100 / app.rain.rainInterval);
 }
 
+void applyScreensaverDefaults() {
+    setVelocity(kScreensaverVelocityHundredths);
+    app.wind = kScreensaverWind;
+}
+
 void applyProgramOptions(const ProgramOptions& options) {
     if (options.velocityHundredths) setVelocity(*options.velocityHundredths);
+    if (options.wind) app.wind = *options.wind;
     if (options.rainInterval) setRainInterval(*options.rainInterval);
     if (options.damping) {
         app.damping = *options.damping;

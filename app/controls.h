@@ -20,7 +20,10 @@ enum ControlId {
 // The defaults the start-up has not set, and both panels; once, before the
 // framework starts.
 void initApplication();
-// The command line's velocity, rain interval and -fps, after initApplication:
+// The screensaver's velocity (as its slider would set it) and wind
+// (run_modes.h), after initApplication and before the command line's.
+void applyScreensaverDefaults();
+// The command line's velocity, rain interval, wind and -fps, after initApplication:
 // each as its key or slider would set it, panels and trace included.
 void applyProgramOptions(const ProgramOptions& options);
 void onGuiEvent(UINT event, int controlId, CDXUTControl* control, void* userContext);

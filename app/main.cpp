@@ -114,6 +114,7 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     app.rain.positions.seed(rainSeed);
     app.startGridSize = options.gridSize      ? *options.gridSize
                         : options.leadingGrid ? *options.leadingGrid
+                        : app.screensaverMode ? kScreensaverGrid
                                               : app.startGridSize;
 
     DXUTSetCallbackDeviceCreated(onCreateDevice);
@@ -130,6 +131,7 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     DXUTSetCursorSettings(app.screensaverMode, true);
 
     initApplication();
+    if (app.screensaverMode) applyScreensaverDefaults();
     applyProgramOptions(options);
     DXUTInit(true, true, true);
 
@@ -150,6 +152,7 @@ int WinMain(HINSTANCE, HINSTANCE, const char* argumentText, int) {
     trace("start grid %dx%d %s", app.gridWidth, app.gridHeight,
           app.screensaverMode ? "screensaver" : "demo");
     trace("seed %u", (unsigned)rainSeed);
+    trace("wind %.2f", app.wind);
     if (threads.source == RasterizerThreadChoice::Source::Grid)
         trace("threads %d for %dx%d in %dx%d", threads.threads, threads.work.gridWidth,
               threads.work.gridHeight, threads.work.windowWidth, threads.work.windowHeight);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "framework/dxut/framework_switches.h"
+#include "scene/wind.h"
 
 namespace {
 
@@ -77,12 +78,13 @@ bool parseVelocity(const std::string& text, int* hundredths) {
     return true;
 }
 
-bool parseDamping(const std::string& text, float* damping) {
+// A number from 0 to `highest`.
+bool parseShare(const std::string& text, float highest, float* out) {
     if (text.empty()) return false;
     char* end = nullptr;
     const float value = std::strtof(text.c_str(), &end);
-    if (*end != '\0' || !(value >= 0.0f && value <= kHighestDamping)) return false;
-    *damping = value;
+    if (*end != '\0' || !(value >= 0.0f && value <= highest)) return false;
+    *out = value;
     return true;
 }
 
@@ -222,8 +224,15 @@ const Valued kValued[] = {
     {"-damping", "0.008", "a number from 0 to 0.05",
      [](const std::string& v, ProgramOptions* o) {
          float damping = 0;
-         if (!parseDamping(v, &damping)) return false;
+         if (!parseShare(v, kHighestDamping, &damping)) return false;
          o->damping = damping;
+         return true;
+     }},
+    {"-wind", "1", "a number from 0 to 2",
+     [](const std::string& v, ProgramOptions* o) {
+         float wind = 0;
+         if (!parseShare(v, kMaxWind, &wind)) return false;
+         o->wind = wind;
          return true;
      }},
     {"-layout", "4", "1 or 4",
@@ -327,7 +336,8 @@ std::string programUsage() {
                "\n"
                "run modes:\n"
                "  GRID                     a leading number: the grid's longer side in cells\n"
-               "                           (512); the other follows the water's shape\n"
+               "                           (512, 256 as a screensaver); the other follows\n"
+               "                           the water's shape\n"
                "  /s                       screensaver: full screen, rain on, no panels\n"
                "  /p                       end at once\n"
                "  /c                       show the about box, then end\n"
@@ -337,9 +347,13 @@ std::string programUsage() {
                "                           XSCREENSAVER_WINDOW, as a screensaver\n"
                "  -window-id ID            draw into the X window ID (decimal, or hex after 0x)\n"
                "  -grid N                  N cells along the water's longer side (wins over GRID)\n"
-               "  -velocity V              wave velocity, 0.10 to 1.00 (0.30)\n"
+               "  -velocity V              wave velocity, 0.10 to 1.00 (0.30; 0.70 as a\n"
+               "                           screensaver)\n"
                "  -rain-interval N         frames between rain drops, 1 to 100 (10)\n"
                "  -damping D               how fast the waves calm, 0 to 0.05 per frame (0.008)\n"
+               "  -wind S                  the wind's ripples and their net of light on the\n"
+               "                           floor, 0 (still water) to 2 (1 as a screensaver,\n"
+               "                           0 in the demo)\n"
                "  -layout 1|4              grid cells per texel of the water's vectors: 1, or\n"
                "                           4 as 2 x 2 blocks (4, the faster; the same water)\n"
                "  -seed N                  the rain's first state, 0 to 4294967295; drawing\n"

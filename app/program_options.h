@@ -12,6 +12,8 @@
 //   -velocity V         wave velocity, 0.10 to 1.00 (whole hundredths)
 //   -rain-interval N    frames between rain drops, 1 to 100
 //   -damping D          how fast the waves calm, 0 (never) to 0.05 per step
+//   -wind S             the wind's ripples, 0 (still water) to 2; the
+//                       screensaver's water has 1, the demo's none
 //   -layout 1|4         grid cells per texel of the water's vectors (4, as
 //                       2 x 2 blocks, by default: the faster)
 //   -seed N             the rain's first state, 0 to 4294967295
@@ -71,6 +73,7 @@ struct ProgramOptions {
     std::optional<int> velocityHundredths;
     std::optional<int> rainInterval;
     std::optional<float> damping;
+    std::optional<float> wind;
     std::optional<int> layout;
     std::optional<std::uint32_t> rainSeed;
     int frameDelayMicroseconds = 0;

@@ -22,6 +22,14 @@ void changeToProgramFolder(const char* argumentText);
 // DXUTDestroyIcon.
 HICON loadProgramIcon();
 
+// The screensaver's own defaults, for water that moves for whoever passes:
+// a coarser grid (the floor is drawn per pixel, so it stays as crisp) whose
+// rings cross the pool within about 8 seconds at 60 frames a second at this
+// velocity, and the wind's ripples (kScreensaverWind). The demo keeps 512
+// cells, 0.30 and still water.
+constexpr int kScreensaverGrid = 256;
+constexpr int kScreensaverVelocityHundredths = 70;
+
 // The largest grid side the program accepts before it asks the device; the
 // device's own, usually lower, limit is checked once it exists. Every size
 // computed from a side up to this one fits an int.

@@ -104,6 +104,7 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
 
     hr = app.scene.buildSimulation(device, app.gridWidth, app.gridHeight, app.velocity,
                                      app.damping, app.layout);
+    app.scene.setWind(app.wind);
     if (FAILED(hr) && showLibraryEffectError()) {
         // The library cannot work without its effects: release what exists
         // and end at once, as without the pool image.

@@ -8,6 +8,9 @@
 //   BM_ShadeAlone  the shading of the surface at the grid's size alone;
 //   BM_PoolAlone   the pool drawn from that shading alone, over a 1280 x 1024
 //                  back buffer;
+//   BM_DriverBlit  beside it, llvmpipe's own bilinear blit of the same screen:
+//                  glBlitFramebuffer with GL_LINEAR from the surface image to a
+//                  1280 x 1024 target;
 //   BM_ScreenShading, BM_ScreenFrame
 //                  a screensaver's frame in a 1280 x 1024 back buffer, with no
 //                  text or panels: its shading (the surface and the pool) and
@@ -26,6 +29,7 @@
 #include "app/scene_callbacks.h"
 #include "bench_device.h"
 #include "framework/library_names.h"
+#include "platform/d3d9/gl.h"
 #include "platform/d3d9/headless.h"
 
 namespace {
@@ -131,6 +135,32 @@ void BM_PoolAlone(benchmark::State& state) {
     });
 }
 
+void BM_DriverBlit(benchmark::State& state) {
+    HeadlessProgram program(state, (int)state.range(0), (int)state.range(1), kScreenWidth,
+                            kScreenHeight);
+    if (!program.ok()) return;
+    IDirect3DDevice9* device = program.device();
+    app.scene.renderSurface(device);
+    IDirect3DTexture9* screen = nullptr;
+    if (FAILED(device->CreateTexture(kScreenWidth, kScreenHeight, 1, D3DUSAGE_RENDERTARGET,
+                                     D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &screen, nullptr))) {
+        state.SkipWithError("no target of the screen's size");
+        return;
+    }
+    D3DSURFACE_DESC image;
+    app.scene.surfaceImage.surface->GetDesc(&image);
+    const GLuint from = app.scene.surfaceImage.texture->framebuffer(), to = screen->framebuffer();
+    // Straight to GL: the device's record of the bound framebuffers no longer
+    // holds afterwards, and the program is only released.
+    timeFrames(state, device, [&] {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+        glBlitFramebuffer(0, 0, (GLint)image.Width, (GLint)image.Height, 0, 0, kScreenWidth,
+                          kScreenHeight, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    });
+    screen->Release();
+}
+
 // The program's frame update and render, then Present.
 void timeWholeFrames(benchmark::State& state, IDirect3DDevice9* device) {
     timeFrames(state, device, [&] {
@@ -176,6 +206,7 @@ void BM_ScreenFrame(benchmark::State& state) {
 BENCHMARK(BM_StepAlone) GRIDS;
 BENCHMARK(BM_ShadeAlone) GRIDS;
 BENCHMARK(BM_PoolAlone) GRIDS;
+BENCHMARK(BM_DriverBlit) GRIDS;
 BENCHMARK(BM_WholeFrame) GRIDS;
 BENCHMARK(BM_ScreenShading) GRIDS;
 BENCHMARK(BM_ScreenFrame) GRIDS;

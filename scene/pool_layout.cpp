@@ -39,3 +39,15 @@ void gridForWater(const PoolLayout& layout, int longerSide, int* width, int* hei
     const long shorter = std::lround(*width * (wide ? h / w : w / h));
     (wide ? *height : *width) = (int)std::max(shorter, 1L);
 }
+
+ShadingImages shadingImagesFor(const PoolLayout& layout, int gridWidth, int gridHeight) {
+    ShadingImages images;
+    const auto blocks = [](float pixels) {
+        return std::max((int)std::ceil(pixels / kSurfacePixels - 1e-3f), 1);
+    };
+    images.surfaceWidth = blocks(layout.waterWidth());
+    images.surfaceHeight = blocks(layout.waterHeight());
+    images.cellWidth = std::clamp(gridWidth, 1, images.surfaceWidth);
+    images.cellHeight = std::clamp(gridHeight, 1, images.surfaceHeight);
+    return images;
+}

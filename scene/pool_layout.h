@@ -30,3 +30,16 @@ PoolLayout poolLayoutFor(int screenWidth, int screenHeight);
 // longer side and the shorter side in proportion (at least 1), so that its
 // cells are square.
 void gridForWater(const PoolLayout& layout, int longerSide, int* width, int* height);
+
+// The images the pool is shaded through, in texels. The surface image holds
+// one texel a block of kSurfacePixels x kSurfacePixels pixels of the water
+// (rounded up), whatever the grid; the per-cell image one texel a cell, but
+// never more texels than the surface image along either side: a grid finer
+// than that is shaded at the surface image's resolution. So neither shades
+// more texels than the water has pixels.
+constexpr int kSurfacePixels = 3;
+struct ShadingImages {
+    int surfaceWidth = 1, surfaceHeight = 1;
+    int cellWidth = 1, cellHeight = 1;
+};
+ShadingImages shadingImagesFor(const PoolLayout& layout, int gridWidth, int gridHeight);

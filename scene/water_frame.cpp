@@ -1,5 +1,5 @@
-// The water scene's frame: drops, the implicit step and the two drawing
-// stages. A pass that cannot run is returned and changes nothing; the frame
+// The water scene's frame: drops, the implicit step, the wind's clock and
+// the drawing stages. A pass that cannot run is returned and changes nothing; the frame
 // goes on with the remaining passes.
 #include <algorithm>
 
@@ -25,6 +25,13 @@ constexpr float kClickWidthLeast = 3.5f;
 constexpr float kRainWidth = 0.7f;
 constexpr float kRainStrength = 0.8f;
 
+// The wind's clock runs a frame at a time (a sixtieth of a second at the
+// display's usual rate, so that at a lower frame rate the ripples slow down
+// with the rings) and repeats after kWindPeriodSeconds, a whole number of
+// every ripple's cycles (kWindPeriod in main.fx).
+constexpr int kWindFramesPerSecond = 60;
+constexpr int kWindPeriodSeconds = 600;
+
 }  // namespace
 
 HRESULT WaterScene::frameMove(IDirect3DDevice9* device, const FrameInput& input, Rain& rain,
@@ -40,6 +47,7 @@ HRESULT WaterScene::frameMove(IDirect3DDevice9* device, const FrameInput& input,
     if (rain.dropThisFrame(&x, &y)) insertDrop(device, x, y, DropKind::rain);
     const HRESULT stepped = water.step(iterations);
     device->EndScene();
+    windFrames_ = (windFrames_ + 1) % (kWindFramesPerSecond * kWindPeriodSeconds);
     return stepped;
 }
 
@@ -67,29 +75,49 @@ HRESULT WaterScene::insertDrop(IDirect3DDevice9*, float x, float y, DropKind kin
                                            sceneQuadGeometry());
 }
 
-HRESULT WaterScene::renderSurface(IDirect3DDevice9* device) {
-    if (!mainEffect || !surfaceRenderer) return D3DERR_INVALIDCALL;
-    HRESULT hr = surfaceRenderer->BeginScene(surfaceTarget, nullptr);
-    if (FAILED(hr)) return hr;
-    // Every cell is written: nothing to clear.
-    const int layout = bindHeights();
-    hr = clRunPass(mainEffect, mainPassTechnique_[layout], 0, sceneQuadGeometry());
-    const HRESULT ended = surfaceRenderer->EndScene(0);
-    return FAILED(hr) ? hr : ended;
-}
-
-HRESULT WaterScene::drawPool(IDirect3DDevice9* device, bool wireframe) {
-    if (!mainEffect || !surfaceTexture || !floorTexture) return D3DERR_INVALIDCALL;
-    if (wireframe) device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
-    bindHeights();
+void WaterScene::bindPool() {
     const PoolLayout& l = layout_;
-    const D3DXVECTOR4 screen = {(float)l.screenWidth, (float)l.screenHeight,
-                                l.waterWidth() / (float)width_, floorSide_};
+    const float longerSide = std::max(l.waterWidth(), l.waterHeight());
+    const D3DXVECTOR4 screen = {(float)l.screenWidth, (float)l.screenHeight, longerSide, 0.0f};
     mainEffect->SetVector(screen_, &screen);
     const D3DXVECTOR4 waterRect = {l.waterLeft, l.waterTop, l.waterRight, l.waterBottom};
     mainEffect->SetVector(water_, &waterRect);
-    mainEffect->SetTexture(surface_, surfaceTexture);
-    mainEffect->SetTexture(floor_, floorTexture);
+    const D3DXVECTOR4 floorShape = {(float)kFloorMargin, l.waterWidth() + 2 * kFloorMargin,
+                                    l.waterHeight() + 2 * kFloorMargin, tileSide_};
+    mainEffect->SetVector(floor_, &floorShape);
+}
+
+HRESULT WaterScene::drawFloorImage(IDirect3DDevice9* device) {
+    bindPool();
+    mainEffect->SetTexture(tiles_, tileTexture);
+    return floorImage.render(device, mainEffect, floorPassTechnique_, sceneQuadGeometry());
+}
+
+HRESULT WaterScene::renderSurface(IDirect3DDevice9* device) {
+    if (!mainEffect || !surfaceImage.exists()) return D3DERR_INVALIDCALL;
+    // Every texel is written: nothing to clear.
+    const int layout = bindHeights();
+    const D3DXVECTOR4 cellImage = {(float)images_.cellWidth, (float)images_.cellHeight,
+                                   (float)images_.surfaceWidth, (float)images_.surfaceHeight};
+    mainEffect->SetVector(cellImage_, &cellImage);
+    HRESULT hr = slopesImage.render(device, mainEffect, mainPassTechnique_[layout],
+                                    sceneQuadGeometry(), &twistImage);
+    if (FAILED(hr)) return hr;
+    bindPool();
+    const double seconds = (double)windFrames_ / kWindFramesPerSecond;
+    const D3DXVECTOR4 wind = {(float)seconds, wind_, 0.0f, 0.0f};
+    mainEffect->SetVector(windParameters_, &wind);
+    mainEffect->SetTexture(slopes_, slopesImage.texture);
+    mainEffect->SetTexture(twist_, twistImage.texture);
+    return surfaceImage.render(device, mainEffect, surfacePassTechnique_, sceneQuadGeometry());
+}
+
+HRESULT WaterScene::drawPool(IDirect3DDevice9* device, bool wireframe) {
+    if (!mainEffect || !surfaceImage.exists() || !floorImage.exists()) return D3DERR_INVALIDCALL;
+    if (wireframe) device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+    bindPool();
+    mainEffect->SetTexture(surface_, surfaceImage.texture);
+    mainEffect->SetTexture(floorTexture_, floorImage.texture);
     HRESULT hr = clRunPass(mainEffect, screenPassTechnique_, 0, sceneQuadGeometry());
     if (SUCCEEDED(hr))
         hr = clRunPass(mainEffect, copingPassTechnique_, 0, copingFrameGeometry());

@@ -37,7 +37,7 @@ const SceneVertex kCopingFrame[10] = {
 };
 
 constexpr DWORD kSceneQuadFvf = D3DFVF_XYZ | D3DFVF_TEX1;
-constexpr UINT kLargestFloor = 4096;
+constexpr UINT kLargestTiles = 4096;
 
 template <class T>
 void releaseAndClear(T*& object) {
@@ -46,20 +46,6 @@ void releaseAndClear(T*& object) {
 }
 
 }  // namespace
-
-HRESULT createSurfaceTarget(ID3DXRenderToSurface** renderer, IDirect3DTexture9** texture,
-                            IDirect3DSurface9** surface, IDirect3DDevice9* device, UINT width,
-                            UINT height, D3DFORMAT format) {
-    HRESULT hr = device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format,
-                                       D3DPOOL_DEFAULT, texture, nullptr);
-    if (FAILED(hr)) return hr;
-    hr = (*texture)->GetSurfaceLevel(0, surface);
-    if (FAILED(hr)) return hr;
-    D3DSURFACE_DESC desc;
-    (*surface)->GetDesc(&desc);
-    return D3DXCreateRenderToSurface(device, desc.Width, desc.Height, desc.Format, TRUE,
-                                     D3DFMT_D24S8, renderer);
-}
 
 HRESULT WaterScene::buildSimulation(IDirect3DDevice9* device, int width, int height,
                                     float velocity, float damping, int layout) {
@@ -86,9 +72,9 @@ HRESULT WaterScene::loadPoolFloor(IDirect3DDevice9* device, const D3DSURFACE_DES
     layout_ = poolLayoutFor((int)backBuffer->Width, (int)backBuffer->Height);
     // One texel a pixel of the screen, so the grout stays as crisp as drawn.
     const UINT side = std::clamp((UINT)std::lround(kFloorImageTiles * layout_.tilePixels), 4u,
-                                 kLargestFloor);
-    floorSide_ = (float)side;
-    if (FAILED(loadImageTexture(L"textures", &floorTexture, backBuffer->Format, device, side, side,
+                                 kLargestTiles);
+    tileSide_ = (float)side;
+    if (FAILED(loadImageTexture(L"textures", &tileTexture, backBuffer->Format, device, side, side,
                                 L"pool.png"))) {
         MessageBoxW(nullptr, L"Unable to load pool cubemap", L"Error", MB_OK);
         return E_FAIL;
@@ -111,21 +97,36 @@ HRESULT WaterScene::buildRendering(IDirect3DDevice9* device) {
                             {&mainPassTechnique_[0], "tMainPass"},
                             {&insertDropTechnique_[1], "tInsertDrop4"},
                             {&mainPassTechnique_[1], "tMainPass4"},
+                            {&surfacePassTechnique_, "tSurfacePass"},
                             {&screenPassTechnique_, "tScreenPass"},
+                            {&floorPassTechnique_, "tFloorPass"},
                             {&copingPassTechnique_, "tCopingPass"},
                             {&displacePass, "tDisplacePass"}},
                            {{&position_, "f4Position"}, {&dropShape_, "f4DropShape"},
                             {&heightMap_, "tHeightMap"}, {&stepSize_, "f4StepSize"},
-                            {&gridSize_, "f4GridSize"}, {&screen_, "f4Screen"},
-                            {&water_, "f4Water"}, {&surface_, "tSurface"}, {&floor_, "tFloor"}});
+                            {&gridSize_, "f4GridSize"}, {&cellImage_, "f4CellImage"},
+                            {&screen_, "f4Screen"}, {&water_, "f4Water"}, {&floor_, "f4Floor"},
+                            {&windParameters_, "f4Wind"}, {&slopes_, "tSlopes"},
+                            {&twist_, "tTwist"}, {&surface_, "tSurface"},
+                            {&floorTexture_, "tFloor"}, {&tiles_, "tTiles"}});
     if (FAILED(hr)) return hr;
     // Never drawn; the device must merely be able to run it.
     hr = mainEffect->ValidateTechnique(displacePass);
     if (FAILED(hr)) return hr;
-    // Slopes and light per cell, in bytes: the screen interpolates them.
-    hr = createSurfaceTarget(&surfaceRenderer, &surfaceTexture, &surfaceTarget, device,
-                             (UINT)width_, (UINT)height_, D3DFMT_A8R8G8B8);
-    renderingReady_ = SUCCEEDED(hr) && floorTexture;
+    // Slopes, curvature, light and shift in bytes, which the passes after
+    // filter cheaply.
+    images_ = shadingImagesFor(layout_, width_, height_);
+    const auto cellWidth = (UINT)images_.cellWidth, cellHeight = (UINT)images_.cellHeight;
+    hr = slopesImage.create(device, cellWidth, cellHeight, D3DFMT_A8R8G8B8);
+    if (SUCCEEDED(hr)) hr = twistImage.create(device, cellWidth, cellHeight, D3DFMT_A8R8G8B8);
+    if (SUCCEEDED(hr))
+        hr = surfaceImage.create(device, (UINT)images_.surfaceWidth, (UINT)images_.surfaceHeight,
+                                 D3DFMT_A8R8G8B8);
+    if (SUCCEEDED(hr))
+        hr = floorImage.create(device, (UINT)(layout_.waterWidth() + 2 * kFloorMargin),
+                               (UINT)(layout_.waterHeight() + 2 * kFloorMargin), D3DFMT_A8R8G8B8);
+    if (SUCCEEDED(hr)) hr = drawFloorImage(device);
+    renderingReady_ = SUCCEEDED(hr) && tileTexture;
     return hr;
 }
 
@@ -133,17 +134,19 @@ void WaterScene::release() {
     releaseAndClear(sceneQuad);
     releaseAndClear(copingFrame);
     releaseAndClear(mainEffect);
-    releaseAndClear(surfaceRenderer);
-    releaseAndClear(surfaceTexture);
-    releaseAndClear(surfaceTarget);
+    slopesImage.release();
+    twistImage.release();
+    surfaceImage.release();
+    floorImage.release();
     water.release();
-    releaseAndClear(floorTexture);
+    releaseAndClear(tileTexture);
     clReleaseDevice();
     insertDropTechnique_[0] = insertDropTechnique_[1] = nullptr;
     mainPassTechnique_[0] = mainPassTechnique_[1] = nullptr;
-    screenPassTechnique_ = copingPassTechnique_ = nullptr;
-    position_ = dropShape_ = heightMap_ = stepSize_ = gridSize_ = screen_ = water_ = surface_ =
-        floor_ = nullptr;
+    surfacePassTechnique_ = screenPassTechnique_ = floorPassTechnique_ = copingPassTechnique_ =
+        nullptr;
+    position_ = dropShape_ = heightMap_ = stepSize_ = gridSize_ = cellImage_ = screen_ = water_ =
+        floor_ = windParameters_ = slopes_ = twist_ = surface_ = floorTexture_ = tiles_ = nullptr;
     simulationReady_ = renderingReady_ = false;
 }
 

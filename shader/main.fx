@@ -1,6 +1,6 @@
 // The water scene: drops added to the height field, the surface's slopes and
-// the sunlight on the floor below it, one value per grid cell, and the pool
-// drawn from them per pixel of the screen.
+// curvature per grid cell, the light and the refraction of the surface at
+// the screen's scale, and the pool drawn from them per pixel of the screen.
 //
 // Coordinates: a texel's texture coordinate (u, v) has u to the right and v
 // down the picture. Heights are in units of one grid cell; zero is rest.
@@ -10,26 +10,42 @@
 // (2X, 2Y+1), (2X+1, 2Y+1) in the red, green, blue and alpha channels of
 // texel (X, Y), the cells past an odd side of the grid kept at 0.
 //
-// The screen: the water fills a rectangle (tScreenPass) framed by the pool's
-// coping (tCopingPass). Through the water the floor's square tiles are seen,
-// refracted by the surface, per pixel; beyond the floor's edges, the walls.
-// The floor is lit by the sky and by the sun, whose rays the surface focuses
-// into a net of light beside the waves; the water takes a little of each
-// colour on the way.
+// The picture, in three images and two draws:
+//   tFloorPass    once per reset: the floor as seen straight down through
+//                 still water, one texel a pixel, with the walls around it;
+//   tMainPass     per cell (at most one per texel of the surface image): the
+//                 water's slopes and curvature, into two images;
+//   tSurfacePass  per texel of the surface image (a block of the water's
+//                 pixels): the wind's ripples added, how the surface spreads
+//                 the sunlight over the floor, and how far it shifts the
+//                 floor seen through it;
+//   tScreenPass   per pixel of the water: the floor, shifted and lit, its
+//                 lines of light drawn at the pixel's own scale;
+//   tCopingPass   the stone coping around the water.
 
 uniform vec4 f4Position;   // drop centre in the water's unit square, (0, 0) at its bottom-left
 uniform vec4 f4DropShape;  // drop: its width in cells, its strength
 uniform vec4 f4StepSize;   // (1/W, 1/H, 0, 0): one grid cell in texture coordinates
 uniform vec4 f4GridSize;   // (W, H, 0, 0): the grid in cells
-uniform vec4 f4Screen;     // screen: (width, height) in pixels, pixels a grid cell, pixels a floor repeat
-uniform vec4 f4Water;      // screen: the water's rectangle in pixels, left, top, right, bottom
+uniform vec4 f4CellImage;  // the per-cell image's width and height, the surface image's, in texels
+uniform vec4 f4Screen;     // (width, height) in pixels, the water's longer side in pixels
+uniform vec4 f4Water;      // the water's rectangle in pixels: left, top, right, bottom
+uniform vec4 f4Floor;      // the floor image: its margin beyond the water, width, height;
+                           // pixels a repeat of the tiles
+uniform vec4 f4Wind;       // the wind: its time in seconds (periodic), its strength
 uniform sampler2D tHeightMap;
-uniform sampler2D tSurface;   // per cell: the slopes and the floor's sunlight, encoded (surfaceOf)
-uniform sampler2D tFloor;     // the floor's tiles, repeating
+uniform sampler2D tSlopes;     // per cell: the slopes and two curvatures (encodeSlopes)
+uniform sampler2D tTwist;      // per cell: the mixed curvature (encodeSlopes)
+uniform sampler2D tSurface;    // the surface image: shift, spread and blur (encodeSurface)
+uniform sampler2D tFloor;      // the floor image and its sunlight (tFloorPass)
+uniform sampler2D tTiles;      // the floor's tiles, repeating
 
 sampler_state tHeightMap { Filter = Point; Address = Clamp; }
+sampler_state tSlopes { Filter = Linear; Address = Clamp; }
+sampler_state tTwist { Filter = Linear; Address = Clamp; }
 sampler_state tSurface { Filter = Linear; Address = Clamp; }
-sampler_state tFloor { Filter = Linear; Address = Wrap; }
+sampler_state tFloor { Filter = Linear; Address = Clamp; }
+sampler_state tTiles { Filter = Linear; Address = Wrap; }
 
 // A drop: the ring profile L3(x) exp(-x), x = (r / width)² / 2, with L3 the
 // third Laguerre polynomial: a raised middle and, around it, a trough, a
@@ -41,43 +57,29 @@ const float kDropHeight = 0.45;     // the middle's rise, in drop widths
 const float kDropReach = 5.0;       // beyond this many widths the profile is below 1e-3
 
 // The pool: its floor lies this deep below the surface (in pool widths, the
-// grid's longer side); the water refracts like water and takes up a little of
-// each colour on the way down and up; the sky and a high sun from the
-// top-left light it.
-const float kFloorDepth = 0.25;
-const float kRefractionRatio = 1.0 / 1.33;
-const vec3 kAbsorption = vec3(0.30, 0.09, 0.05);  // a pool depth's worth, red first
-const vec3 kStillWater = exp(-2.0 * kAbsorption);   // straight down and up again
-const float kNormalReflectance = 0.02;   // Fresnel reflectance looking straight down
-const vec3 kSkyHorizon = vec3(0.80, 0.88, 0.95);
-const vec3 kSkyZenith = vec3(0.45, 0.62, 0.85);
-const vec3 kLight = vec3(-0.13, -0.16, 0.98);   // towards the sun: high, to the top-left
-const float kShininess = 180.0;
-const vec3 kHalfway = normalize(normalize(kLight) + vec3(0.0, 0.0, 1.0));
-const float kSpecular = 0.75;
-// The floor's light: a share from all around (the sky, unchanged by the
-// waves) and the sunlight the surface focuses or spreads, which on still
-// water adds up to the floor's own colour.
-const float kSkyLight = 0.45;
-const float kSunLight = 0.55;
-// Where rays cross (a fold, the spread 0) the light stays finite and its
-// line smooth: 1 / sqrt(spread² + kCausticMinSpread²), at most 3.3.
-const float kCausticMinSpread = 0.3;
-// The least sunlight behind a lens that spreads it, as a share of still water.
-const float kShadowFill = 0.5;
-// Bright light rolls off toward white instead of burning out: above the
-// knee, colour approaches kWhite smoothly.
-const float kKnee = 0.72;
-const float kWhite = 0.965;
-// The walls seen through the water, the floor darkened next to them, and the
-// coping around the water.
-const vec3 kWallShade = vec3(0.50, 0.62, 0.72);
-const vec3 kCoping = vec3(0.80, 0.77, 0.71);
-const float kDisplaceScale = 0.02;              // height to depth, for the displaced mesh
+// grid's longer side); water bends a ray by (1 - 1/n) of the surface's tilt.
+const float kFloorDepth = 0.3;
+const float kBendShare = 1.0 - 1.0 / 1.33;
+// The water takes up red most on the way down and up: a pool depth's worth.
+const vec3 kStillWater = vec3(0.40, 0.62, 0.68);
+// The floor's light: a share from the sky all around, unchanged by the
+// waves, and the sun's, which the surface focuses or spreads; on still open
+// water they add up to 1.
+// The sun stands nearly overhead, so the light a wave focuses lands on the
+// floor right below it: a drop's light lies on its own rings.
+const float kSkyLight = 0.38;
+const float kSunLight = 0.62;
+
+// ---- shared helpers
 
 vec4 vsQuad(vec3 position, vec2 texCoord, out vec2 uv) { uv = texCoord; return vec4(position, 1.0); }
 
 float heightAt(vec2 uv) { return texture(tHeightMap, uv).r; }
+
+// The lens of the surface: a ray through a surface of curvature H lands on
+// the floor kLens·H farther per unit of distance, so the light of a patch
+// covers det(I + kLens·H) of its area. In pool widths.
+const float kLens = kBendShare * kFloorDepth;
 
 // ---- tInsertDrop: the old height plus the drop, written for every texel
 
@@ -105,8 +107,7 @@ vec4 psInsertDrop4(vec2 uv) {
 }
 #endif
 
-// ---- tMainPass: per cell, the surface's slopes and the sunlight that reaches
-// the floor below it
+// ---- tMainPass: per cell, the surface's slopes and curvature
 
 // The heights of the 3 x 3 cells around a cell, row by row from the top-left.
 struct Neighbourhood {
@@ -114,7 +115,8 @@ struct Neighbourhood {
 };
 
 // Cells beyond the grid take the height of the nearest cell on it.
-Neighbourhood neighbourhoodAt(vec2 uv) {
+Neighbourhood neighbourhoodAt(ivec2 cell) {
+    vec2 uv = (vec2(cell) + 0.5) * f4StepSize.xy;
     vec2 dx = vec2(f4StepSize.x, 0.0), dy = vec2(0.0, f4StepSize.y);
     Neighbourhood h;
     h.nw = heightAt(uv - dx - dy); h.n = heightAt(uv - dy); h.ne = heightAt(uv + dx - dy);
@@ -162,140 +164,256 @@ vec2 slopesOf(Neighbourhood h) {
                 (h.sw + 2.0 * h.s + h.se) - (h.nw + 2.0 * h.n + h.ne)) / 8.0;
 }
 
-// The floor's depth in cells, along the grid's longer side, so cells stay square.
-float depthInCells() { return kFloorDepth * max(f4GridSize.x, f4GridSize.y); }
-
-// Where a sun ray that enters still water lands on the floor, in cells from
-// the point it entered: down and away from the sun.
-vec2 sunRayShift() {
-    vec3 ray = refract(-normalize(kLight), vec3(0.0, 0.0, 1.0), kRefractionRatio);
-    return ray.xy / -ray.z * depthInCells();
-}
-
 // a - 2b + c: the second difference of three cells in a row.
 float secondDifference(float a, float b, float c) { return a - 2.0 * b + c; }
 // (a + 2b + c) / 4: three rows' values weighted 1 2 1.
 float smoothedAcross(float a, float b, float c) { return 0.25 * (a + 2.0 * b + c); }
 
-// The sunlight on the floor relative to still water, from the surface cells
-// around the point where the rays that reach it entered (h): a ray there
-// bends by (1 - 1/n) times the slope and lands depth cells below, so
-// neighbouring rays spread or converge by the change of the slope, and the
-// light of a cell's area lands on det(I + k·Hessian) times that area.
-float sunlightFrom(Neighbourhood h) {
-    float k = (1.0 - kRefractionRatio) * depthInCells();
-    // Second differences smoothed across, so that ripples of a cell, which
-    // the sun cannot focus on a floor this deep, do not speckle it.
-    float hxx = smoothedAcross(secondDifference(h.nw, h.n, h.ne), secondDifference(h.w, h.c, h.e),
-                               secondDifference(h.sw, h.s, h.se));
-    float hyy = smoothedAcross(secondDifference(h.nw, h.w, h.sw), secondDifference(h.n, h.c, h.s),
-                               secondDifference(h.ne, h.e, h.se));
-    float hxy = 0.25 * ((h.se - h.ne) - (h.sw - h.nw));
-    float spread = (1.0 + k * hxx) * (1.0 + k * hyy) - k * k * hxy * hxy;
-    float focused = inversesqrt(spread * spread + kCausticMinSpread * kCausticMinSpread);
-    // Behind a small steep lens, such as a fresh drop, the rays spread far
-    // past their crossing; the sun's disc and the light scattered in the
-    // water fill that shadow in, so it never turns into a dark hole.
-    float fill = kShadowFill * kShadowFill;
-    return sqrt((focused * focused + fill) / (1.0 + fill));
+// The curvature (hxx, hyy, hxy) per cell, its second differences smoothed
+// across, so that ripples of a cell, which the sun cannot focus on a floor
+// this deep, do not speckle it.
+vec3 curvatureOf(Neighbourhood h) {
+    return vec3(smoothedAcross(secondDifference(h.nw, h.n, h.ne), secondDifference(h.w, h.c, h.e),
+                               secondDifference(h.sw, h.s, h.se)),
+                smoothedAcross(secondDifference(h.nw, h.w, h.sw), secondDifference(h.n, h.c, h.s),
+                               secondDifference(h.ne, h.e, h.se)),
+                0.25 * ((h.se - h.ne) - (h.sw - h.nw)));
 }
 
-// The per-cell image holds bytes, which the screen filters several times
-// more cheaply than floats: the slopes within ±kSlopeRange around a half,
-// the sunlight up to kLightRange. A slope step of 1/255 moves the floor seen
-// through the water by a few hundredths of a cell.
+// The per-cell images hold bytes, which the surface pass filters several
+// times more cheaply than floats: the slopes within ±kSlopeRange and the
+// lens's curvature (kLens·H, in pool widths) within ±kCurvatureRange, around
+// a half.
 const float kSlopeRange = 0.6;
-const float kLightRange = 4.0;
+const float kCurvatureRange = 4.0;
 
-vec4 encodeSurface(vec2 slopes, float light) {
-    return vec4(0.5 + 0.5 * slopes / kSlopeRange, light / kLightRange, 1.0);
+vec4 encodeSlopes(vec2 slopes, vec3 lens, out vec4 twist) {
+    twist = vec4(0.5 + 0.5 * lens.z / kCurvatureRange, 0.0, 0.0, 1.0);
+    return vec4(0.5 + 0.5 * slopes / kSlopeRange, 0.5 + 0.5 * lens.xy / kCurvatureRange);
 }
 
 #ifdef FRAGMENT_SHADER
-// The rays that reach the floor below this cell entered sunRayShift cells up
-// toward the sun; where that lies beyond the water the coping and the wall
-// keep the sun off, with a soft edge of a cell or so.
-vec4 surface(Neighbourhood here, Neighbourhood entry, vec2 entryCell) {
-    vec2 inside = min(entryCell + 0.5, f4GridSize.xy - 0.5 - entryCell);
-    float sunlit = smoothstep(-1.0, 1.0, min(inside.x, inside.y));
-    return encodeSurface(slopesOf(here), sunlit * sunlightFrom(entry));
+// The cell this texel of the per-cell image stands for: itself when the
+// image has the grid's size, else the one under its centre.
+ivec2 cellOfTexel() {
+    return ivec2(floor(gl_FragCoord.xy * f4GridSize.xy / f4CellImage.xy));
 }
 
-vec4 psMainPass(vec2 uv) {
-    vec2 shift = sunRayShift();
-    vec2 cell = floor(gl_FragCoord.xy);
-    return surface(neighbourhoodAt(uv), neighbourhoodAt(uv - shift * f4StepSize.xy), cell - shift);
+vec4 slopesAndCurvature(Neighbourhood h, out vec4 twist) {
+    // Curvature per cell, as the lens's, in pool widths.
+    float cellsAcross = max(f4GridSize.x, f4GridSize.y);
+    return encodeSlopes(slopesOf(h), kLens * cellsAcross * curvatureOf(h), twist);
 }
 
-vec4 psMainPass4(vec2 uv) {
-    vec2 shift = sunRayShift();
-    ivec2 cell = ivec2(gl_FragCoord.xy);
-    ivec2 entry = cell - ivec2(floor(shift + 0.5));
-    return surface(packedNeighbourhoodAt(cell), packedNeighbourhoodAt(entry), vec2(entry));
+vec4 psMainPass(vec2 uv, out vec4 twist) {
+    return slopesAndCurvature(neighbourhoodAt(cellOfTexel()), twist);
+}
+
+vec4 psMainPass4(vec2 uv, out vec4 twist) {
+    return slopesAndCurvature(packedNeighbourhoodAt(cellOfTexel()), twist);
 }
 #endif
 
-// ---- tScreenPass: the pool on the screen, per pixel
-//
-// Every term here runs for each pixel of the screen: the software rasteriser
-// pays for each instruction a million times a frame, so the curves are
-// cheap ones (rational roll-offs and powers by multiplication, no exp or pow
-// where a product will do).
+// ---- tSurfacePass: the wind's ripples, and how the surface spreads the
+// sunlight and shifts the floor seen through it, per texel of the surface
+// image
 
-vec3 skyAlong(float upward) { return mix(kSkyHorizon, kSkyZenith, clamp(upward, 0.0, 1.0)); }
+// The wind: ripples too small for the grid, each a travelling sine wave
+// across the pool (their sum the height). Per wave: its direction (x, y),
+// its wavelength in pool widths, and its cycles in kWindPeriod seconds, a
+// whole number, so that the wind's time can run modulo that period without
+// a jump. Each focuses the sun as a lens of kWindFocus at strength 1 (the
+// sum crosses into folds here and there, where the floor shows thin bright
+// lines), while the floor seen through them moves by kWindTilt of what
+// ripples that strong would shift it: the light follows the ripples, and
+// the tiles stay readable under them.
+const int kWindWaves = 6;
+const float kWindPeriod = 600.0;
+const vec4 kWindWave[kWindWaves] = vec4[kWindWaves](
+    vec4(0.985, 0.174, 0.0750, 520.0), vec4(0.545, 0.839, 0.0878, 481.0),
+    vec4(-0.259, 0.966, 0.0683, 545.0), vec4(-0.829, 0.559, 0.0810, 500.0),
+    vec4(0.891, -0.454, 0.0622, 571.0), vec4(-0.978, -0.208, 0.0953, 461.0));
+const float kWindFocus = 0.5;
+const float kWindTilt = 0.15;
+const float kTurn = 6.2831853;
 
-// Each channel rolled off above the knee toward kWhite, never reaching it:
-// bright light turns paler, as on film, instead of burning out to a flat
-// colour.
-vec3 shoulder(vec3 c) {
-    vec3 over = max(c - kKnee, 0.0);
-    return min(c, kKnee) + over / (1.0 + over / (kWhite - kKnee));
+// sin and cos of 2π·t, within about 1e-3: a parabola per half turn, once
+// refined; a fraction of the cost of the built-in ones on the software
+// rasteriser, for every wave of every texel.
+vec2 sinCosOfTurns(float t) {
+    vec2 u = fract(vec2(t + 0.5, t + 0.75)) - 0.5;
+    vec2 y = 8.0 * u * (1.0 - 2.0 * abs(u));
+    return y + 0.225 * (y * abs(y) - y);
 }
 
-// How far inside the water a point of the screen lies, in pixels (negative
-// beyond its edges).
-float insideWater(vec2 p) {
-    vec2 inside = min(p - f4Water.xy, f4Water.zw - p);
-    return min(inside.x, inside.y);
+// The wind's slopes and lens curvature at a point of the pool (in pool
+// widths from its top-left).
+void windAt(vec2 at, out vec2 slopes, out vec3 lens) {
+    slopes = vec2(0.0);
+    lens = vec3(0.0);
+    float time = f4Wind.x, strength = f4Wind.y;
+    for (int i = 0; i < kWindWaves; ++i) {
+        vec4 wave = kWindWave[i];
+        vec2 sc = sinCosOfTurns(dot(wave.xy, at) / wave.z - wave.w * time / kWindPeriod);
+        // Height a·sin(θ), θ = 2π(d·x / λ - ...): slope a·(2π/λ)·cos θ·d,
+        // curvature -a·(2π/λ)²·sin θ·d dᵀ, the lens's kLens times that.
+        float wavenumber = kTurn / wave.z;
+        float focus = strength * kWindFocus;
+        slopes += (kWindTilt * focus / (kLens * wavenumber) * sc.y) * wave.xy;
+        lens -= (focus * sc.x) * vec3(wave.x * wave.x, wave.y * wave.y, wave.x * wave.y);
+    }
 }
 
-// The floor at a point of the screen whose place in the floor's image is
-// floorImage, `inside` pixels within the water's edges; beyond them, the
-// wall below the coping: its tiles, darker and bluer. Next to the walls
-// less of the sky reaches the floor, over a third of the pool's depth.
-vec3 floorAt(vec2 floorImage, float inside, float depthPixels) {
-    vec3 tile = texture(tFloor, floorImage).rgb;
-    float near = max(1.0 - inside / (0.35 * depthPixels), 0.0);
-    float open = 1.0 - 0.28 * near * near;
-    return inside >= 0.0 ? tile * open : tile * kWallShade;
+// How the surface spreads the sunlight that enters it over the floor:
+// det(I + kLens·H), 1 under still water, 0 where rays cross (a fold, where
+// the light gathers into a line), negative beyond.
+float spreadOf(vec3 lens) { return (1.0 + lens.x) * (1.0 + lens.y) - lens.z * lens.z; }
+
+// The sunlight on the floor relative to still water is 1 / |spread|, which
+// the sun's disc keeps below 1 / kCausticMinSpread. Each pixel shows it as
+// 1 / sqrt(spread² + blur²), the blur chosen so that across a line of light
+// (where rays cross) the brightest pixel has the line's mean over
+// kSunBlur pixels: a line stays about that thin and unbroken at any
+// resolution, brightest where the fold is gentle, and a steep fold, whose
+// light is finer than a pixel, still shows as a bright thin line.
+const float kSunBlur = 1.2;
+const float kCausticMinSpread = 0.03;
+float blurOf(float spreadPerPixel) {
+    float change = max(kSunBlur * spreadPerPixel, 1e-4);
+    float x = 0.5 * change / kCausticMinSpread;
+    return 0.5 * change / log(x + sqrt(x * x + 1.0));
 }
 
-// The coping around the water: light stone, its inner edge lit where it
-// faces the sun (right and bottom) and shaded where it faces away, and a
-// dark wet line at the water.
-vec3 copingAt(vec2 p, float toWater) {
-    bool facesSun = p.x > f4Water.z || p.y > f4Water.w;
-    float bevel = clamp(1.0 - 0.25 * toWater, 0.0, 1.0);
-    float edge = facesSun ? 1.0 + 0.12 * bevel : 1.0 - 0.25 * bevel;
-    float wet = toWater < 1.5 ? 0.55 + 0.3 * toWater : 1.0;
-    return kCoping * edge * wet;
+// The surface image holds bytes, which the screen filters cheaply: the
+// floor's shift seen through the water within ±kBendRange pixels; the
+// spread as the signed square root of its share of ±kSpreadRange, so that
+// its steps are finest where the light is brightest; the blur up to
+// kBlurRange. Both vary smoothly, unlike the light they make, so that each
+// pixel, turning them into light, draws thin lines smoothly however coarse
+// the image.
+const float kBendRange = 48.0;
+const float kSpreadRange = 4.0;
+const float kBlurRange = 1.0;
+
+vec4 encodeSurface(vec2 bend, float spread, float blur) {
+    float root = sign(spread) * sqrt(min(abs(spread) / kSpreadRange, 1.0));
+    return vec4(0.5 + 0.5 * bend / kBendRange, 0.5 + 0.5 * root, blur / kBlurRange);
 }
+
+#ifdef FRAGMENT_SHADER
+vec4 psSurfacePass(vec2 uv) {
+    vec4 s = texture(tSlopes, uv);
+    float twist = texture(tTwist, uv).r;
+    vec2 slopes = (2.0 * s.xy - 1.0) * kSlopeRange;
+    vec3 lens = vec3(2.0 * s.zw - 1.0, 2.0 * twist - 1.0) * kCurvatureRange;
+    // The point in pool widths from the water's top-left.
+    vec2 pool = (f4Water.zw - f4Water.xy) / f4Screen.z;
+    vec2 windSlopes;
+    vec3 windLens;
+    windAt(uv * pool, windSlopes, windLens);
+    slopes += windSlopes;
+    lens += windLens;
+    // Looking straight down through the tilted surface the ray bends by
+    // kBendShare of the slope on its way to the floor.
+    vec2 bend = -kBendShare * kFloorDepth * f4Screen.z * slopes;
+    float spread = spreadOf(lens);
+    // The spread's change a pixel: this image's texels are blocks of pixels.
+    float perPixel = fwidth(spread) * f4CellImage.z / (f4Water.z - f4Water.x);
+    return encodeSurface(bend, spread, blurOf(perPixel));
+}
+#endif
+
+// ---- tScreenPass: the pool on the screen, per pixel of the water
 
 // A point of the screen, in pixels from its top-left, as a vertex position.
 vec4 screenVertex(vec2 pixel) {
     return vec4(2.0 * pixel.x / f4Screen.x - 1.0, 1.0 - 2.0 * pixel.y / f4Screen.y, 1.0, 1.0);
 }
 
+// The colour that light too strong for the floor's colour washes it out to.
+const vec3 kSkyColour = vec3(0.92, 0.97, 1.0);
+
 // The quad laid over the water's rectangle (texCoord its corner, from the
-// top-left), with what is linear on it interpolated per pixel: the pixel's
-// position, its place on the water (0 to 1) and on the floor's image. Only
-// the water's pixels pay for its shading.
-vec4 vsScreen(vec3 position, vec2 texCoord, out vec2 pixel, out vec2 water, out vec2 floorImage) {
-    pixel = mix(f4Water.xy, f4Water.zw, texCoord);
+// top-left), with what is linear on it interpolated per pixel: its place on
+// the water (0 to 1) and in the floor image. Only the water's pixels pay for
+// its shading.
+vec4 vsScreen(vec3 position, vec2 texCoord, out vec2 water, out vec2 floorImage) {
+    vec2 pixel = mix(f4Water.xy, f4Water.zw, texCoord);
     water = texCoord;
-    floorImage = (pixel - 0.5 * (f4Water.xy + f4Water.zw)) / f4Screen.w + 0.5;
+    floorImage = (pixel - f4Water.xy + f4Floor.x) / f4Floor.yz;
     return screenVertex(pixel);
 }
+
+// The sunlight as the eye takes it: below still water's the floor darkens
+// in proportion, down to kShadowFill (the sun's disc and the water's
+// scattering fill in behind a lens that spreads the light); above it the
+// floor brightens by kToneGain for each step of the light's square root, so
+// that a line of light stands out without the floor burning out around it.
+// From kWhiteKnee times still water's sunlight on, the floor's colour washes
+// out toward white.
+const float kShadowFill = 0.3;
+const float kToneGain = 0.23;
+const float kWhiteKnee = 28.0;
+const float kWhiteOut = 0.05;
+float toned(float sunlight) {
+    return min(kShadowFill + (1.0 - kShadowFill) * sunlight,
+               1.0 + kToneGain * (sqrt(sunlight) - 1.0));
+}
+
+#ifdef FRAGMENT_SHADER
+// Two reads and a handful of products a pixel: the software rasteriser pays
+// for each a million times a frame.
+vec4 psScreenPass(vec2 water, vec2 floorImage) {
+    vec4 s = texture(tSurface, water);
+    vec2 bend = (2.0 * s.xy - 1.0) * kBendRange;
+    // The floor's colour, and in alpha how much of the sun reaches it.
+    vec4 seen = texture(tFloor, floorImage + bend / f4Floor.yz);
+    float root = 2.0 * s.z - 1.0, spread = kSpreadRange * root * abs(root), blur = kBlurRange * s.w;
+    float sunlight = inversesqrt(spread * spread + blur * blur);
+    float light = kSkyLight + kSunLight * seen.a * toned(sunlight);
+    float white = seen.a * kWhiteOut * max(sunlight - kWhiteKnee, 0.0);
+    return vec4(seen.rgb * light + white * kSkyColour, 1.0);
+}
+#endif
+
+// ---- tFloorPass: the floor under still water, with the walls around it
+
+// The walls seen through the water, darker and bluer than the floor, and
+// the coping's shadow on the floor along the top and left walls: its width
+// and its soft edge, in pool widths.
+const vec3 kWallShade = vec3(0.46, 0.58, 0.70);
+const float kShadowWidth = 0.018;
+const float kShadowSoftness = 0.03;
+
+vec4 vsFloor(vec3 position, vec2 texCoord, out vec2 pixel) {
+    // texCoord over the floor image: its pixels from the water's top-left.
+    pixel = texCoord * f4Floor.yz - f4Floor.x;
+    return vec4(position, 1.0);
+}
+
+#ifdef FRAGMENT_SHADER
+// A point `pixel` from the water's top-left corner: the floor's tiles, less
+// of the sky next to the walls (over a third of the pool's depth), and
+// beyond the water's edges the walls, darker and bluer; all through a pool
+// depth of water.
+vec4 psFloorPass(vec2 pixel) {
+    vec2 waterPixels = f4Water.zw - f4Water.xy;
+    vec3 tile = texture(tTiles, (pixel - 0.5 * waterPixels) / f4Floor.w + 0.5).rgb;
+    vec2 inside2 = min(pixel, waterPixels - pixel);
+    float inside = min(inside2.x, inside2.y);
+    float depthPixels = kFloorDepth * f4Screen.z;
+    float near = max(1.0 - inside / (0.35 * depthPixels), 0.0);
+    float open = 1.0 - 0.35 * near * near;
+    // The coping keeps the sun off the floor next to the sunward walls (top
+    // and left), with a soft edge: the sun's disc and the water's scattering.
+    float sunward = min(pixel.x, pixel.y) / f4Screen.z;
+    float sunlit =
+        smoothstep(kShadowWidth - kShadowSoftness, kShadowWidth + kShadowSoftness, sunward);
+    return vec4(kStillWater * (inside >= 0.0 ? tile * open : tile * kWallShade), sunlit);
+}
+#endif
+
+// ---- tCopingPass: the stone around the water
 
 // The coping's frame: each vertex a corner (texCoord) of the screen, or of
 // the water where position.x is 1.
@@ -304,43 +422,54 @@ vec4 vsCoping(vec3 position, vec2 texCoord, out vec2 pixel) {
     return screenVertex(pixel);
 }
 
-#ifdef FRAGMENT_SHADER
-vec4 psScreenPass(vec2 p, vec2 water, vec2 floorImage) {
-    vec4 s = texture(tSurface, water);
-    vec2 slopes = (2.0 * s.xy - 1.0) * kSlopeRange;
-    // Looking straight down through a surface tilted by the slopes, the ray
-    // bends by about (1 - 1/n) times them on its way to the floor.
-    float depthPixels = depthInCells() * f4Screen.z;
-    vec2 bend = -(1.0 - kRefractionRatio) * depthPixels * slopes;
-    float light = kSkyLight + kSunLight * kLightRange * s.z;
-    vec3 seen = floorAt(floorImage + bend / f4Screen.w, insideWater(p + bend), depthPixels) *
-                light * kStillWater;
+const vec3 kCoping = vec3(0.80, 0.77, 0.71);
 
-    // The sky mirrored by the Fresnel reflectance (1 - nz)^5, where the
-    // normal's height nz = 1/sqrt(1 + t), t = |slopes|², and 1 - nz is about
-    // t/2 nz² for these slopes; the mirrored ray rises by 2 nz² - 1.
-    float t = dot(slopes, slopes), nz2 = 1.0 / (1.0 + t);
-    float m = 0.5 * t * nz2, m2 = m * m;
-    float fresnel = kNormalReflectance + (1.0 - kNormalReflectance) * m2 * m2 * m;
-    vec3 colour = mix(seen, skyAlong(2.0 * nz2 - 1.0), fresnel);
-    // The sun's highlight where the normal leans toward the halfway vector.
-    vec2 off = slopes + kHalfway.xy;
-    float lobe = max(1.0 - kShininess * 0.25 * dot(off, off), 0.0);
-    lobe *= lobe;
-    colour += kSpecular * lobe * lobe;
-
-    return vec4(shoulder(colour), 1.0);
+// A repeatable pseudo-random value in [0, 1) for a point of whole numbers.
+float hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
 }
 
-vec4 psCoping(vec2 p) { return vec4(shoulder(copingAt(p, -insideWater(p))), 1.0); }
+// Smooth value noise: the hashes of the four corners around p, blended.
+float valueNoise(vec2 p) {
+    vec2 i = floor(p), f = p - i;
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash(i), hash(i + vec2(1.0, 0.0)), f.x),
+               mix(hash(i + vec2(0.0, 1.0)), hash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
+
+#ifdef FRAGMENT_SHADER
+// Light stone in slabs, mottled and grained, its inner edge lit where it
+// faces the sun (right and bottom) and shaded where it faces away, and a
+// dark wet line at the water.
+vec4 psCoping(vec2 p) {
+    vec2 inside2 = min(p - f4Water.xy, f4Water.zw - p);
+    float toWater = -min(inside2.x, inside2.y);
+    float scale = f4Screen.z / 1000.0;  // the stone's grain follows the pool's size
+    float mottle = valueNoise(p / (14.0 * scale)) * 0.6 + valueNoise(p / (5.0 * scale)) * 0.4;
+    float grain = hash(floor(p));
+    float stone = 0.90 + 0.12 * mottle + 0.05 * grain;
+    bool facesSun = p.x > f4Water.z || p.y > f4Water.w;
+    float bevel = clamp(1.0 - 0.25 * toWater, 0.0, 1.0);
+    float edge = facesSun ? 1.0 + 0.12 * bevel : 1.0 - 0.25 * bevel;
+    float wet = toWater < 1.5 ? 0.55 + 0.3 * toWater : 1.0;
+    return vec4(kCoping * stone * edge * wet, 1.0);
+}
 #endif
 
 // ---- tDisplacePass: the surface as a mesh displaced by the heights
+
+const float kDisplaceScale = 0.02;              // height to depth, for the displaced mesh
 
 vec4 vsDisplace(vec3 position, vec2 texCoord, out vec2 uv) {
     uv = texCoord;
     return vec4(position.xy, position.z - kDisplaceScale * textureLod(tHeightMap, texCoord, 0.0).r, 1.0);
 }
+
+#ifdef FRAGMENT_SHADER
+vec4 psDisplace(vec2 uv) { return vec4(vec3(0.5 + heightAt(uv)), 1.0); }
+#endif
 
 technique tInsertDrop {
     pass P0 {
@@ -378,10 +507,30 @@ technique tMainPass {
     }
 }
 
+technique tSurfacePass {
+    pass P0 {
+        VertexShader = compile vs_2_0 vsQuad();
+        PixelShader = compile PS_PROFILE psSurfacePass();
+        ZEnable = false;
+        AlphaBlendEnable = false;
+        CullMode = None;
+    }
+}
+
 technique tScreenPass {
     pass P0 {
         VertexShader = compile vs_2_0 vsScreen();
         PixelShader = compile PS_PROFILE psScreenPass();
+        ZEnable = false;
+        AlphaBlendEnable = false;
+        CullMode = None;
+    }
+}
+
+technique tFloorPass {
+    pass P0 {
+        VertexShader = compile vs_2_0 vsFloor();
+        PixelShader = compile PS_PROFILE psFloorPass();
         ZEnable = false;
         AlphaBlendEnable = false;
         CullMode = None;
@@ -401,7 +550,7 @@ technique tCopingPass {
 technique tDisplacePass {
     pass P0 {
         VertexShader = compile vs_3_0 vsDisplace();
-        PixelShader = compile PS_PROFILE psMainPass();
+        PixelShader = compile PS_PROFILE psDisplace();
         CullMode = None;
     }
 }

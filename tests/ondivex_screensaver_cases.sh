@@ -3,9 +3,9 @@
 # end on a signal, the options of the screensaver description, the window's
 # icon. Sourced by ondivex_test.sh, whose helpers and variables they use.
 
-# The pool floor's light tiles (tools/make_pool_image.cpp), generously: the
-# water shades and refracts them.
-pool_colour="128 206 222 70"
+# The pool floor's tiles (tools/make_pool_image.cpp) seen through a pool
+# depth of water, generously: the water shades, lights and refracts them.
+pool_colour="60 125 150 60"
 
 # Expects the screenshot NAME (WIDTH x HEIGHT) to show water everywhere: no
 # black pixel, and the pool's light tiles over at least half of it.
@@ -223,6 +223,7 @@ case_screensaver_options() {
                 --velocity) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity $(printf '%.2f' "$value") " ;;
                 --damping) expect_line "^reset [0-9x]+ grid [0-9x]+ velocity [0-9.]+ damping $(printf '%.3f' "$value") layout 4$" ;;
                 --rain-interval) expect_line "^rain on interval $value slider $((100 / value))$" ;;
+                --wind) expect_line "^wind $(printf '%.2f' "$value")$" ;;
                 --delay) if [ "$value" = 0 ]; then expect_no_line "^delay"; else expect_line "^delay $value$"; fi ;;
                 --wireframe) expect_line "^wireframe 1$" ;;
                 --fps) expect_line "^showText 1$" ;;

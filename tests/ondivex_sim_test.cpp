@@ -85,6 +85,7 @@ TEST(OndivexSim, BadInputGetsOneLineAndExitStatus2) {
         {"--velocity 1.5", "--velocity"},
         {"--damping some", "--damping"},
         {"--damping -0.1", "--damping"},
+        {"--wind 2.5", "--wind"},
         {"--steps", "--steps needs a value"},
         {"--iterations -2", "--iterations"},
         {"--wave", "--wave"},

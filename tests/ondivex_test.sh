@@ -170,6 +170,7 @@ case_start_and_escape() {
     [ "$(client_size)" = "600x600" ] || fail "client size $(client_size), expected 600x600"
     expect_line "^start grid 512x512 demo$"
     expect_line "^reset 600x600 grid 512x512 velocity 0.30 damping 0.008 layout 4$"
+    expect_line "^wind 0.00$"  # the demo starts still
     shot start
     # The overlay is hidden: no yellow statistics at the top-left.
     [ "$(colour_pixels start 0 0 400 60 255 255 0 40)" = 0 ] || fail "text shown at start"
@@ -199,6 +200,11 @@ case_window_sizes() {
         expect_line "^reset $size grid $grid "
         expect_line "^seed 1$"  # the demo and /s rain alike in every run
     done
+    # The screensaver's own defaults: a coarser grid, faster rings, the wind.
+    run_program /s -windowed -quitafterframe:2
+    [ "$exit_code" = 0 ] || fail "'/s -windowed': exit code $exit_code"
+    expect_line "^reset 512x512 grid 256x256 velocity 0.70 "
+    expect_line "^wind 1.00$"
 }
 
 case_preview_and_about() {
@@ -449,7 +455,8 @@ case_right_button_flattens() {
 
 case_screensaver_rain() {
     start_display
-    start_program 128 /s -windowed
+    # Without the wind, so that flattened water stands still below.
+    start_program 128 /s -windowed -wind 0
     expect_line "^start grid 128x128 screensaver$"
     shot first
     wait_frames 4

@@ -247,23 +247,23 @@ TEST_F(LayoutTest, BothLayoutsGiveTheSameWaterAfterAHundredFramesOfRain) {
 void stepOnePassAnOperation(WaterSimulation& w, int n) {
     clConjGradSolver& s = *w.solver;
     clFloat sigma(clDevice);
-    w.rightHandSide->computeRHS(w.previousHeights, w.currentHeights);
-    s.matrix->residualAndCopy(s.x, s.b, s.r, s.p);
-    s.r->dot(s.r, s.rho);
-    s.matrix->multiply(0, s.p, nullptr, s.q);
+    ASSERT_EQ(w.rightHandSide->computeRHS(w.previousHeights, w.currentHeights), S_OK);
+    ASSERT_EQ(s.matrix->residualAndCopy(s.x, s.b, s.r, s.p), S_OK);
+    ASSERT_EQ(s.r->dot(s.r, s.rho), S_OK);
+    ASSERT_EQ(s.matrix->multiply(0, s.p, nullptr, s.q), S_OK);
     for (int k = 0;; ++k) {
-        s.p->dot(s.q, &sigma);
-        s.rho->divideSafe(&sigma, s.alpha, 1.0f, 1.0f);
+        ASSERT_EQ(s.p->dot(s.q, &sigma), S_OK);
+        ASSERT_EQ(s.rho->divideSafe(&sigma, s.alpha, 1.0f, 1.0f), S_OK);
         if (k == n - 1) break;
-        s.x->addAndSubtractMultiplied(s.p, s.r, s.q, 1.0f, s.alpha);
-        s.r->dot(s.r, s.rhoNew);
-        s.rhoNew->divideSafe(s.rho, s.beta, 1.0f, 1.0f);
-        s.matrix->directionAndProduct(s.r, s.p, s.beta, s.q);
+        ASSERT_EQ(s.x->addAndSubtractMultiplied(s.p, s.r, s.q, 1.0f, s.alpha), S_OK);
+        ASSERT_EQ(s.r->dot(s.r, s.rhoNew), S_OK);
+        ASSERT_EQ(s.rhoNew->divideSafe(s.rho, s.beta, 1.0f, 1.0f), S_OK);
+        ASSERT_EQ(s.matrix->directionAndProduct(s.r, s.p, s.beta, s.q), S_OK);
         std::swap(s.rho, s.rhoNew);
     }
-    s.x->addMultiplied(s.p, s.x, 1.0f, s.alpha);
-    w.previousHeights->assign(w.currentHeights);
-    w.currentHeights->assign(s.x);
+    ASSERT_EQ(s.x->addMultiplied(s.p, s.x, 1.0f, s.alpha), S_OK);
+    ASSERT_EQ(w.previousHeights->assign(w.currentHeights), S_OK);
+    ASSERT_EQ(w.currentHeights->assign(s.x), S_OK);
 }
 
 // What a step costs in passes: the right-hand side, the residual with the

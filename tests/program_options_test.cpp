@@ -65,13 +65,14 @@ TEST(ProgramOptions, ValuesAndTheirLimits) {
     ProgramOptions options;
     std::string error;
     ASSERT_TRUE(parseProgramOptions(
-        words("64 -grid 256 -velocity 0.1 -rain-interval 100 -damping 0.02 -fps -trace -windowed /s"), nullptr,
-        &options, &error))
+        words("64 -grid 256 -velocity 0.1 -rain-interval 100 -damping 0.02 -wind 0 -fps -trace -windowed /s"),
+        nullptr, &options, &error))
         << error;
     EXPECT_EQ(options.gridSize, 256);
     EXPECT_EQ(options.velocityHundredths, 10);
     EXPECT_EQ(options.rainInterval, 100);
     EXPECT_EQ(options.damping, 0.02f);
+    EXPECT_EQ(options.wind, 0.0f) << "0 is given, not left out";
     EXPECT_TRUE(options.showFrameStats);
     EXPECT_EQ(options.target, DrawTarget::ownWindow);
     EXPECT_FALSE(options.layout) << "the default layout stands";
@@ -94,7 +95,7 @@ TEST(ProgramOptions, ValuesAndTheirLimits) {
     ProgramOptions none;
     ASSERT_TRUE(parseProgramOptions({}, nullptr, &none, &error));
     EXPECT_FALSE(none.gridSize || none.velocityHundredths || none.rainInterval || none.damping ||
-                 none.showFrameStats);
+                 none.wind || none.showFrameStats);
 }
 
 TEST(ProgramOptions, MalformedValuesAreNamed) {
@@ -127,6 +128,8 @@ TEST(ProgramOptions, MalformedValuesAreNamed) {
          "The option -damping needs a number from 0 to 0.05, as in -damping 0.008, not '0.06'."},
         {"-damping -0.01", nullptr, "not '-0.01'."},
         {"-damping calm", nullptr, "not 'calm'."},
+        {"-wind 2.5", nullptr, "The option -wind needs a number from 0 to 2, as in -wind 1, not '2.5'."},
+        {"-wind -1", nullptr, "not '-1'."},
         {"-layout 2", nullptr, "The option -layout needs 1 or 4, as in -layout 4, not '2'."},
         {"--layout=", nullptr, "not ''."},
         {"", "0x12z", "XSCREENSAVER_WINDOW holds '0x12z', which is no X window id (decimal, or hexadecimal after 0x)."},

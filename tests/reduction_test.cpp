@@ -44,7 +44,7 @@ std::unique_ptr<clVector> randomVector(IDirect3DDevice9* device, bool fourCompon
     if (fourComponents) v.reset(new clVector4(device, w, h, false));
     else v.reset(new clVector1(device, w, h, false));
     *values = randomValues((size_t)v->getSize(), seed);
-    v->setData(values->data());
+    EXPECT_EQ(v->setData(values->data()), S_OK);
     return v;
 }
 
@@ -152,7 +152,7 @@ TEST_F(ReductionTest, PassCountsForEachNumberOfHalvingsPerPass) {
         EXPECT_EQ(a.setData(x.data()), S_OK);
         for (bool dot : {false, true}) {
             uint64_t draws = device->counters().draws;
-            dot ? a.dot(&a, &result) : a.sum(&result);
+            EXPECT_EQ(dot ? a.dot(&a, &result) : a.sum(&result), S_OK);
             EXPECT_EQ(device->counters().draws - draws, (uint64_t)c.passes);
             EXPECT_EQ(result.getValue(), dot ? cpuDot(x, x) : cpuDot(x, std::vector<float>(x.size(), 1.0f)));
         }

@@ -355,65 +355,130 @@ TEST_F(WaterSceneTest, InAWideWindowTilesAreSquareAndRingsRound) {
     EXPECT_NEAR(period(false), l.tilePixels, 1.0);
 
     scene.insertDrop(device, 0.5f, 0.5f);
-    steps(30);
+    steps(12);  // the rings still clear of the walls
     const std::vector<Rgb> now = picture();
-    const Spread s = spreadAround(screenWidth, screenHeight, 200, 100, 6.0, [&](int x, int y) {
-        return onWater(x, y, 2) ? difference(now[y * screenWidth + x], still[y * screenWidth + x]) : 0;
-    });
-    const double wide = s.right - s.left + 1, tall = s.bottom - s.top + 1;
-    ASSERT_GT(tall, 30);
+    // The change's spread about the drop along each axis, weighted by how
+    // much each pixel changed (the bounding box would follow whichever grout
+    // line the rings happen to reach first).
+    double sums[3] = {};
+    for (int y = 0; y < screenHeight; ++y)
+        for (int x = 0; x < screenWidth; ++x) {
+            if (!onWater(x, y, 2)) continue;
+            const double d = difference(now[y * screenWidth + x], still[y * screenWidth + x]);
+            sums[0] += d * (x + 0.5 - 200) * (x + 0.5 - 200);
+            sums[1] += d * (y + 0.5 - 100) * (y + 0.5 - 100);
+            sums[2] += d;
+        }
+    ASSERT_GT(sums[2], 0);
+    const double wide = std::sqrt(sums[0] / sums[2]), tall = std::sqrt(sums[1] / sums[2]);
+    ASSERT_GT(tall, 10);
     EXPECT_NEAR(wide / tall, 1.0, 0.1) << wide << " x " << tall << " pixels";
 }
 
-// The sunlight on the floor comes from where the rays entered: up toward
-// the sun, at the top-left. A drop's light lands below and to the right of
-// its waves, and nowhere is it burnt out: under rain no colour reaches the
-// top of its range, while nets of light brighten the floor.
-TEST_F(WaterSceneTest, LightLandsBesideTheWavesAndNeverBurnsOut) {
-    buildOnScreen(140, 140, 128);  // water of 128 x 128 pixels, one a cell
-    ASSERT_EQ(scene.layout().waterWidth(), 128);
-    // The sunlight per cell: the blue byte of the per-cell image.
-    auto sunlight = [&] {
-        EXPECT_EQ(scene.renderSurface(device), S_OK);
-        return readBackBytes(device, scene.surfaceTarget, 128, 128, D3DFMT_A8R8G8B8);
-    };
-    const std::vector<BYTE> flat = sunlight();
-    scene.insertDrop(device, 0.5f, 0.5f);
-    steps(8);
-    const std::vector<BYTE> lit = sunlight();
-    const std::vector<float> h = heights();
-    // The centres of the waves' heights and of the light's change.
-    double wave[3] = {}, light[3] = {};
-    for (int y = 0; y < 128; ++y)
-        for (int x = 0; x < 128; ++x) {
-            const size_t i = (size_t)y * 128 + x;
-            const double a = std::fabs(h[i]), b = std::fabs((double)lit[4 * i] - flat[4 * i]);
-            wave[0] += a * x, wave[1] += a * y, wave[2] += a;
-            light[0] += b * x, light[1] += b * y, light[2] += b;
-        }
-    ASSERT_GT(light[2], 0);
-    const double waveX = wave[0] / wave[2], waveY = wave[1] / wave[2];
-    EXPECT_NEAR(waveX, 63.5, 0.5);
-    EXPECT_NEAR(waveY, 63.5, 0.5);
-    EXPECT_GT(light[0] / light[2] - waveX, 2.0);
-    EXPECT_GT(light[1] / light[2] - waveY, 2.0);
+// Figures of the water's pixels in a picture, as a person judges the light:
+// the share with a channel at 250 or more, the share flat cyan (green and
+// blue both at 250 or more), the median and the brightest 1 % of the grey
+// levels, and the median of the grey levels' spread (standard deviation) in
+// blocks of 32 x 32 pixels.
+struct LightFigures {
+    double hotShare = 0, cyanShare = 0, medianGrey = 0, brightestGrey = 0, blockSpread = 0;
+};
 
-    EXPECT_EQ(scene.flatten(), S_OK);
+LightFigures lightFiguresOf(const std::vector<Rgb>& p, int width, int height, int margin) {
+    auto grey = [&](int x, int y) {
+        const Rgb& c = p[(size_t)y * width + x];
+        return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+    };
+    LightFigures f;
+    std::vector<double> greys;
+    for (int y = margin; y < height - margin; ++y)
+        for (int x = margin; x < width - margin; ++x) {
+            const Rgb& c = p[(size_t)y * width + x];
+            greys.push_back(grey(x, y));
+            f.hotShare += brightest(c) >= 250;
+            f.cyanShare += c.g >= 250 && c.b >= 250;
+        }
+    f.hotShare /= greys.size(), f.cyanShare /= greys.size();
+    std::sort(greys.begin(), greys.end());
+    f.medianGrey = greys[greys.size() / 2];
+    f.brightestGrey = greys[greys.size() * 99 / 100];
+    std::vector<double> spreads;
+    for (int by = margin; by + 32 <= height - margin; by += 32)
+        for (int bx = margin; bx + 32 <= width - margin; bx += 32) {
+            double sum = 0, squares = 0;
+            for (int y = by; y < by + 32; ++y)
+                for (int x = bx; x < bx + 32; ++x) sum += grey(x, y), squares += grey(x, y) * grey(x, y);
+            const double mean = sum / 1024;
+            spreads.push_back(std::sqrt(std::max(squares / 1024 - mean * mean, 0.0)));
+        }
+    std::sort(spreads.begin(), spreads.end());
+    f.blockSpread = spreads[spreads.size() / 2];
+    return f;
+}
+
+// The screensaver's water under rain on a 1280 x 1024 screen: the wind's net
+// and the rings focus the sun into lines whose cores reach white, while no
+// large area burns out, and the light stands well above the floor.
+TEST_F(WaterSceneTest, UnderWindAndRainTheLightReachesWhiteInThinLinesOnly) {
+    buildOnScreen(1280, 1024, 256);
+    scene.setWind(kScreensaverWind);
+    rainEvery(8);
+    steps(600);
+    const LightFigures f = lightFiguresOf(picture(), screenWidth, screenHeight, scene.layout().coping + 2);
+    EXPECT_GE(f.hotShare, 0.003);
+    EXPECT_LE(f.hotShare, 0.04);
+    EXPECT_LE(f.cyanShare, 0.01);
+    EXPECT_GE(f.brightestGrey - f.medianGrey, 80) << "median " << f.medianGrey;
+}
+
+// The wind never lets the water go glass-flat: a minute without a drop, the
+// floor still carries a net of light that moves from frame to frame, its
+// blocks far more varied than under still water, which (without wind) stays
+// exactly still.
+TEST_F(WaterSceneTest, TheWindKeepsAMovingNetOfLightAndWithoutItStillWaterStaysStill) {
+    buildOnScreen(640, 512, 64);
+    const int margin = scene.layout().coping + 2;
     const std::vector<Rgb> still = picture();
-    rainEvery(3);
-    steps(300);
-    const std::vector<Rgb> rained = picture();
-    int water = 0, burnt = 0, brighter = 0;
+    steps(5);
+    EXPECT_TRUE(std::equal(still.begin(), still.end(), picture().begin(),
+                           [](const Rgb& a, const Rgb& b) { return difference(a, b) == 0; }))
+        << "still water moved without wind";
+    scene.setWind(kScreensaverWind);
+    steps(3600);
+    const std::vector<Rgb> windy = picture();
+    steps(10);
+    const std::vector<Rgb> later = picture();
+    const double stillSpread = lightFiguresOf(still, screenWidth, screenHeight, margin).blockSpread;
+    EXPECT_GT(lightFiguresOf(windy, screenWidth, screenHeight, margin).blockSpread, 1.6 * stillSpread);
+    int moved = 0, water = 0;
+    for (int y = margin; y < screenHeight - margin; ++y)
+        for (int x = margin; x < screenWidth - margin; ++x, ++water)
+            moved += difference(windy[(size_t)y * screenWidth + x], later[(size_t)y * screenWidth + x]) > 10;
+    EXPECT_GT(moved, water / 20) << "the net stood still over a sixth of a second";
+}
+
+// One lens per drop: the light a drop focuses lies on its own rings (the sun
+// stands nearly overhead), not beside them as a second drop, and its steep
+// young middle spreads the sun without leaving a dark hole.
+TEST_F(WaterSceneTest, ADropsLightLiesOnItsRingsAndLeavesNoDarkHole) {
+    buildOnScreen(400, 400, 128);  // cells of three pixels
+    const std::vector<Rgb> still = picture();
+    scene.insertDrop(device, 0.5f, 0.5f);
+    steps(18);  // 0.3 s
+    const std::vector<Rgb> now = picture();
+    double sum[3] = {}, middle = 0, stillMiddle = 0;
     for (int y = 0; y < screenHeight; ++y)
         for (int x = 0; x < screenWidth; ++x) {
-            if (!onWater(x, y)) continue;
-            const Rgb &p = rained[y * screenWidth + x], &q = still[y * screenWidth + x];
-            ++water;
-            if (brightest(p) >= 250) ++burnt;
-            if (brightest(p) > 1.2 * brightest(q)) ++brighter;
+            const size_t i = (size_t)y * screenWidth + x;
+            const double brighter = std::max(brightest(now[i]) - brightest(still[i]), 0.0);
+            sum[0] += brighter * x, sum[1] += brighter * y, sum[2] += brighter;
+            if (std::hypot(x + 0.5 - 200, y + 0.5 - 200) < 6)
+                middle += brightest(now[i]), stillMiddle += brightest(still[i]);
         }
-    EXPECT_EQ(burnt, 0);
-    EXPECT_GT(brighter, water / 50) << "of " << water << " pixels of water";
+    ASSERT_GT(sum[2], 0);
+    EXPECT_NEAR(sum[0] / sum[2], 200, 2.0);
+    EXPECT_NEAR(sum[1] / sum[2], 200, 2.0);
+    EXPECT_GT(middle, 0.7 * stillMiddle);
 }
 
 // Under rain the water's edge changes from one step to the next no more
@@ -562,6 +627,57 @@ TEST_F(WaterSceneTest, TheBenchmarkTimesBothLoopsAndTheWaterIsFlatAfterIt) {
     for (clVector* level : {scene.water.previousHeights, scene.water.currentHeights,
                             scene.water.nextHeights})
         EXPECT_EQ(heightsOf(level), std::vector<float>(16, 0.0f));
+}
+
+// The shading's images are bounded by the screen: the surface image holds a
+// texel a block of the water's pixels whatever the grid, and the per-cell
+// image a texel a cell, but never more than the surface image, so a grid
+// finer than the screen shades no more texels than the water has pixels.
+TEST(ShadingImagesTest, NeverMoreTexelsThanTheWaterHasPixels) {
+    struct Case {
+        int screenWidth, screenHeight, grid;
+    };
+    const Case cases[] = {{1280, 1024, 64}, {1280, 1024, 256}, {1280, 1024, 512}, {1280, 1024, 1024},
+                          {1920, 1080, 2048}, {800, 600, 1024}, {64, 48, 512}, {7, 7, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.grid << " in " << c.screenWidth << " x " << c.screenHeight);
+        const PoolLayout l = poolLayoutFor(c.screenWidth, c.screenHeight);
+        int gridWidth = 0, gridHeight = 0;
+        gridForWater(l, c.grid, &gridWidth, &gridHeight);
+        const ShadingImages images = shadingImagesFor(l, gridWidth, gridHeight);
+        const double waterPixels = (double)l.waterWidth() * l.waterHeight();
+        EXPECT_LE((double)images.surfaceWidth * images.surfaceHeight,
+                  waterPixels / (kSurfacePixels * kSurfacePixels) + l.waterWidth() + l.waterHeight());
+        EXPECT_LE(images.cellWidth, images.surfaceWidth);
+        EXPECT_LE(images.cellHeight, images.surfaceHeight);
+        EXPECT_EQ(images.cellWidth, std::min(gridWidth, images.surfaceWidth));
+        EXPECT_EQ(images.cellHeight, std::min(gridHeight, images.surfaceHeight));
+    }
+}
+
+// The images the scene makes are those sizes: a grid of 1024 in a small
+// window shades the window's share, not the grid's.
+TEST_F(WaterSceneTest, AFineGridIsShadedAtTheScreensShare) {
+    buildOnScreen(200, 150, 1024);
+    const PoolLayout& l = scene.layout();
+    D3DSURFACE_DESC cells, surface;
+    scene.slopesImage.surface->GetDesc(&cells);
+    scene.surfaceImage.surface->GetDesc(&surface);
+    EXPECT_EQ(scene.width(), 1024);
+    EXPECT_LE(cells.Width * cells.Height, l.waterWidth() * l.waterHeight() / 4);
+    EXPECT_EQ(cells.Width, surface.Width);
+    EXPECT_EQ(cells.Height, surface.Height);
+    // And the picture is the pool's: a drop shows where it fell.
+    const std::vector<Rgb> still = picture();
+    scene.insertDrop(device, 0.5f, 0.5f);
+    steps(30);
+    const std::vector<Rgb> now = picture();
+    const Spread s = spreadAround(screenWidth, screenHeight, 100, 75, 6.0, [&](int x, int y) {
+        return difference(now[y * screenWidth + x], still[y * screenWidth + x]);
+    });
+    EXPECT_GT(s.count, 100);
+    EXPECT_NEAR((s.left + s.right) / 2.0, 100, 3);
+    EXPECT_NEAR((s.top + s.bottom) / 2.0, 75, 3);
 }
 
 TEST_F(WaterSceneTest, AFrameCreatesNothingAndReadsNothingBack) {

@@ -2,7 +2,7 @@
 // --icon, the program's icon made from the same floor.
 //
 // The picture is 512 × 512: four by four square tiles, light turquoise with
-// thin light grout at their top and left, so the picture repeats without a
+// thin dark grout at their top and left, so the picture repeats without a
 // seam; each tile is glazed slightly differently and the glaze darkens a
 // little toward its edges, with a fine deterministic grain, so the floor
 // does not look flat. Walls, depth and light are the renderer's. It is
@@ -31,15 +31,21 @@ namespace {
 
 constexpr int imageSize = 512;
 constexpr int tilesPerSide = 4;
-constexpr double groutShare = 0.035;  // of a tile, at its top and at its left
 
 struct Colour {
     double r, g, b;
 };
 
-constexpr Colour floorTile = {150, 208, 224};
+// The tiles' glaze, the grout's colour and the grout's width as a share of
+// a tile (at its top and at its left): the pool's floor has dark grout, the
+// icon keeps its lighter look of its own.
+struct FloorLook {
+    Colour tile, grout;
+    double groutShare;
+};
+constexpr FloorLook poolFloor = {{142, 206, 228}, {62, 92, 104}, 0.04};
+constexpr FloorLook iconFloor = {{150, 208, 224}, {224, 232, 230}, 0.035};
 constexpr Colour borderTile = {36, 98, 150};  // the icon's rim
-constexpr Colour grout = {224, 232, 230};
 
 // A repeatable pseudo-random value in [-1, 1] for integer coordinates.
 double hashNoise(uint32_t x, uint32_t y, uint32_t seed) {
@@ -54,13 +60,15 @@ uint8_t channel(double value) { return (uint8_t)std::clamp(std::lround(value), 8
 
 // The floor at a point given in tiles from the picture's top-left corner;
 // `grainAt` is the pixel whose grain it takes.
-Colour floorAt(double tx, double ty, uint32_t grainX, uint32_t grainY) {
+Colour floorAt(const FloorLook& look, double tx, double ty, uint32_t grainX, uint32_t grainY) {
+    const double groutShare = look.groutShare;
+    const Colour floorTile = look.tile;
     const int tileX = (int)std::floor(tx), tileY = (int)std::floor(ty);
     const double fx = tx - tileX, fy = ty - tileY;
     const bool inGrout = fx < groutShare || fy < groutShare;
     const uint32_t wx = (uint32_t)(tileX % tilesPerSide + tilesPerSide) % tilesPerSide;
     const uint32_t wy = (uint32_t)(tileY % tilesPerSide + tilesPerSide) % tilesPerSide;
-    Colour c = grout;
+    Colour c = look.grout;
     if (!inGrout) {
         // Each tile is glazed slightly differently, darker toward its edges.
         const double tileShade = 6.0 * hashNoise(wx, wy, 1);
@@ -75,7 +83,7 @@ Colour floorAt(double tx, double ty, uint32_t grainX, uint32_t grainY) {
 
 Colour pixelColour(int x, int y) {
     const double tile = (double)imageSize / tilesPerSide;
-    return floorAt((x + 0.5) / tile, (y + 0.5) / tile, (uint32_t)x, (uint32_t)y);
+    return floorAt(poolFloor, (x + 0.5) / tile, (y + 0.5) / tile, (uint32_t)x, (uint32_t)y);
 }
 
 constexpr int iconSize = 128;
@@ -100,7 +108,7 @@ Colour iconColour(int x, int y, int size, double* alpha) {
     // Four tiles across the icon, grout crossing its middle.
     const auto inTiles = [](double v) { return (v + iconFloorOffset) / iconTile; };
     const double px = dx + half + dx * along, py = dy + half + dy * along;
-    const Colour floor = floorAt(inTiles(px), inTiles(py), (uint32_t)std::lround(px),
+    const Colour floor = floorAt(iconFloor, inTiles(px), inTiles(py), (uint32_t)std::lround(px),
                                  (uint32_t)std::lround(py));
     const double light = 70.0 * crest * crest;
     // Distance outside the rounded square, for a one-pixel soft edge.

@@ -406,6 +406,7 @@ int main(int argc, char** argv) {
             }
         }
         for (const Drop& d : o.drops) scene.insertDrop(device, d.x, d.y);
+        scene.setWind(o.wind);
         Run run(o, device, scene, levels);
         status = run.run(started);
     }

@@ -16,6 +16,8 @@ const char kUsage[] =
     "  --velocity V       wave velocity in cells a step, 0 to 1 (default 0.3)\n"
     "  --damping D        damping of the waves per step, 0 to 0.05 (default 0.008;\n"
     "                     0 keeps every wave forever)\n"
+    "  --wind S           the wind's ripples on the pool's picture, 0 (none, the\n"
+    "                     default) to 2; the screensaver's is 1\n"
     "  --steps N          implicit steps to run (default 100)\n"
     "  --iterations K     conjugate-gradient iterations per step (default 2)\n"
     "  --layout 1|4       grid cells per texel of the heights and the solver's vectors:\n"
@@ -199,6 +201,8 @@ SimOptions parseSimOptions(int argc, char** argv) {
             o.velocity = parseNumber(arg, value(), 0.0f, 1.0f, "between 0 and 1");
         } else if (arg == "--damping") {
             o.damping = parseNumber(arg, value(), 0.0f, kMaxDamping, "between 0 and 0.05");
+        } else if (arg == "--wind") {
+            o.wind = parseNumber(arg, value(), 0.0f, kMaxWind, "between 0 and 2");
         } else if (arg == "--height-scale") {
             o.heightScale = parseNumber(arg, value(), 1e-30f, 1e30f, "above 0");
         } else if (arg == "--steps") {

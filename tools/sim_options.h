@@ -10,6 +10,7 @@
 
 #include "scene/rain.h"
 #include "scene/water_simulation.h"
+#include "scene/wind.h"
 
 // Beyond it W·H no longer fits the library's indices; the device's own,
 // lower limit is reported by the device.
@@ -26,6 +27,7 @@ struct SimOptions {
     bool gridGiven = false;
     float velocity = 0.3f;
     float damping = kDefaultDamping;
+    float wind = 0.0f;  // the wind's strength in the pool's pictures (scene/wind.h)
     int steps = 100, iterations = 2;
     int layout = kDefaultLayout;
     // The steps a run that this one continues has made: the rain goes on
