@@ -3,6 +3,7 @@
 // a file whole, through symbolic links, never over a file the user may not write.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -97,6 +98,14 @@ TEST(NpyFile, HostileOrWrongFilesGetOneSentenceWithoutLargeAllocations) {
          "bytes of data"},
         {"a dimension beyond reason", npyBytes(1, dictionary("<f4", false, "(99999999999999999999999, 1)"), six),
          "too large"},
+        // rows x columns x 8 wraps past 2^64 to the size of the data given.
+        {"a size that wraps to the file's", npyBytes(1, dictionary("<f8", false, "(1073764994, 2147437309)"),
+                                                       std::string(537552, '\0')),
+         "its shape (1073764994, 2147437309) is too large"},
+        {"a side beyond the grid's limit", npyBytes(1, dictionary("<f4", false, "(1, 32769)"),
+                                                     std::string(32769 * 4, '\0')),
+         "its shape (1, 32769) is no grid of 1 to 32768 cells a side"},
+        {"no cells", npyBytes(1, dictionary("<f4", false, "(0, 3)"), ""), "(0, 3) is no grid of 1"},
         {"a descr of 40000 characters", npyBytes(1, dictionary(longDescr, false, "(2, 3)"), six),
          "'ffffffffffffffffffffffffffffffffffffffff...'"},
         {"a shape of 36000 characters", npyBytes(1, dictionary("<f4", false, manyDimensions), six),
@@ -145,6 +154,16 @@ TEST(NpyFile, HostileOrWrongFilesGetOneSentenceWithoutLargeAllocations) {
     std::string error;
     EXPECT_FALSE(readHeightField(folder.path().string(), &field, &error));
     EXPECT_NE(error.find("is a directory"), std::string::npos) << error;
+
+    // A sparse file whose size matches a shape of 2^20 x 2^20 (4 TiB): refused
+    // by its shape, before 4 TiB of heights are asked for.
+    const std::string header = npyBytes(1, dictionary("<f4", false, "(1048576, 1048576)"), "");
+    folder.write("sparse.npy", header);
+    if (truncate(folder.file("sparse.npy").c_str(), (off_t)header.size() + ((off_t)1 << 42)) != 0)
+        GTEST_SKIP() << "this file system holds no sparse file of 4 TiB";
+    EXPECT_FALSE(readHeightField(folder.file("sparse.npy"), &field, &error));
+    EXPECT_NE(error.find("(1048576, 1048576) is no grid of 1 to 32768 cells a side"), std::string::npos)
+        << error;
 }
 
 TEST(NpyFile, WritingReplacesTheFileWholeAndFollowsLinks) {

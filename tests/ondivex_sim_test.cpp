@@ -70,6 +70,12 @@ TEST(OndivexSim, BadInputGetsOneLineAndExitStatus2) {
     folder.write("integers.npy",
                  npyBytes(1, "{'descr': '<i4', 'fortran_order': False, 'shape': (8, 8), }\n",
                           std::string(256, '\0')));
+    // rows x columns x 8 wraps past 2^64 to the size of the data given.
+    folder.write("wraps.npy",
+                 npyBytes(1, "{'descr': '<f8', 'fortran_order': False, 'shape': (1073764994, 2147437309), }\n",
+                          std::string(537552, '\0')));
+    folder.write("long.npy", npyBytes(1, "{'descr': '<f4', 'fortran_order': False, 'shape': (1, 32769), }\n",
+                                      std::string(32769 * 4, '\0')));
     std::filesystem::create_directory(folder.file("folder.npy"));
     ASSERT_EQ(mkfifo(folder.file("fifo.npy").c_str(), 0600), 0);
     // With its temporary companion (11 characters more) the name exceeds 255.
@@ -93,6 +99,9 @@ TEST(OndivexSim, BadInputGetsOneLineAndExitStatus2) {
         {"--grid 8x8 --current " + folder.file("integers.npy"), "'<i4', not float32 or float64"},
         {"--grid 8x8 --current " + folder.file("shape.npy"), "does not match the grid"},
         {"--grid 8x8 --previous " + folder.file("nan.npy"), "not finite"},
+        // Without --grid the shape is the grid's: checked before the heights are allocated.
+        {"--current " + folder.file("wraps.npy"), "its shape (1073764994, 2147437309) is too large"},
+        {"--current " + folder.file("long.npy"), "its shape (1, 32769) is no grid of 1 to 32768 cells a side"},
         // Output files are checked before the run, by the name the user gave.
         {"--grid 8x8 --stats --output " + folder.file("missing/out.npy"), folder.file("missing/out.npy") + ": its directory"},
         {"--grid 8x8 --stats --output " + folder.file("folder.npy"), "folder.npy: is a directory"},

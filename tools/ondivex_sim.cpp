@@ -66,9 +66,8 @@ const char kUsage[] =
     "                     chosen from the grid (one for small grids, all processors\n"
     "                     for large ones)\n";
 
-// Beyond it W·H no longer fits the library's indices; the device's own,
-// lower limit is reported by the device.
-constexpr int kMaxSide = 1 << 15;
+// The device's own, lower limit is reported by the device.
+constexpr int kMaxSide = kMaxHeightFieldSide;
 constexpr int kMaxPictureSide = 8192;
 
 // The steps that count to the start-up in --stats (see the run's loop).
@@ -244,10 +243,6 @@ std::vector<float> loadLevel(const std::string& path, Options& o) {
     std::string error;
     if (!o.gridGiven) {
         if (!readHeightField(path, &field, &error)) usageError(error);
-        if (field.width < 1 || field.height < 1 || field.width > kMaxSide || field.height > kMaxSide)
-            usageError(path + ": its shape (" + std::to_string(field.height) + ", " +
-                       std::to_string(field.width) + ") is no grid of 1 to " +
-                       std::to_string(kMaxSide) + " cells a side");
         o.width = field.width;
         o.height = field.height;
         o.gridGiven = true;
