@@ -357,25 +357,71 @@ TEST(OndivexSim, ReplacedFilesKeepTheirOwnerAndStickyFoldersAreCheckedFirst) {
     std::string error;
     EXPECT_TRUE(readHeightField(folder.file("theirs.npy"), 3, 2, &heights, &error)) << error;
 
+    // Another user's file, and another user's link to the user's own
+    // private file, in a sticky folder: both refused by the name given.
     ASSERT_EQ(chmod(folder.path().c_str(), 01777), 0);
     for (const char* name : {"stdout.txt", "stderr.txt"}) std::filesystem::remove(folder.file(name));
     folder.write("roots.npy", "keep");
     ASSERT_EQ(chmod(folder.file("roots.npy").c_str(), 0666), 0);
+    folder.write("private/precious.npy", "keep");
+    for (const char* name : {"private", "private/precious.npy"})
+        ASSERT_EQ(chown(folder.file(name).c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chmod(folder.file("private").c_str(), 0700), 0);
+    std::filesystem::create_symlink(folder.file("private/precious.npy"), folder.file("result.npy"));
+    ASSERT_EQ(lchown(folder.file("result.npy").c_str(), 12345, 12345), 0);
     const std::string program = copyForAnotherUser(folder);
     if (!unprivilegedCanReach(program))
         GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder " << folder.path();
-    SimRun refused;
-    const int status = runUnprivileged([&] {
-        refused = run(folder, "--grid 3x2 --stats --output " + folder.file("roots.npy"),
-                      runsBesideItsLibrary(folder), program);
-        return refused.status == 2 && refused.out.empty() &&
-                       refused.err.find("roots.npy: cannot be replaced: its directory") != std::string::npos &&
-                       refused.err.find("is sticky and the file belongs to another user") != std::string::npos
-                   ? 0
-                   : 1;
-    });
-    EXPECT_EQ(status, 0) << "exit status 2 with a message naming the file, before the run";
-    EXPECT_EQ(slurp(folder.file("roots.npy")), "keep");
+    struct Case {
+        const char* name;
+        std::string mentions, keeps;
+    } cases[] = {
+        {"roots.npy", "roots.npy: cannot be replaced: its directory " + folder.path().string() +
+                          " is sticky and the file belongs to another user", "roots.npy"},
+        {"result.npy", "result.npy: is another user's symbolic link in the sticky directory",
+         "private/precious.npy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRun refused;
+        const int status = runUnprivileged([&] {
+            refused = run(folder, "--grid 3x2 --stats --output " + folder.file(c.name),
+                          runsBesideItsLibrary(folder), program);
+            return refused.status == 2 && refused.out.empty() &&
+                           refused.err.find(c.mentions) != std::string::npos
+                       ? 0
+                       : 1;
+        });
+        EXPECT_EQ(status, 0) << "exit status 2 with a message naming the file, before the run";
+        EXPECT_EQ(slurp(folder.file(c.keeps)), "keep");
+    }
+}
+
+// The output is written under a temporary name and renamed over the old
+// file: another name of the old file keeps the old bytes, and a write cut
+// short by a signal (a file-size limit's SIGXFSZ) leaves the old file as it
+// was and nothing beside it.
+TEST(OndivexSim, TheOutputReplacesTheOldFileByARename) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    folder.write("out/heights.npy", "the old heights");
+    std::filesystem::create_hard_link(folder.file("out/heights.npy"), folder.file("old.npy"));
+    SimRun r = run(folder, "--grid 3x2 --steps 1 --output " + folder.file("out/heights.npy"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(slurp(folder.file("old.npy")) == "the old heights") << "written in place";
+    HeightField written;
+    std::string error;
+    EXPECT_TRUE(readHeightField(folder.file("out/heights.npy"), 3, 2, &written, &error)) << error;
+
+    folder.write("out/heights.npy", "the old heights");
+    r = runCommand(folder, "ulimit -f 8; exec " + shellWord(ONDIVEX_SIM) +
+                               " --grid 64x64 --steps 1 --output " + folder.file("out/heights.npy"));
+    EXPECT_EQ(r.status, -1) << "the file-size limit's signal ends the program: " << r.err;
+    EXPECT_TRUE(slurp(folder.file("out/heights.npy")) == "the old heights") << "the old file changed";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.file("out")))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"heights.npy"});
 }
 
 TEST(OndivexSim, StatsShowNoReadBackAndNoTextureCreationPerStep) {

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "temporary_file.h"
+
 namespace {
 
 constexpr int kMaxLinkHops = 40;  // as the kernel allows when it resolves a path
@@ -24,9 +26,34 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whether the symbolic link `link` (its own status) may be followed to
+// `next`; the reason when not. As the kernel does for sticky folders, a link
+// there is followed only when it belongs to the user or to the folder's
+// owner; and a link of another user (but root) only to a file of its owner,
+// so that nobody can point a user's output at the user's own files.
+bool mayFollow(const std::string& link, const struct stat& status, const std::string& next,
+               std::string* why) {
+    const uid_t user = geteuid(), owner = status.st_uid;
+    if (owner == user) return true;
+    struct stat folder;
+    if (stat(folderOf(link).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+        owner != folder.st_uid) {
+        *why = "another user's symbolic link in the sticky directory " + folderOf(link) +
+               ": it is not followed";
+        return false;
+    }
+    struct stat target;
+    if (owner != 0 && (stat(next.c_str(), &target) != 0 || target.st_uid != owner)) {
+        *why = "another user's symbolic link to a file that is not theirs: it is not followed";
+        return false;
+    }
+    return true;
+}
+
 // The file that `path` names once every symbolic link on it is followed; it
-// need not exist. Fails only on a loop of links.
-bool followLinks(const std::string& path, std::string* target) {
+// need not exist. Fails on a loop of links and on a link that may not be
+// followed (mayFollow), with the reason in *why.
+bool followLinks(const std::string& path, std::string* target, std::string* why) {
     std::string current = path;
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
         struct stat status;
@@ -41,8 +68,14 @@ bool followLinks(const std::string& path, std::string* target) {
             return true;
         }
         std::string next(link, (size_t)length);
-        current = next[0] == '/' ? next : folderOf(current) + "/" + next;
+        next = next[0] == '/' ? next : folderOf(current) + "/" + next;
+        if (!mayFollow(current, status, next, why)) {
+            *why = (current == path ? "is " : "leads to " + current + ", which is ") + *why;
+            return false;
+        }
+        current = next;
     }
+    *why = reasonOf(ELOOP);
     return false;
 }
 
@@ -125,8 +158,9 @@ bool resolve(const std::string& path, std::string* target, std::string* error) {
         *error = "an empty file name";
         return false;
     }
-    if (!followLinks(path, target)) {
-        *error = path + ": " + reasonOf(ELOOP);
+    std::string why;
+    if (!followLinks(path, target, &why)) {
+        *error = path + ": " + why;
         return false;
     }
     return true;
@@ -172,8 +206,8 @@ bool replaceFile(const std::string& path, std::initializer_list<FilePiece> piece
     bool exists = false;
     if (!checkTarget(path, target, &existing, &exists, error)) return false;
 
-    std::string temporary = target + kTemporarySuffix;
-    int fd = mkstemp(&temporary[0]);
+    TemporaryFile temporary;
+    int fd = temporary.create(target + kTemporarySuffix);
     if (fd < 0) {
         *error = path + ": cannot make a temporary file beside it (" + reasonOf(errno) + ")";
         return false;
@@ -191,15 +225,15 @@ bool replaceFile(const std::string& path, std::initializer_list<FilePiece> piece
         ok = false;
         failure = errno;
     }
-    if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (ok && std::rename(temporary.name().c_str(), target.c_str()) != 0) {
         ok = false;
         failure = errno;
     }
     if (!ok) {
-        unlink(temporary.c_str());
         *error = path + ": cannot be written (" + reasonOf(failure) + ")";
-        return false;
+        return false;  // the temporary file goes with `temporary`
     }
+    temporary.renamed();
     // The rename itself reaches the disk with the directory.
     int folder = open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
     if (folder >= 0) {

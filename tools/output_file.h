@@ -4,13 +4,18 @@
 // written: its folder exists and is writable, it is not a folder, and if it
 // exists the user may write it and may replace it (in a sticky folder only
 // the file's owner, the folder's owner or root may). `replaceFile` writes
-// the bytes to a fresh temporary file beside the target (a unique name from
-// mkstemp), flushes and syncs it, and renames it over the target, so an
-// interrupted run never leaves a half-written file and never touches another
-// file of a similar name. A symbolic link is followed: its target is
-// replaced and the link stays. A file that is replaced keeps its
-// permissions, and its owner and group where the process may set them; a
-// new one gets the usual permissions of a new file (0666 less the umask).
+// the bytes to a fresh temporary file beside the target (temporary_file.h:
+// a unique name, removed when a signal ends the program during the write),
+// flushes and syncs it, and renames it over the target, so an interrupted
+// run never leaves a half-written file and never touches another file of a
+// similar name. A symbolic link is followed: its target is replaced and the
+// link stays. Another user's link is not followed where it could turn the
+// user's output onto a file the link's owner does not own: in a sticky
+// folder unless the folder is the link owner's (the kernel's rule), and
+// elsewhere unless root owns the link or it points to its owner's file. A
+// file that is replaced keeps its permissions, and its owner and group where
+// the process may set them; a new one gets the usual permissions of a new
+// file (0666 less the umask).
 //
 // Both return false with a sentence that names the path the caller gave.
 #pragma once
