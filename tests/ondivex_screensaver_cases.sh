@@ -147,6 +147,18 @@ case_signals_end_cleanly() {
         expect_end_by_signal "$signal"
         expect_line "^lost live="
     done
+    # A signal ignored at start (nohup) stays ignored: the program draws on
+    # after SIGHUP and ends by the next signal.
+    fresh_log
+    (trap '' HUP; LP_NUM_THREADS=2 with_default_signals "$program" 64 -trace -noerrormsgboxes) \
+        >"$log" 2>"$errors" &
+    app_pid=$!
+    wait_for_line "^shown$"
+    kill -HUP "$app_pid"
+    wait_frames 3
+    expect_no_line "^end by signal"
+    kill -TERM "$app_pid"
+    expect_end_by_signal TERM
 }
 
 case_unknown_window() {
@@ -337,7 +349,7 @@ case_about_box_ends_on_signal() {
     local signal box helpers
     for signal in TERM INT; do
         fresh_log
-        LP_NUM_THREADS=2 "$program" /c -trace >"$log" 2>"$errors" &
+        (LP_NUM_THREADS=2 with_default_signals "$program" /c -trace) >"$log" 2>"$errors" &
         app_pid=$!
         box=$(window_named "Implict Ondivex") || fail "no about box"
         helpers=$(descendants "$app_pid")

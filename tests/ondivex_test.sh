@@ -29,7 +29,8 @@ leak_text="The D3D device has a non-zero reference count, meaning some objects w
 # until its first picture is on the screen.
 launch_program() {
     fresh_log
-    LP_NUM_THREADS=${LP_NUM_THREADS:-2} "$program" "$@" -trace -noerrormsgboxes >"$log" 2>"$errors" &
+    (LP_NUM_THREADS=${LP_NUM_THREADS:-2} with_default_signals "$program" "$@" -trace -noerrormsgboxes) \
+        >"$log" 2>"$errors" &
     app_pid=$!
     wait_for_line "^shown$"
 }
@@ -487,7 +488,7 @@ case_benchmark_box() {
     start_display
     # Message boxes are shown here: "Timings" is a real dialog.
     fresh_log
-    LP_NUM_THREADS=2 "$program" 16 -trace >"$log" 2>"$errors" &
+    (LP_NUM_THREADS=2 with_default_signals "$program" 16 -trace) >"$log" 2>"$errors" &
     app_pid=$!
     wait_for_line "^shown$"
     find_window

@@ -71,7 +71,13 @@ void catchTerminationSignals() {
     sigemptyset(&action.sa_mask);
     for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
-    for (int signal : kSignals) sigaction(signal, &action, nullptr);
+    // A signal ignored at start (nohup, a parent's choice) stays ignored, as
+    // in programs that never catch it.
+    for (int signal : kSignals) {
+        struct sigaction before;
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 bool terminationRequested() { return received != 0; }

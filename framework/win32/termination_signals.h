@@ -18,8 +18,9 @@
 // Seconds from the signal until its default action is taken regardless.
 constexpr double kTerminationDeadline = 0.8;
 
-// Installs the handlers (once; later calls do nothing), keeps SDL from
-// installing its own and arranges for the exit to end by the signal.
+// Installs the handlers (once; later calls do nothing) for the signals that
+// are not ignored (an ignored one stays ignored), keeps SDL from installing
+// its own and arranges for the exit to end by the signal.
 void catchTerminationSignals();
 // True once one of the signals has arrived.
 bool terminationRequested();
