@@ -351,6 +351,26 @@ case_grid_limits() {
     expect_clean_escape
 }
 
+# A resize after X or Y takes back the halvings that no longer leave a cell
+# (and doublings beyond the device's limit): the program goes on, never
+# ending over the grid.
+case_resize_after_grid_keys() {
+    start_display
+    start_program 16
+    after_key "^reset 128x128 grid 8x16 " x
+    xdotool windowsize "$window" 9 681
+    wait_for_line "^reset 9x681 grid 1x16 "
+    after_key "^reset 9x681 grid 2x16 " alt+x
+    xdotool windowsize "$window" 527 14
+    wait_for_line "^reset 527x14 grid 32x1 "
+    # A key's halving to no cell is refused as ever.
+    after_key "^notice The grid 32 x 0 cannot be used" y
+    wait_for_line "^reset 527x14 grid 32x1 " 2
+    xdotool windowsize "$window" 128 128
+    wait_for_line "^reset 128x128 grid 32x16 "
+    expect_clean_escape
+}
+
 case_rebuilds_release_everything() {
     start_display
     start_program 16
