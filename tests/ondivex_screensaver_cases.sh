@@ -292,6 +292,19 @@ case_window_icon() {
     cmp -s "$work/icon-window" "$work/icon-file" ||
         fail "the window's icon differs from textures/icon.png: $(head -c 120 "$work/icon-window")"
     expect_clean_escape
+    # Larger icons are scaled down to 256 pixels on their longer side: one of
+    # 2048 x 2048 would not fit the one request that carries it to the X
+    # server. A plain colour stays that colour (0xff3366cc).
+    program_copy_with shader textures
+    local size shown
+    for size in 1024x1024:256x256 2048x2048:256x256 4096x1024:256x64 300x100:256x85 200x200:200x200; do
+        convert -size "${size%:*}" xc:'#3366cc' "$work/copy/textures/icon.png" || fail "no icon of ${size%:*}"
+        start_program 16
+        shown=$(xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON |
+            sed 's/^_NET_WM_ICON = //' | awk -F', ' '{ print $1 "x" $2 " " $3 " " $NF }')
+        [ "$shown" = "${size#*:} 4281558732 4281558732" ] || fail "an icon of ${size%:*} is shown as '$shown'"
+        expect_clean_escape
+    done
 }
 
 # A dialog window of the program, by its caption: its X id, or nothing.
