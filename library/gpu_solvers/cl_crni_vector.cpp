@@ -1,5 +1,7 @@
 #include "cl_crni_vector.h"
 
+#include <cmath>
+
 #include "cl_stencil_matrix.h"
 
 clCrNiTerms::Effect clCrNiTerms::rhsEffect;
@@ -44,7 +46,7 @@ HRESULT clCrNiTerms::renderRHS(D3DXHANDLE technique, int gridWidth, int gridHeig
                                const clVector* last, const clVector* current) {
     clVector& self = vector();
     if (!self.texture || !self.sameShape(last) || !self.sameShape(current) || last == &self ||
-        current == &self)
+        current == &self || !std::isfinite(preFactor))
         return D3DERR_INVALIDCALL;
     HRESULT hr = clDevice->SetRenderTarget(0, self.surface);
     if (FAILED(hr)) return hr;

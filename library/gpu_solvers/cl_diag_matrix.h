@@ -12,8 +12,8 @@
 #include "gpu_core/cl_float.h"
 #include "gpu_core/cl_vector.h"
 
-// What a product does with its addend, by mode; any other mode, or a null
-// addend, leaves the product as it is.
+// What a product does with its addend, by mode: 0 adds nothing, as a null
+// addend does. A product refuses any other mode (D3DERR_INVALIDCALL).
 constexpr int clAddAddend = 1;            // out = A·x + addend
 constexpr int clSubtractAddend = 2;       // out = A·x − addend
 constexpr int clAddendMinusProduct = -2;  // out = addend − A·x: mode 2's result negated
@@ -48,7 +48,9 @@ public:
     virtual int findDiagonal(int offset);
     virtual clVector1* getDiagonal(int offset);
     // Copies the offsets and creates a plain-texture vector per diagonal; on a
-    // failed creation the matrix keeps no diagonals.
+    // failed creation the matrix keeps no diagonals. Offsets must lie within
+    // the matrix (0 to 2d: shifts of −d to d), else D3DERR_INVALIDCALL and
+    // the matrix stays as it was.
     virtual HRESULT setDiagonals(const int* offsets, int count);
     virtual void clear();
 
@@ -60,6 +62,10 @@ public:
     int diagonalCount = 0;
     std::unique_ptr<int[]> offsets;
     std::unique_ptr<clVector1[]> diagonals;
+
+protected:
+    // 0, clAddAddend, clSubtractAddend or clAddendMinusProduct.
+    static bool isProductMode(int mode);
 
 private:
     HRESULT product(int mode, clVector* x, clVector* addend, clVector* out, bool accumulate);

@@ -1,5 +1,6 @@
 #include "cl_stencil_matrix.h"
 
+#include <cmath>
 #include <vector>
 
 float crankNicolsonCoupling(float timeStep, float velocity, float spacingX, float spacingY) {
@@ -26,7 +27,8 @@ clStencilMatrix::clStencilMatrix(IDirect3DDevice9* device, int w, int h, float s
                                           {&e.tOperand, "tOperand"}, {&e.tAddend, "tAddend"},
                                           {&e.tAccumulated, "tAccumulated"},
                                           {&e.tDirection, "tDirection"}, {&e.tScalar, "tScalar"}}));
-    if (counted_ && SUCCEEDED(setDiagonals(stored, 5))) fillCoefficients();
+    // Parameters that give no finite coupling leave no diagonals either.
+    if (counted_ && SUCCEEDED(setDiagonals(stored, 5)) && FAILED(fillCoefficients())) clear();
 }
 
 clStencilMatrix::~clStencilMatrix() {
@@ -59,7 +61,8 @@ D3DXHANDLE clStencilMatrix::bindGrid(const clVector* v, float s, float t) {
 
 HRESULT clStencilMatrix::bindProduct(int mode, clVector* x, clVector* addend, clVector* out,
                                      bool accumulate, D3DXHANDLE* technique, UINT* pass) {
-    if (!diagonals || !multiplies(x) || !x->sameShape(out) || out == x) return D3DERR_INVALIDCALL;
+    if (!diagonals || !multiplies(x) || !x->sameShape(out) || out == x || !isProductMode(mode))
+        return D3DERR_INVALIDCALL;
     // out = s·([out +] A·x) + t·addend
     float s = 1.0f, t = 0.0f;
     if (addend && mode == clAddAddend) t = 1.0f;
@@ -138,6 +141,7 @@ HRESULT clStencilMatrix::fillCoefficients() {
     if (!diagonals) return D3DERR_INVALIDCALL;
     const float e = crankNicolsonCoupling(timeStep, velocity, spacingX, spacingY);
     const float off = -e, main = e * 4.0f + 1.0f;
+    if (!std::isfinite(main)) return D3DERR_INVALIDCALL;  // a spacing of 0, say
     mainCoefficient = main;
     offCoefficient = off;
     const int w = width, h = height, d = w * h;
@@ -169,6 +173,9 @@ HRESULT clStencilMatrix::fillCoefficients() {
 }
 
 HRESULT clStencilMatrix::setVelocity(float v) {
+    const float before = velocity;
     velocity = v;
-    return fillCoefficients();
+    const HRESULT hr = fillCoefficients();
+    if (hr == D3DERR_INVALIDCALL) velocity = before;
+    return hr;
 }

@@ -41,7 +41,10 @@ public:
     // none without diagonals (its effect missing).
     bool multiplies(const clVector* v) const override;
 
-    // Computes e and uploads all five diagonals.
+    // Computes e and uploads all five diagonals. Parameters that give no
+    // finite coefficients (a spacing of 0, say) are refused with
+    // D3DERR_INVALIDCALL and the diagonals keep theirs (setVelocity keeps
+    // the velocity before, too); the constructor then keeps no diagonals.
     HRESULT fillCoefficients();
     HRESULT setVelocity(float velocity);
 
