@@ -2,6 +2,7 @@
 // effect loading with its compiler messages, the texture made from one
 // image, and filled vertex buffers. Boxes are switched off and recorded.
 #include <png.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
@@ -174,6 +175,14 @@ TEST_F(MediaFilesTest, FoldersAndEmptyNamesAreNotFiles) {
     wchar_t* found = findMediaFile(L"dir.fx", L"shader/");
     EXPECT_EQ(std::wstring(found), L"");
     delete[] found;
+    // Nor are a FIFO (nobody writes to it: the search must not wait) or a device.
+    ASSERT_EQ(mkfifo((scratch.path() / "program/shader/fifo.fx").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", scratch.path() / "program/shader/zero.fx");
+    for (const wchar_t* name : {L"fifo.fx", L"zero.fx"}) {
+        found = findMediaFile(name, L"shader/");
+        EXPECT_EQ(std::wstring(found), L"") << name;
+        delete[] found;
+    }
     found = findMediaFile(L"", L"shader/");
     EXPECT_EQ(std::wstring(found), L"");
     delete[] found;
