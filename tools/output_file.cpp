@@ -29,8 +29,8 @@ std::string folderOf(const std::string& path) {
 // Whether the symbolic link `link` (its own status) may be followed to
 // `next`; the reason when not. As the kernel does for sticky folders, a link
 // there is followed only when it belongs to the user or to the folder's
-// owner; and a link of another user (but root) only to a file of its owner,
-// so that nobody can point a user's output at the user's own files.
+// owner; and a link of another user, root aside, only to a file of that
+// user, so that nobody can point the user's output at the user's own files.
 bool mayFollow(const std::string& link, const struct stat& status, const std::string& next,
                std::string* why) {
     const uid_t user = geteuid(), owner = status.st_uid;
