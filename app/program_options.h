@@ -7,7 +7,8 @@
 //                       root"), else the screen's
 //   -window-id ID       draw into the existing X window ID (decimal, or
 //                       hexadecimal after 0x)
-//   -grid N             a grid of N x N cells (wins over a leading number)
+//   -grid N             N cells along the water's longer side (wins over a
+//                       leading number)
 //   -velocity V         wave velocity, 0.10 to 1.00 (whole hundredths)
 //   -rain-interval N    frames between rain drops, 1 to 100
 //   -damping D          how fast the waves calm, 0 (never) to 0.05 per step

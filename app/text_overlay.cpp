@@ -1,6 +1,7 @@
 #include "app/text_overlay.h"
 
 #include "app/app_state.h"
+#include "app/key_help.h"
 #include "app/trace.h"
 #include "platform/d3d9/rasterizer_threads.h"
 #include "framework/dxut/dxut.h"
@@ -41,7 +42,10 @@ void showNotice(const std::wstring& text, double seconds) {
 }
 
 void renderText() {
-    if (!app.showText && !noticeShown()) return;
+    // The help shows whether or not the rest of the overlay does; never over
+    // a window handed over by a daemon, whose keys are the daemon's.
+    const bool help = app.showHelp && !app.handedOverWindow;
+    if (!app.showText && !noticeShown() && !help) return;
     CDXUTTextHelper text(app.font, app.textSprite, kLineHeight);
     const int height = (int)DXUTGetBackBufferSurfaceDesc()->Height;
     text.Begin();
@@ -60,19 +64,19 @@ void renderText() {
             text.DrawTextLine(app.notice.substr(start, end - start).c_str());
         text.DrawTextLine(app.notice.c_str() + start);
     }
-    if (app.showText && !app.handedOverWindow) {
-        if (app.showHelp) {
-            text.SetInsertionPos(10, height - 90);
-            text.SetForegroundColor(D3DXCOLOR(1.0f, 0.75f, 0.0f, 1.0f));
-            text.DrawTextLine(L"Controls (F1 to hide):");
-            text.SetInsertionPos(40, height - 75);
-            text.DrawTextLine(
-                L"Toggle UI Display: u\nToggle Text Display: t\nToggle Rain: SPACE\nQuit: ESC");
-        } else {
-            text.SetInsertionPos(10, height - 30);
-            text.SetForegroundColor(D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
-            text.DrawTextLine(L"Press F1 for help");
-        }
+    if (help) {
+        // The lines end 15 pixels above the bottom, the heading above them.
+        const std::vector<std::wstring>& lines = keyHelpLines();
+        const int top = height - kLineHeight * ((int)lines.size() + 1);
+        text.SetInsertionPos(10, top - kLineHeight);
+        text.SetForegroundColor(D3DXCOLOR(1.0f, 0.75f, 0.0f, 1.0f));
+        text.DrawTextLine(kKeyHelpHeading);
+        text.SetInsertionPos(40, top);
+        for (const std::wstring& line : lines) text.DrawTextLine(line.c_str());
+    } else if (app.showText && !app.handedOverWindow) {
+        text.SetInsertionPos(10, height - 30);
+        text.SetForegroundColor(D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f));
+        text.DrawTextLine(L"Press F1 for help");
     }
     text.End();
 }

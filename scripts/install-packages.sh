@@ -8,6 +8,7 @@ packages=(
   libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libglx-mesa0
   libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-liberation
   libgtest-dev libgmock-dev libbenchmark-dev libeigen3-dev
+  python3-numpy
   libx11-dev libxext-dev libxcb1-dev libxfixes-dev libxrandr-dev
   xvfb xfonts-base xdotool imagemagick x11-utils
   desktop-file-utils libxml2-utils man-db

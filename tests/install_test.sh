@@ -29,9 +29,10 @@ cmake --install "$build_dir" --prefix "$prefix" >"$work/install.log" 2>&1 ||
 
 for file in bin/ondivex bin/ondivex-sim \
     share/ondivex/shader/main.fx share/ondivex/shader/clVector.fx share/ondivex/shader/clFloat.fx \
-    share/ondivex/shader/clCrNiVector.fx share/ondivex/textures/pool.png share/ondivex/textures/icon.png \
+    share/ondivex/shader/clCrNiVector.fx share/ondivex/shader/levels.fx \
+    share/ondivex/textures/pool.png share/ondivex/textures/icon.png share/ondivex/screenshots/water.png \
     share/applications/ondivex.desktop share/applications/screensavers/ondivex.desktop \
-    share/metainfo/org.ondivex.Ondivex.metainfo.xml share/icons/hicolor/scalable/apps/ondivex.svg \
+    share/metainfo/org.ondivex.ondivex.metainfo.xml share/icons/hicolor/scalable/apps/ondivex.svg \
     share/man/man1/ondivex.1.gz share/man/man1/ondivex-sim.1.gz share/xscreensaver/config/ondivex.xml; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
@@ -67,8 +68,16 @@ for line in "Exec=ondivex -root" "TryExec=ondivex" "NoDisplay=true" "Categories=
 done
 
 if command -v appstreamcli >/dev/null; then
-    appstreamcli validate --no-net "$prefix/share/metainfo/org.ondivex.Ondivex.metainfo.xml" \
+    # Pedantic too: only what needs the network (the home page and the
+    # screenshot's address) is left unchecked.
+    appstreamcli validate --pedantic --no-net "$prefix/share/metainfo/org.ondivex.ondivex.metainfo.xml" \
         >"$work/appstream" 2>&1 || fail "appstreamcli validate: $(cat "$work/appstream")"
+    ! grep -q '^[EWIP]: ' "$work/appstream" || fail "appstreamcli validate --pedantic: $(cat "$work/appstream")"
+    # The screenshot named there is the picture installed beside the media.
+    size=$(sed -n 's/.*<image type="source" width="\([0-9]*\)" height="\([0-9]*\)">.*/\1x\2/p' \
+        "$prefix/share/metainfo/org.ondivex.ondivex.metainfo.xml")
+    [ -n "$size" ] && [ "$(identify -format '%wx%h' "$prefix/share/ondivex/screenshots/water.png")" = "$size" ] ||
+        fail "the metainfo's screenshot ($size) is not the installed picture"
 else
     echo "(appstreamcli is not installed: the metainfo is not validated)"
 fi

@@ -255,7 +255,9 @@ TEST(OndivexSim, HeightsMatchADoublePrecisionSimulationOfTheSameSteps) {
         const float g = std::strtof(c.damping, nullptr);
         cpu.friction = g;
         cpu.viscosity = g * clCrNiVector::kViscousDamping;  // as the float the effect gets
-        cpu.previous = cpu.current = start;
+        // Given heights are a state a run left: the first solve starts from
+        // the current level, as the solve after that level's step did.
+        cpu.previous = cpu.current = cpu.next = start;
         for (int s = 0; s < steps; ++s) cpu.step(2);
         // 25 steps of float passes against double: each step adds a few
         // rounding errors of 2^-24 relative per pass, and the implicit scheme
@@ -436,6 +438,14 @@ TEST(OndivexSim, StatsShowNoReadBackAndNoTextureCreationPerStep) {
                           "steps [0-9.]+ s\\)\ngrid 64x64, 3 steps of 2 iterations; the 1 after the "
                           "first 2 in [0-9.]+ s: [0-9.]+ steps per second\n")))
         << r.out;
+    // Sampling reads both levels back in one read-back a sample, and the
+    // pool picture in one more; the steps between read nothing back and no
+    // sample creates a texture: 4 samples of 2 read-backs over 20 steps.
+    SimRun sampled = run(folder, "--grid 64x64 --steps 20 --every 5 --report text --series " +
+                                     folder.file("s.npy") + " --render-heights " + folder.file("h%d.png") +
+                                     " --render " + folder.file("p%d.png"));
+    ASSERT_EQ(sampled.status, 0) << sampled.err;
+    EXPECT_NE(sampled.out.find(" 0.4 read-backs, 0.0 texture creations"), std::string::npos) << sampled.out;
     // Counted with the start-up, the compiles made a short run look several
     // times slower than a long one.
     SimRun shortRun = run(folder, "--grid 64x64 --steps 30 --stats");
@@ -488,6 +498,20 @@ TEST(OndivexSim, DropsRainAndPicturesHaveCheckedOptions) {
         {"--picture 640", "--picture expects WxH"},
         {"--picture 0x480", "--picture width must lie between 1 and 8192"},
         {"--picture 640x9000", "--picture height must lie between 1 and 8192"},
+        // Samples and their files.
+        {"--every 0", "--every must lie between 1 and"},
+        {"--steps 10 --every 20 --report json", "--every 20 samples nothing in 10 steps"},
+        {"--every 5", "--every samples for --series, --render, --render-heights or --report"},
+        {"--series s.npy", "--series needs --every N"},
+        {"--every 5 --series s.txt", "'s.txt' is not a .npy file name"},
+        {"--output-previous p.png", "'p.png' is not a .npy file name"},
+        {"--every 5 --render pool.png", "'pool.png' needs the step in it"},
+        {"--every 5 --render-heights 'h-%s.png'", "'h-%s.png' must hold the step once"},
+        {"--render-heights 'h-%d-%d.png'", "must hold the step once"},
+        {"--render-heights heights.jpg", "not a .png file name"},
+        {"--height-scale 0", "--height-scale must lie above 0"},
+        {"--report xml", "--report expects text or json, not 'xml'"},
+        {"--start-step -1", "--start-step must lie between 0 and"},
     };
     for (const Case& c : cases) {
         SimRun r = run(folder, c.arguments);
@@ -574,6 +598,7 @@ TEST(OndivexSim, AnEffectLackingANameEndsTheRunAndWritesNothing) {
         {"clCrNiVector.fx", "tCompRHS", ""},
         {"clCrNiVector.fx", "tStencilProduct", ""},
         {"clCrNiVector.fx", "fPreFac", ""},
+        {"levels.fx", "tLevels4", ""},
         {"main.fx", "tMainPass", "--render out.png"},
     };
     for (const Case& c : cases) {

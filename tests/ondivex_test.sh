@@ -219,19 +219,27 @@ case_preview_and_about() {
 
 case_overlay_and_help() {
     start_display
-    start_program 128
+    start_program 300
     shot before
+    # F1 shows the orange help with the rest of the overlay hidden, and hides it.
+    after_key "^showHelp 1$" F1
+    wait_frames 2
+    shot alone
+    [ "$(colour_pixels alone 0 300 420 600 255 191 0 40)" -gt 200 ] || fail "no orange help without the overlay"
+    [ "$(colour_pixels alone 0 0 420 40 255 255 0 40)" -eq 0 ] || fail "statistics without the overlay"
+    after_key "^showHelp 0$" F1
     after_key "^showText 1$" t
     wait_frames 2
     shot text
     # Yellow statistics at the top-left, and "Press F1 for help" near the bottom.
-    [ "$(colour_pixels text 0 0 256 40 255 255 0 40)" -gt 30 ] || fail "no yellow statistics"
-    [ "$(changed_count before text 8 0 220 120 256)" -gt 30 ] || fail "no help hint at the bottom-left"
+    [ "$(colour_pixels text 0 0 420 40 255 255 0 40)" -gt 30 ] || fail "no yellow statistics"
+    [ "$(changed_count before text 8 0 560 120 600)" -gt 30 ] || fail "no help hint at the bottom-left"
     after_key "^showHelp 1$" F1
     wait_frames 2
     shot help
-    # The orange help block.
-    [ "$(colour_pixels help 0 160 200 256 255 191 0 40)" -gt 30 ] || fail "no orange help"
+    # The orange help block, as tall as its fifteen lines and the heading.
+    [ "$(colour_pixels help 0 300 420 600 255 191 0 40)" -gt 200 ] || fail "no orange help"
+    [ "$(colour_pixels help 0 340 420 360 255 191 0 40)" -gt 10 ] || fail "the help's upper lines are missing"
     expect_clean_escape
 }
 

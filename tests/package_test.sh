@@ -115,7 +115,9 @@ usr/share/icons/hicolor/48x48/apps/ondivex.png
 usr/share/icons/hicolor/scalable/apps/ondivex.svg
 usr/share/man/man1/ondivex-sim.1.gz
 usr/share/man/man1/ondivex.1.gz
-usr/share/metainfo/org.ondivex.Ondivex.metainfo.xml
+usr/share/metainfo/org.ondivex.ondivex.metainfo.xml
+usr/share/ondivex/screenshots/water.png
+usr/share/ondivex/shader/levels.fx
 usr/share/ondivex/shader/main.fx
 usr/share/ondivex/textures/icon.png
 usr/share/ondivex/textures/pool.png

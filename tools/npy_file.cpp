@@ -202,6 +202,23 @@ bool readHeightField(const std::string& path, int width, int height, HeightField
     return Reader(path, error).read(width, height, field);
 }
 
+std::string float32NpyPrefix(std::initializer_list<uint64_t> shape) {
+    std::string dimensions;
+    for (uint64_t n : shape) dimensions += std::to_string(n) + ", ";
+    // "(3,)" but "(3, 4)".
+    if (!dimensions.empty()) dimensions.resize(dimensions.size() - (shape.size() > 1 ? 2 : 1));
+    // Elements in the host's byte order, which the header names.
+    std::string header = std::string("{'descr': '") + (hostIsLittleEndian() ? '<' : '>') +
+                         "f4', 'fortran_order': False, 'shape': (" + dimensions + "), }";
+    // Magic, version, length, header padded with blanks to a multiple of 64, newline.
+    size_t unpadded = 10 + header.size() + 1;
+    header.append((64 - unpadded % 64) % 64, ' ');
+    header += '\n';
+    const char prefix[10] = {'\x93', 'N', 'U', 'M', 'P', 'Y', 1, 0, (char)(header.size() & 0xff),
+                             (char)(header.size() >> 8)};
+    return std::string(prefix, sizeof prefix) + header;
+}
+
 bool writeHeightField(const std::string& path, const HeightField& field, std::string* error) {
     if (field.width < 0 || field.height < 0 ||
         field.values.size() != (size_t)field.width * (size_t)field.height) {
@@ -209,20 +226,9 @@ bool writeHeightField(const std::string& path, const HeightField& field, std::st
                  std::to_string(field.width) + " grid";
         return false;
     }
-    // Elements in the host's byte order, which the header names.
-    std::string header = std::string("{'descr': '") + (hostIsLittleEndian() ? '<' : '>') +
-                         "f4', 'fortran_order': False, 'shape': " +
-                         shapeText((uint64_t)field.height, (uint64_t)field.width) + ", }";
-    // Magic, version, length, header padded with blanks to a multiple of 64, newline.
-    size_t unpadded = 10 + header.size() + 1;
-    header.append((64 - unpadded % 64) % 64, ' ');
-    header += '\n';
-    const unsigned char prefix[10] = {0x93, 'N', 'U', 'M', 'P', 'Y', 1, 0,
-                                      (unsigned char)(header.size() & 0xff),
-                                      (unsigned char)(header.size() >> 8)};
+    const std::string prefix = float32NpyPrefix({(uint64_t)field.height, (uint64_t)field.width});
     return replaceFile(path,
-                       {{prefix, sizeof prefix},
-                        {header.data(), header.size()},
+                       {{prefix.data(), prefix.size()},
                         {field.values.data(), field.values.size() * sizeof(float)}},
                        error);
 }

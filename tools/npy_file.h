@@ -8,6 +8,8 @@
 // gives float32 in C order, version 1.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,3 +31,7 @@ bool readHeightField(const std::string& path, int width, int height, HeightField
 
 // Replaces the file whole (see output_file.h); a symbolic link is written through.
 bool writeHeightField(const std::string& path, const HeightField& field, std::string* error);
+
+// What precedes the elements of a float32, C-order .npy file of `shape` in
+// the host's byte order: the magic, version 1 and the padded header.
+std::string float32NpyPrefix(std::initializer_list<uint64_t> shape);

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "temporary_file.h"
-
 namespace {
 
 constexpr int kMaxLinkHops = 40;  // as the kernel allows when it resolves a path
@@ -241,4 +239,66 @@ bool replaceFile(const std::string& path, std::initializer_list<FilePiece> piece
         close(folder);
     }
     return true;
+}
+
+// ---- replacements written over a long time
+
+bool FileReplacement::begin(const std::string& path, std::string* error) {
+    abandon();
+    struct stat existing;
+    bool exists = false;
+    if (!resolve(path, &target_, error) || !checkTarget(path, target_, &existing, &exists, error))
+        return false;
+    fd_ = temporary_.create(target_ + kTemporarySuffix);
+    if (fd_ < 0) {
+        *error = path + ": cannot make a temporary file beside it (" + reasonOf(errno) + ")";
+        return false;
+    }
+    path_ = path;
+    if (exists && fchown(fd_, existing.st_uid, existing.st_gid) != 0)
+        (void)!fchown(fd_, (uid_t)-1, existing.st_gid);
+    if (fchmod(fd_, exists ? existing.st_mode & 07777 : newFileMode()) != 0) {
+        *error = path + ": cannot be written (" + reasonOf(errno) + ")";
+        abandon();
+        return false;
+    }
+    return true;
+}
+
+bool FileReplacement::append(const void* data, size_t size, std::string* error) {
+    if (fd_ >= 0 && writeAll(fd_, data, size)) return true;
+    *error = path_ + ": cannot be written (" + reasonOf(fd_ >= 0 ? errno : EBADF) + ")";
+    abandon();
+    return false;
+}
+
+bool FileReplacement::commit(std::string* error) {
+    if (fd_ < 0) {
+        *error = path_ + ": cannot be written (" + reasonOf(EBADF) + ")";
+        return false;
+    }
+    bool ok = fsync(fd_) == 0;
+    int failure = errno;
+    if (close(fd_) != 0 && ok) ok = false, failure = errno;
+    fd_ = -1;
+    if (ok && std::rename(temporary_.name().c_str(), target_.c_str()) != 0) ok = false, failure = errno;
+    if (!ok) {
+        temporary_.remove();
+        *error = path_ + ": cannot be written (" + reasonOf(failure) + ")";
+        return false;
+    }
+    temporary_.renamed();
+    int folder = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+    return true;
+}
+
+void FileReplacement::abandon() {
+    if (fd_ < 0) return;
+    close(fd_);
+    fd_ = -1;
+    temporary_.remove();
 }

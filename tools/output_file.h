@@ -24,6 +24,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "temporary_file.h"
+
 struct FilePiece {
     const void* data;
     size_t size;
@@ -34,3 +36,28 @@ bool checkOutputFile(const std::string& path, std::string* error);
 // Writes the pieces one after the other as the new contents of `path`.
 bool replaceFile(const std::string& path, std::initializer_list<FilePiece> pieces,
                  std::string* error);
+
+// The same for contents written piece by piece over a long time: `begin`
+// makes the temporary file, `append` adds to it, `commit` renames it over
+// the target. A replacement that is not committed (a failure, the object's
+// end, or a signal that ends the program while it is open: see
+// temporary_file.h) removes its temporary file and leaves the target as it
+// was.
+class FileReplacement {
+public:
+    FileReplacement() = default;
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+    ~FileReplacement() { abandon(); }
+
+    bool begin(const std::string& path, std::string* error);
+    bool append(const void* data, size_t size, std::string* error);
+    bool commit(std::string* error);
+    void abandon();
+    bool open() const { return fd_ >= 0; }
+
+private:
+    std::string path_, target_;
+    TemporaryFile temporary_;
+    int fd_ = -1;
+};

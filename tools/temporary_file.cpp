@@ -5,57 +5,48 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGXFSZ};
-constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
-// What the handler removes; read only while `armed` is set.
-char armedName[PATH_MAX];
-volatile std::sig_atomic_t armed = 0;
-struct sigaction before[kSignalCount];
-bool installed[kSignalCount];
+// The names the handlers remove: a slot's name is written before the slot
+// is marked in use, and the mark cleared before the name may change.
+char names[kMaxTemporaryFiles][PATH_MAX];
+volatile std::sig_atomic_t inUse[kMaxTemporaryFiles];
 
-int indexOf(int signal) {
-    for (int i = 0; i < kSignalCount; ++i)
-        if (kSignals[i] == signal) return i;
-    return -1;
-}
-
-// Removes the file, puts back what the signal did before and raises it
-// again: blocked while this handler runs, it is delivered on return.
-void removeAndRaise(int signal) {
+// Removes every temporary file, then takes the signal's default action:
+// raised again while this handler blocks it, it ends the program on return.
+void removeAndEnd(int signal) {
     const int savedErrno = errno;
-    if (armed) unlink(armedName);
-    armed = 0;
-    const int i = indexOf(signal);
-    if (i >= 0) sigaction(signal, &before[i], nullptr);
+    for (int i = 0; i < kMaxTemporaryFiles; ++i)
+        if (inUse[i]) unlink(names[i]);
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
     raise(signal);
     errno = savedErrno;
 }
 
+// Installs the handler for each signal that is neither ignored (nohup and
+// the like keep it so) nor handled by it already.
 void installHandlers() {
     struct sigaction action = {};
-    action.sa_handler = removeAndRaise;
+    action.sa_handler = removeAndEnd;
     sigemptyset(&action.sa_mask);
     for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
-    for (int i = 0; i < kSignalCount; ++i) {
-        installed[i] = false;
-        if (sigaction(kSignals[i], nullptr, &before[i]) != 0) continue;
-        if (before[i].sa_handler == SIG_IGN) continue;  // nohup and the like
-        installed[i] = sigaction(kSignals[i], &action, nullptr) == 0;
+    for (int signal : kSignals) {
+        struct sigaction before;
+        if (sigaction(signal, nullptr, &before) != 0 || before.sa_handler == SIG_IGN ||
+            before.sa_handler == removeAndEnd)
+            continue;
+        sigaction(signal, &action, nullptr);
     }
 }
 
-void restoreHandlers() {
-    for (int i = 0; i < kSignalCount; ++i)
-        if (installed[i]) sigaction(kSignals[i], &before[i], nullptr), installed[i] = false;
-}
-
-// The signals blocked on this thread while the name changes hands.
+// The signals blocked on this thread while a slot changes hands.
 class SignalsBlocked {
 public:
     SignalsBlocked() {
@@ -72,41 +63,37 @@ private:
 
 }  // namespace
 
-TemporaryFile::~TemporaryFile() {
-    if (!armed_) return;
-    unlink(name_.c_str());
-    disarm();
-}
-
 int TemporaryFile::create(const std::string& path) {
-    if (armed_ || path.size() >= sizeof armedName) {
-        errno = armed_ ? EBUSY : ENAMETOOLONG;
+    remove();
+    SignalsBlocked blocked;
+    int slot = 0;
+    while (slot < kMaxTemporaryFiles && inUse[slot]) ++slot;
+    if (slot == kMaxTemporaryFiles || path.size() >= sizeof names[0]) {
+        errno = slot == kMaxTemporaryFiles ? EMFILE : ENAMETOOLONG;
         return -1;
     }
-    SignalsBlocked blocked;
     installHandlers();
     std::string name = path;
     const int fd = mkstemp(&name[0]);
-    if (fd < 0) {
-        const int failure = errno;
-        restoreHandlers();
-        errno = failure;
-        return -1;
-    }
-    std::memcpy(armedName, name.c_str(), name.size() + 1);
-    armed = 1;
+    if (fd < 0) return -1;
+    std::memcpy(names[slot], name.c_str(), name.size() + 1);
+    inUse[slot] = 1;
     name_ = name;
-    armed_ = true;
+    slot_ = slot;
     return fd;
 }
 
 void TemporaryFile::renamed() {
-    if (armed_) disarm();
+    if (slot_ < 0) return;
+    SignalsBlocked blocked;
+    inUse[slot_] = 0;
+    slot_ = -1;
 }
 
-void TemporaryFile::disarm() {
+void TemporaryFile::remove() {
+    if (slot_ < 0) return;
     SignalsBlocked blocked;
-    armed = 0;
-    armed_ = false;
-    restoreHandlers();
+    unlink(name_.c_str());
+    inUse[slot_] = 0;
+    slot_ = -1;
 }
