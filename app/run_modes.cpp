@@ -77,6 +77,21 @@ void gridForScreen(int longerSide, int screenWidth, int screenHeight, int stepsX
     *height = stepped(*height, stepsY);
 }
 
+void fitGridSteps(int longerSide, int screenWidth, int screenHeight, int maxSide, int* stepsX,
+                  int* stepsY) {
+    auto fits = [&](int side) { return side >= 1 && side <= maxSide; };
+    int width = 0, height = 0;
+    gridForScreen(longerSide, screenWidth, screenHeight, *stepsX, *stepsY, &width, &height);
+    while (*stepsX != 0 && !fits(width)) {
+        *stepsX += *stepsX > 0 ? -1 : 1;
+        gridForScreen(longerSide, screenWidth, screenHeight, *stepsX, *stepsY, &width, &height);
+    }
+    while (*stepsY != 0 && !fits(height)) {
+        *stepsY += *stepsY > 0 ? -1 : 1;
+        gridForScreen(longerSide, screenWidth, screenHeight, *stepsX, *stepsY, &width, &height);
+    }
+}
+
 std::wstring gridSizeProblem(int width, int height, int maxSide) {
     const bool tooSmall = width < 1 || height < 1;
     const bool tooLarge = maxSide > 0 && (width > maxSide || height > maxSide);

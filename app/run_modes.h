@@ -63,6 +63,13 @@ bool drawsIntoAnotherWindow(const std::vector<std::string>& arguments,
 void gridForScreen(int longerSide, int screenWidth, int screenHeight, int stepsX, int stepsY,
                    int* width, int* height);
 
+// The steps of gridForScreen taken back toward none, each side on its own,
+// until that side lies within 1 to maxSide cells: a resize can make the
+// halvings and doublings the keys took too many for the new shape. A side
+// with no steps is left as it is.
+void fitGridSteps(int longerSide, int screenWidth, int screenHeight, int maxSide, int* stepsX,
+                  int* stepsY);
+
 // The reason a grid of width x height cannot be simulated when a side lies
 // outside 1 to maxSide (0: no upper limit), or "" when it can.
 std::wstring gridSizeProblem(int width, int height, int maxSide);

@@ -31,12 +31,22 @@ void placePanels() {
     simulationPanel.SetSize(170, 150);
 }
 
-// The grid must fit the device's textures; the reason is kept for the
-// message of a rebuild that fails.
-bool gridFitsDevice(IDirect3DDevice9* device) {
+// The grid for the back buffer, which must fit the device's textures; the
+// reason is kept for the message of a rebuild that fails. Steps the keys
+// have just asked for are refused when they do not fit (the keys' rebuild
+// then keeps the grid built before); steps that were built before are taken
+// back until they fit, so that a resize never leaves a grid of no cells or
+// of more than the device holds.
+bool chooseGrid(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffer) {
     D3DCAPS9 caps;
     device->GetDeviceCaps(&caps);
-    app.gridProblem = gridSizeProblem(app.gridWidth, app.gridHeight, (int)caps.MaxTextureWidth);
+    const int maxSide = (int)caps.MaxTextureWidth;
+    const int width = (int)backBuffer->Width, height = (int)backBuffer->Height;
+    if (app.gridStepsX == app.builtGridStepsX && app.gridStepsY == app.builtGridStepsY)
+        fitGridSteps(app.startGridSize, width, height, maxSide, &app.gridStepsX, &app.gridStepsY);
+    gridForScreen(app.startGridSize, width, height, app.gridStepsX, app.gridStepsY, &app.gridWidth,
+                  &app.gridHeight);
+    app.gridProblem = gridSizeProblem(app.gridWidth, app.gridHeight, maxSide);
     return app.gridProblem.empty();
 }
 
@@ -98,9 +108,7 @@ HRESULT onResetDevice(IDirect3DDevice9* device, const D3DSURFACE_DESC* backBuffe
     hr = settingsDialog.OnResetDevice();
     if (FAILED(hr)) return hr;
     if (app.gridRefusedAtStart) return S_OK;  // the program is ending
-    gridForScreen(app.startGridSize, (int)backBuffer->Width, (int)backBuffer->Height,
-                  app.gridStepsX, app.gridStepsY, &app.gridWidth, &app.gridHeight);
-    if (!gridFitsDevice(device)) return D3DERR_INVALIDCALL;
+    if (!chooseGrid(device, backBuffer)) return D3DERR_INVALIDCALL;
 
     hr = app.scene.buildSimulation(device, app.gridWidth, app.gridHeight, app.velocity,
                                      app.damping, app.layout);

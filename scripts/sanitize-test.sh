@@ -1,16 +1,9 @@
 #!/usr/bin/env bash
 # Builds into build-sanitize/ with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test there. Only what the GL driver itself leaks is suppressed.
+# and runs every test there, with the settings of sanitizer-options.sh.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export BUILD_DIR=$top/build-sanitize
 export BUILD_TYPE=Debug
-# The leak checker cannot follow dynamic TLS blocks here: this runtime takes
-# a block's size from what it expects to be the C library's malloc header just
-# before it, but ASan's allocator made the block; depending on the heap's
-# contents it then scans a wild range and dies ("Tracer caught signal 11").
-# Only libraries loaded at run time (the GL driver) have dynamic TLS.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}
-export LSAN_OPTIONS="suppressions=$top/scripts/gl-driver-leaks.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+. "$top/scripts/sanitizer-options.sh"
 "$top/scripts/test.sh" -DONDIVEX_SANITIZE=ON

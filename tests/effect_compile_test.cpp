@@ -1,8 +1,11 @@
 // Loading effects on the device: compiler errors and warnings in the file's
 // own terms, errors in the generated mains, unreadable files and macros.
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "effect_loading.h"
@@ -188,6 +191,34 @@ TEST_F(EffectCompileTest, FilesAreReadByWidePathAndMissingFilesFail) {
     EXPECT_NE(message.find("absent.fx: error: the effect file cannot be read"), std::string::npos)
         << message;
     errors->Release();
+
+    // Files that are no effect are refused at once, before anything is read:
+    // a FIFO nobody writes, a device without end, a file beyond 16 MiB.
+    const std::string fifo = folder.path().string() + "/fifo.fx";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", folder.path() / "zero.fx");
+    { std::ofstream(folder.path() / "huge.fx") << "x"; }
+    std::filesystem::resize_file(folder.path() / "huge.fx", (1u << 24) + 1);
+    const struct {
+        const char* name;
+        const char* reason;
+    } refused[] = {{"fifo.fx", "not a regular file"},
+                   {"zero.fx", "not a regular file"},
+                   {"huge.fx", "larger than 16777216 bytes"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        const std::wstring path = std::filesystem::path(folder.path() / r.name).wstring();
+        hr = D3DXCreateEffectFromFileW(device, path.c_str(), nullptr, nullptr, 0, nullptr, &effect,
+                                       &errors);
+        EXPECT_TRUE(FAILED(hr));
+        ASSERT_NE(errors, nullptr);
+        message = (const char*)errors->GetBufferPointer();
+        EXPECT_NE(message.find(std::string(r.name) + ": error: the effect file cannot be read (" +
+                               r.reason + ")"),
+                  std::string::npos)
+            << message;
+        errors->Release();
+    }
 }
 
 TEST_F(EffectCompileTest, EffectsAreDeviceObjects) {

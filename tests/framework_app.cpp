@@ -10,7 +10,7 @@
 //   plain DOWN|UP x=X y=Y          a button message no panel took
 //   message 0xM wParam=W           a key-down message reaching the message callback
 //   gui ID value=V                 panel event (value of the slider or box)
-//   fillmode N | time T | moves N | framestats TEXT   on the key Q
+//   fillmode N | time T | frames N | moves N | framestats TEXT   on the key Q
 //   exit CODE
 // Keys of its own: H hides/shows the panel, C sets the check box from the
 // program, N does the same with non-user events on, S shows/hides the
@@ -175,6 +175,7 @@ void onKeyboard(UINT key, bool down, bool alt, void*) {
             if (IDirect3DDevice9* device = DXUTGetD3DDevice()) device->GetRenderState(D3DRS_FILLMODE, &fill);
             log("fillmode %u", fill);
             log("time %.6f", app.time);
+            log("frames %ld", app.frames);
             log("moves %ld", app.mouseMoves);
             std::printf("framestats %ls\n", DXUTGetFrameStats());
             std::fflush(stdout);

@@ -125,33 +125,40 @@ case_resize() {
     expect_lifecycle "created 320 240, reset 320 240, lost, reset 400 300, lost, destroyed"
 }
 
-# The frame rate of the statistics line once it counts a whole second in the
-# given vsync mode ("on" or "off"): asks for the line (Q) until two different
-# rates in that mode have been shown, and prints the second.
-settled_rate() {
-    local mode=$1 rates
+# The frames drawn per second of the framework's time over at least a second
+# from now, from the frame count and the time the program prints on the key
+# Q: a mean over many frames, which holds on a loaded machine.
+measured_rate() {
+    local first_time first_frames time frames
+    key q
+    first_time=$(last_line "^time ")
+    first_frames=$(last_line "^frames ")
     for _ in $(seq 100); do
         key q
-        rates=$(grep -E "^framestats [0-9.]+ fps .*vsync $mode\$" "$log" | awk '{ print $2 }' | uniq)
-        [ "$(echo "$rates" | grep -c .)" -ge 3 ] && { echo "$rates" | sed -n 3p; return 0; }
+        time=$(last_line "^time ")
+        frames=$(last_line "^frames ")
+        if awk -v a="$first_time" -v b="$time" 'BEGIN { exit !(b - a >= 1) }'; then
+            awk -v t0="$first_time" -v t1="$time" -v n0="$first_frames" -v n1="$frames" \
+                'BEGIN { printf "%.1f", (n1 - n0) / (t1 - t0) }'
+            return 0
+        fi
     done
-    fail "no settled frame rate with vsync $mode: $(grep '^framestats' "$log" | tail -3)"
+    fail "the framework's time did not advance by a second: $time after $first_time"
 }
 
-# With vsync on, frames come no faster than the display refreshes (60 Hz on
-# the virtual X server, whose swap does not wait); with vsync off in the
-# settings dialog the loop runs free.
+last_line() { grep -E "$1" "$log" | tail -1 | cut -d' ' -f2; }
+
 case_vsync_pacing() {
     start_display
     start_app
     local paced free
-    paced=$(settled_rate on)
-    awk -v r="$paced" 'BEGIN { exit !(r <= 66) }' || fail "$paced fps with vsync on"
+    paced=$(measured_rate)
+    awk -v r="$paced" 'BEGIN { exit !(r <= 62) }' || fail "$paced fps with vsync on"
     key s
     key v
     key Return
     wait_for_line "^frame-after-reset" 2
-    free=$(settled_rate off)
+    free=$(measured_rate)
     awk -v r="$free" 'BEGIN { exit !(r > 100) }' || fail "only $free fps with vsync off"
     press_escape
     expect_exit 0

@@ -4,6 +4,7 @@
 // the code under test.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -282,6 +283,7 @@ TEST(PngReaderTest, BadFilesFailWithAReason) {
     ASSERT_TRUE(writeTestPng(folder.file("too-wide.png"), tooWide));
 
     std::filesystem::create_directory(folder.path() / "folder");
+    ASSERT_EQ(mkfifo(folder.file("fifo.png").c_str(), 0600), 0);  // nobody writes: must not wait
 
     // A header that declares 16384 x 16384 pixels, then the start of the
     // data: refused by its declared size, before a byte is allocated for it.
@@ -312,7 +314,8 @@ TEST(PngReaderTest, BadFilesFailWithAReason) {
         {"missing.png", std::nullopt, PngReadStatus::cannotOpen, "not found"},
         {"empty.png", "", PngReadStatus::invalidData, "not a PNG"},
         {"text.png", "this is not an image at all", PngReadStatus::invalidData, "not a PNG"},
-        {"folder", std::nullopt, PngReadStatus::invalidData, "not a PNG"},
+        {"folder", std::nullopt, PngReadStatus::invalidData, "not a regular file"},
+        {"fifo.png", std::nullopt, PngReadStatus::invalidData, "not a regular file"},
         {"signature-only.png", valid.substr(0, 8), PngReadStatus::invalidData, "PNG data ("},
         {"header-cut.png", valid.substr(0, 20), PngReadStatus::invalidData, "PNG data ("},
         {"half.png", valid.substr(0, valid.size() / 2), PngReadStatus::invalidData, "PNG data ("},

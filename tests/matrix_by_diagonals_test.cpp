@@ -1,6 +1,7 @@
 // The matrix stored by diagonals, the Crank-Nicolson operator and its
 // right-hand side, against CPU computations in double precision.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -72,7 +73,7 @@ TEST_F(MatrixTest, ProductsWithAndWithoutAddend) {
     struct Case {
         int mode;
         double sign;  // of the addend
-    } modes[] = {{2, -1}, {1, 1}, {0, 0}, {3, 0}};
+    } modes[] = {{2, -1}, {1, 1}, {0, 0}};
     for (const Case& c : modes) {
         ASSERT_EQ(identity.multiply(c.mode, &x, &b, &out), S_OK);
         std::vector<float> got = dataOf(out);
@@ -88,6 +89,66 @@ TEST_F(MatrixTest, ProductsWithAndWithoutAddend) {
     std::vector<float> twice = dataOf(out);
     for (int i = 0; i < d; ++i) ASSERT_EQ(twice[i], bs[i] + 2.0 * xs[i]);
     EXPECT_EQ(identity.multiply(0, &x, nullptr, &x), D3DERR_INVALIDCALL) << "out must not be x";
+}
+
+// Offsets beyond the matrix, modes that do not exist and coefficients that
+// are not finite are refused, and nothing changes.
+TEST_F(MatrixTest, ArgumentsOutsideTheMatrixAreRefused) {
+    const int w = 4, h = 3, d = w * h;
+    clDiagMatrix m(w, h);
+    const int main[] = {d};
+    ASSERT_EQ(m.setDiagonals(main, 1), S_OK);
+    for (int offset : {-1, -5, 2 * d + 1, 2 * d + 3, 1000000, INT_MIN, INT_MAX}) {
+        const int offsets[] = {d - 1, offset};
+        EXPECT_EQ(m.setDiagonals(offsets, 2), D3DERR_INVALIDCALL) << "offset " << offset;
+        EXPECT_EQ(m.diagonalCount, 1) << "offset " << offset;
+    }
+    const int edges[] = {0, 2 * d};
+    clDiagMatrix outermost(w, h);
+    EXPECT_EQ(outermost.setDiagonals(edges, 2), S_OK) << "the shifts -d and d, a grid of one row's";
+    for (auto [mw, mh] : {std::pair{0, 3}, {3, -1}, {46341, 46341}}) {
+        clDiagMatrix tooLarge(mw, mh);
+        EXPECT_EQ(tooLarge.setDiagonals(main, 1), D3DERR_INVALIDCALL) << mw << " x " << mh;
+    }
+
+    std::vector<float> ones(d, 1.0f), xs = ramp(d), bs = ramp(d, 0.5f);
+    ASSERT_EQ(m.getDiagonal(d)->setData(ones.data()), S_OK);
+    clStencilMatrix stencil(device, w, h, 1.0f, 0.3f, 1.0f, 1.0f);
+    clVector1 x(device, w, h, false), b(device, w, h, false), out(device, w, h, false);
+    ASSERT_EQ(x.setData(xs.data()), S_OK);
+    ASSERT_EQ(b.setData(bs.data()), S_OK);
+    for (clDiagMatrix* matrix : {&m, (clDiagMatrix*)&stencil}) {
+        for (int mode : {3, 99, -1, INT_MIN}) {
+            ASSERT_EQ(out.setData(bs.data()), S_OK);
+            EXPECT_EQ(matrix->multiply(mode, &x, &b, &out), D3DERR_INVALIDCALL) << "mode " << mode;
+            EXPECT_EQ(matrix->multiplyAdd(mode, &x, nullptr, &out), D3DERR_INVALIDCALL) << "mode " << mode;
+            EXPECT_EQ(dataOf(out), bs) << "mode " << mode;
+        }
+    }
+
+    // A spacing or step that gives no finite coupling: a matrix that
+    // multiplies nothing, no products, no right-hand side; a velocity that gives none is refused
+    // and the one before kept.
+    const float inf = INFINITY, nan = NAN;
+    struct Parameters {
+        float step, velocity, spacingX, spacingY;
+    } bad[] = {{1, 0.3f, 0, 1}, {1, 0.3f, 1, 0}, {inf, 0.3f, 1, 1}, {1, nan, 1, 1}, {1, 0.3f, 1e-30f, 1e-30f}};
+    for (const Parameters& p : bad) {
+        SCOPED_TRACE(std::to_string(p.step) + ", " + std::to_string(p.velocity) + ", " +
+                     std::to_string(p.spacingX) + ", " + std::to_string(p.spacingY));
+        clStencilMatrix refused(device, w, h, p.step, p.velocity, p.spacingX, p.spacingY);
+        EXPECT_FALSE(refused.multiplies(&x));
+        EXPECT_EQ(refused.multiply(0, &x, nullptr, &out), D3DERR_INVALIDCALL);
+        clCrNiVector rhs(device, w, h, false);
+        rhs.setParameters(p.step, p.velocity, p.spacingX, p.spacingY);
+        EXPECT_EQ(rhs.computeRHS(&x, &b), D3DERR_INVALIDCALL);
+    }
+    const float mainBefore = stencil.mainCoefficient;
+    clStencilMatrix zeroSpacing(device, w, h, 1.0f, 0.3f, 1.0f, 1.0f);
+    zeroSpacing.spacingX = 0;
+    EXPECT_EQ(zeroSpacing.setVelocity(0.5f), D3DERR_INVALIDCALL);
+    EXPECT_EQ(zeroSpacing.velocity, 0.3f);
+    EXPECT_EQ(zeroSpacing.mainCoefficient, mainBefore);
 }
 
 TEST_F(MatrixTest, LookUpsAndClearing) {

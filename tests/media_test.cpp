@@ -2,9 +2,12 @@
 // effect loading with its compiler messages, the texture made from one
 // image, and filled vertex buffers. Boxes are switched off and recorded.
 #include <png.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "platform/d3dx9/d3dx9image.h"
 #include "framework/win32/messagebox.h"
 #include "platform/win32/text_encoding.h"
+#include "program_run.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -170,11 +174,62 @@ TEST_F(MediaFilesTest, TheEnvironmentsFolderComesFirstAndTheWorkingDirectoryLast
     unsetenv("ONDIVEX_DATA_DIR");
 }
 
+// The whole search, in order, as the programs search: a copy of a program
+// in a folder bin/ of its own finds an effect and an image in the folder
+// named by ONDIVEX_DATA_DIR, then beside itself, in its parent, in the
+// parent's share/ondivex, in the installed data folder and last in the
+// working directory; each place is taken away in turn.
+TEST(MediaSearch, EveryFolderIsSearchedInItsTurn) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    const std::filesystem::path installed = PROBE_INSTALLED_DATA_DIR;
+    std::filesystem::remove_all(installed);
+    std::filesystem::create_directories(folder.path() / "prefix/bin");
+    std::filesystem::copy_file(MEDIA_SEARCH_PROBE, folder.path() / "prefix/bin/probe");
+    std::filesystem::create_directories(folder.path() / "work");
+    // The executable's folder is known by its real path.
+    const std::string base = std::filesystem::canonical(folder.path()).string();
+    const std::string places[] = {base + "/data", base + "/prefix/bin", base + "/prefix",
+                                  base + "/prefix/share/ondivex", installed.string(), base + "/work"};
+    for (const std::string& place : places)
+        for (const char* file : {"/shader/probe.fx", "/textures/probe.png"}) {
+            std::filesystem::create_directories(std::filesystem::path(place + file).parent_path());
+            std::ofstream(place + file) << "x";
+        }
+    for (size_t first = 0; first <= std::size(places); ++first) {
+        const bool last = first + 1 == std::size(places), none = first == std::size(places);
+        SCOPED_TRACE(none ? "nowhere" : places[first]);
+        const ProgramRun run = runCommand(
+            folder, "cd " + shellWord(base + "/work") + " && ONDIVEX_DATA_DIR=" + shellWord(base + "/data") +
+                        " " + shellWord(base + "/prefix/bin/probe") +
+                        " probe.fx shader/ textures/probe.png");
+        ASSERT_EQ(run.status, 0) << run.err;
+        // The working directory's are named relative to it.
+        const std::string where = none ? "" : last ? "" : places[first] + "/";
+        const std::string expected =
+            none ? "\n\n" : where + "shader/probe.fx\n" + where + "textures/probe.png\n";
+        EXPECT_EQ(run.out, expected);
+        if (!none) {
+            std::filesystem::remove(places[first] + "/shader/probe.fx");
+            std::filesystem::remove(places[first] + "/textures/probe.png");
+        }
+    }
+    std::filesystem::remove_all(installed);
+}
+
 TEST_F(MediaFilesTest, FoldersAndEmptyNamesAreNotFiles) {
     std::filesystem::create_directories(scratch.path() / "program/shader/dir.fx");
     wchar_t* found = findMediaFile(L"dir.fx", L"shader/");
     EXPECT_EQ(std::wstring(found), L"");
     delete[] found;
+    // Nor are a FIFO (nobody writes to it: the search must not wait) or a device.
+    ASSERT_EQ(mkfifo((scratch.path() / "program/shader/fifo.fx").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", scratch.path() / "program/shader/zero.fx");
+    for (const wchar_t* name : {L"fifo.fx", L"zero.fx"}) {
+        found = findMediaFile(name, L"shader/");
+        EXPECT_EQ(std::wstring(found), L"") << name;
+        delete[] found;
+    }
     found = findMediaFile(L"", L"shader/");
     EXPECT_EQ(std::wstring(found), L"");
     delete[] found;

@@ -2,7 +2,14 @@
 // one clear sentence before anything large is allocated, and writing replaces
 // a file whole, through symbolic links, never over a file the user may not write.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
 
 #include <cmath>
 #include <filesystem>
@@ -15,6 +22,7 @@
 #include "scratch_folder.h"
 #include "tools/npy_file.h"
 #include "tools/output_file.h"
+#include "tools/temporary_file.h"
 
 namespace {
 
@@ -97,6 +105,14 @@ TEST(NpyFile, HostileOrWrongFilesGetOneSentenceWithoutLargeAllocations) {
          "bytes of data"},
         {"a dimension beyond reason", npyBytes(1, dictionary("<f4", false, "(99999999999999999999999, 1)"), six),
          "too large"},
+        // rows x columns x 8 wraps past 2^64 to the size of the data given.
+        {"a size that wraps to the file's", npyBytes(1, dictionary("<f8", false, "(1073764994, 2147437309)"),
+                                                       std::string(537552, '\0')),
+         "its shape (1073764994, 2147437309) is too large"},
+        {"a side beyond the grid's limit", npyBytes(1, dictionary("<f4", false, "(1, 32769)"),
+                                                     std::string(32769 * 4, '\0')),
+         "its shape (1, 32769) is no grid of 1 to 32768 cells a side"},
+        {"no cells", npyBytes(1, dictionary("<f4", false, "(0, 3)"), ""), "(0, 3) is no grid of 1"},
         {"a descr of 40000 characters", npyBytes(1, dictionary(longDescr, false, "(2, 3)"), six),
          "'ffffffffffffffffffffffffffffffffffffffff...'"},
         {"a shape of 36000 characters", npyBytes(1, dictionary("<f4", false, manyDimensions), six),
@@ -145,6 +161,16 @@ TEST(NpyFile, HostileOrWrongFilesGetOneSentenceWithoutLargeAllocations) {
     std::string error;
     EXPECT_FALSE(readHeightField(folder.path().string(), &field, &error));
     EXPECT_NE(error.find("is a directory"), std::string::npos) << error;
+
+    // A sparse file whose size matches a shape of 2^20 x 2^20 (4 TiB): refused
+    // by its shape, before 4 TiB of heights are asked for.
+    const std::string header = npyBytes(1, dictionary("<f4", false, "(1048576, 1048576)"), "");
+    folder.write("sparse.npy", header);
+    if (truncate(folder.file("sparse.npy").c_str(), (off_t)header.size() + ((off_t)1 << 42)) != 0)
+        GTEST_SKIP() << "this file system holds no sparse file of 4 TiB";
+    EXPECT_FALSE(readHeightField(folder.file("sparse.npy"), &field, &error));
+    EXPECT_NE(error.find("(1048576, 1048576) is no grid of 1 to 32768 cells a side"), std::string::npos)
+        << error;
 }
 
 TEST(NpyFile, WritingReplacesTheFileWholeAndFollowsLinks) {
@@ -220,4 +246,170 @@ TEST(NpyFile, OutputFilesThatCannotBeWrittenAreRefusedByName) {
     EXPECT_EQ(slurp(folder.file("readonly.npy")), "keep");
     std::string error;
     EXPECT_TRUE(checkOutputFile(folder.file("new.npy"), &error)) << error;
+}
+
+// Links in shared folders, run as a user (nobody) whose private file another
+// user (uid 12345) points a link at: a link is followed only when it is the
+// user's own, root's, or its owner's in a folder that is not sticky and leads
+// to its owner's file. Refused links are named before anything is written.
+TEST(NpyFile, OtherUsersLinksAreNotFollowedOntoTheUsersFiles) {
+    if (geteuid() != 0) GTEST_SKIP() << "links are given other owners as root";
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+    if (!unprivilegedCanReach(folder.path()))
+        GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder " << folder.path();
+    const uid_t user = 65534, other = 12345;
+    auto owned = [](const std::string& path, uid_t uid, mode_t mode) {
+        EXPECT_EQ(lchown(path.c_str(), uid, uid), 0) << path;
+        if (mode) {
+            EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+        }
+    };
+    std::filesystem::create_directory(folder.file("sticky"));
+    std::filesystem::create_directory(folder.file("shared"));
+    owned(folder.file("sticky"), 0, 01777);
+    owned(folder.file("shared"), 0, 0777);
+    folder.write("private/precious.npy", "precious");
+    owned(folder.file("private"), user, 0700);
+    owned(folder.file("private/precious.npy"), user, 0600);
+    folder.write("shared/theirs.npy", "theirs");
+    owned(folder.file("shared/theirs.npy"), other, 0666);
+    folder.write("sticky/theirs.npy", "theirs");
+    owned(folder.file("sticky/theirs.npy"), other, 0666);
+    const std::string precious = folder.file("private/precious.npy");
+    struct Link {
+        const char* name;
+        std::string target;
+        uid_t owner;
+    } links[] = {
+        {"sticky/planted.npy", precious, other},
+        {"shared/planted.npy", precious, other},
+        {"shared/dangling.npy", folder.file("private/new.npy"), other},
+        {"sticky/chain.npy", folder.file("sticky/planted.npy"), user},
+        {"sticky/mine.npy", precious, user},
+        {"sticky/roots.npy", precious, 0},
+        {"shared/to-theirs.npy", folder.file("shared/theirs.npy"), other},
+        {"sticky/to-theirs.npy", folder.file("sticky/theirs.npy"), other},
+    };
+    for (const Link& l : links) {
+        std::filesystem::create_symlink(l.target, folder.file(l.name));
+        owned(folder.file(l.name), l.owner, 0);
+    }
+    // The refused first: the followed ones write the user's file.
+    struct Case {
+        const char* name;
+        std::string mentions;  // "" when the link is followed
+    } cases[] = {
+        {"sticky/planted.npy", "is another user's symbolic link in the sticky directory " + folder.file("sticky")},
+        {"shared/planted.npy", "is another user's symbolic link to a file that is not theirs"},
+        {"shared/dangling.npy", "is another user's symbolic link to a file that is not theirs"},
+        {"sticky/chain.npy", "leads to " + folder.file("sticky/planted.npy") + ", which is another user's"},
+        {"sticky/to-theirs.npy", "in the sticky directory"},
+        {"sticky/mine.npy", ""},
+        {"sticky/roots.npy", ""},
+        {"shared/to-theirs.npy", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        const int status = runUnprivileged([&] {
+            std::string error;
+            const HeightField field{1, 1, {0}};
+            const bool checked = checkOutputFile(path, &error);
+            if (c.mentions.empty()) return checked && writeHeightField(path, field, &error) ? 0 : 1;
+            if (checked || error.rfind(path + ": ", 0) != 0 || error.find(c.mentions) == std::string::npos)
+                return 2;
+            return writeHeightField(path, field, &error) ? 3 : 0;
+        });
+        EXPECT_EQ(status, 0) << "1: not followed, 2: not refused by name, 3: written anyway";
+        if (!c.mentions.empty()) {
+            EXPECT_EQ(slurp(precious), "precious");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.file("private/new.npy")));
+    HeightField written;
+    std::string error;
+    EXPECT_TRUE(readHeightField(folder.file("shared/theirs.npy"), &written, &error)) << error;
+}
+
+// A write cut short leaves the old file byte for byte and nothing beside it:
+// a write that fails (a file-size limit with SIGXFSZ ignored: EFBIG), and a
+// signal during the write (the same limit's SIGXFSZ, which ends the program).
+TEST(NpyFile, AWriteCutShortLeavesTheOldFileAndNoTemporary) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    const HeightField large{100, 100, std::vector<float>(10000, 0.5f)};
+    struct Case {
+        const char* name;
+        bool ignored;  // SIGXFSZ
+        int signal;    // that ends the child, 0 when it exits
+    } cases[] = {{"the write fails", true, 0}, {"a signal during the write", false, SIGXFSZ}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string row = c.ignored ? "failed" : "signalled";
+        const std::string out = folder.file(row + "/out.npy");
+        folder.write(row + "/out.npy", "the old heights");
+        const pid_t child = fork();
+        if (child == 0) {
+            std::signal(SIGXFSZ, c.ignored ? SIG_IGN : SIG_DFL);
+            const rlimit limit{4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::string error;
+            if (writeHeightField(out, large, &error)) _exit(1);
+            _exit(error == out + ": cannot be written (File too large)" ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (c.signal) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "status " << status << " (1: written, 2: another message)";
+        }
+        EXPECT_EQ(slurp(out), "the old heights");
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.file(row)))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"out.npy"});
+    }
+}
+
+// The temporary file goes when a signal that ends the program arrives while
+// it exists, and the program still ends by that signal; an ignored signal
+// stays ignored.
+TEST(NpyFile, TemporaryFilesGoWithTheSignalThatEndsTheProgram) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    struct Case {
+        int signal;
+        bool ignored;
+    } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGQUIT, false},
+                 {SIGHUP, true}, {SIGTERM, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.ignored ? ", ignored" : ""));
+        const std::string pattern = folder.file("out.npy.tmp.XXXXXX");
+        const pid_t child = fork();
+        if (child == 0) {
+            std::signal(c.signal, c.ignored ? SIG_IGN : SIG_DFL);
+            TemporaryFile temporary;
+            if (temporary.create(pattern) < 0) _exit(3);
+            raise(c.signal);
+            _exit(std::filesystem::exists(temporary.name()) ? 0 : 4);  // no destructor runs
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        size_t left = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            left += entry.path().filename().string().rfind("out.npy.tmp.", 0) == 0;
+        if (c.ignored) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            EXPECT_EQ(left, 1u) << "the file stays while the program goes on";
+            std::filesystem::remove_all(folder.path());
+            std::filesystem::create_directory(folder.path());
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+            EXPECT_EQ(left, 0u);
+        }
+    }
 }

@@ -147,6 +147,18 @@ case_signals_end_cleanly() {
         expect_end_by_signal "$signal"
         expect_line "^lost live="
     done
+    # A signal ignored at start (nohup) stays ignored: the program draws on
+    # after SIGHUP and ends by the next signal.
+    fresh_log
+    (trap '' HUP; LP_NUM_THREADS=2 with_default_signals "$program" 64 -trace -noerrormsgboxes) \
+        >"$log" 2>"$errors" &
+    app_pid=$!
+    wait_for_line "^shown$"
+    kill -HUP "$app_pid"
+    wait_frames 3
+    expect_no_line "^end by signal"
+    kill -TERM "$app_pid"
+    expect_end_by_signal TERM
 }
 
 case_unknown_window() {
@@ -311,6 +323,19 @@ case_window_icon() {
     cmp -s "$work/icon-window" "$work/icon-file" ||
         fail "the window's icon differs from textures/icon.png: $(head -c 120 "$work/icon-window")"
     expect_clean_escape
+    # Larger icons are scaled down to 256 pixels on their longer side: one of
+    # 2048 x 2048 would not fit the one request that carries it to the X
+    # server. A plain colour stays that colour (0xff3366cc).
+    program_copy_with shader textures
+    local size shown
+    for size in 1024x1024:256x256 2048x2048:256x256 4096x1024:256x64 300x100:256x85 200x200:200x200; do
+        convert -size "${size%:*}" xc:'#3366cc' "$work/copy/textures/icon.png" || fail "no icon of ${size%:*}"
+        start_program 16
+        shown=$(xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON |
+            sed 's/^_NET_WM_ICON = //' | awk -F', ' '{ print $1 "x" $2 " " $3 " " $NF }')
+        [ "$shown" = "${size#*:} 4281558732 4281558732" ] || fail "an icon of ${size%:*} is shown as '$shown'"
+        expect_clean_escape
+    done
 }
 
 # A dialog window of the program, by its caption: its X id, or nothing.
@@ -368,7 +393,7 @@ case_about_box_ends_on_signal() {
     local signal box helpers
     for signal in TERM INT; do
         fresh_log
-        LP_NUM_THREADS=2 "$program" /c -trace >"$log" 2>"$errors" &
+        (LP_NUM_THREADS=2 with_default_signals "$program" /c -trace) >"$log" 2>"$errors" &
         app_pid=$!
         box=$(window_named "Implict Ondivex") || fail "no about box"
         helpers=$(descendants "$app_pid")

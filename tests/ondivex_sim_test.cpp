@@ -71,6 +71,12 @@ TEST(OndivexSim, BadInputGetsOneLineAndExitStatus2) {
     folder.write("integers.npy",
                  npyBytes(1, "{'descr': '<i4', 'fortran_order': False, 'shape': (8, 8), }\n",
                           std::string(256, '\0')));
+    // rows x columns x 8 wraps past 2^64 to the size of the data given.
+    folder.write("wraps.npy",
+                 npyBytes(1, "{'descr': '<f8', 'fortran_order': False, 'shape': (1073764994, 2147437309), }\n",
+                          std::string(537552, '\0')));
+    folder.write("long.npy", npyBytes(1, "{'descr': '<f4', 'fortran_order': False, 'shape': (1, 32769), }\n",
+                                      std::string(32769 * 4, '\0')));
     std::filesystem::create_directory(folder.file("folder.npy"));
     ASSERT_EQ(mkfifo(folder.file("fifo.npy").c_str(), 0600), 0);
     // With its temporary companion (11 characters more) the name exceeds 255.
@@ -95,6 +101,9 @@ TEST(OndivexSim, BadInputGetsOneLineAndExitStatus2) {
         {"--grid 8x8 --current " + folder.file("integers.npy"), "'<i4', not float32 or float64"},
         {"--grid 8x8 --current " + folder.file("shape.npy"), "does not match the grid"},
         {"--grid 8x8 --previous " + folder.file("nan.npy"), "not finite"},
+        // Without --grid the shape is the grid's: checked before the heights are allocated.
+        {"--current " + folder.file("wraps.npy"), "its shape (1073764994, 2147437309) is too large"},
+        {"--current " + folder.file("long.npy"), "its shape (1, 32769) is no grid of 1 to 32768 cells a side"},
         // Output files are checked before the run, by the name the user gave.
         {"--grid 8x8 --stats --output " + folder.file("missing/out.npy"), folder.file("missing/out.npy") + ": its directory"},
         {"--grid 8x8 --stats --output " + folder.file("folder.npy"), "folder.npy: is a directory"},
@@ -352,25 +361,71 @@ TEST(OndivexSim, ReplacedFilesKeepTheirOwnerAndStickyFoldersAreCheckedFirst) {
     std::string error;
     EXPECT_TRUE(readHeightField(folder.file("theirs.npy"), 3, 2, &heights, &error)) << error;
 
+    // Another user's file, and another user's link to the user's own
+    // private file, in a sticky folder: both refused by the name given.
     ASSERT_EQ(chmod(folder.path().c_str(), 01777), 0);
     for (const char* name : {"stdout.txt", "stderr.txt"}) std::filesystem::remove(folder.file(name));
     folder.write("roots.npy", "keep");
     ASSERT_EQ(chmod(folder.file("roots.npy").c_str(), 0666), 0);
+    folder.write("private/precious.npy", "keep");
+    for (const char* name : {"private", "private/precious.npy"})
+        ASSERT_EQ(chown(folder.file(name).c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chmod(folder.file("private").c_str(), 0700), 0);
+    std::filesystem::create_symlink(folder.file("private/precious.npy"), folder.file("result.npy"));
+    ASSERT_EQ(lchown(folder.file("result.npy").c_str(), 12345, 12345), 0);
     const std::string program = copyForAnotherUser(folder);
     if (!unprivilegedCanReach(program))
         GTEST_SKIP() << "the unprivileged user cannot reach the temporary folder " << folder.path();
-    SimRun refused;
-    const int status = runUnprivileged([&] {
-        refused = run(folder, "--grid 3x2 --stats --output " + folder.file("roots.npy"),
-                      runsBesideItsLibrary(folder), program);
-        return refused.status == 2 && refused.out.empty() &&
-                       refused.err.find("roots.npy: cannot be replaced: its directory") != std::string::npos &&
-                       refused.err.find("is sticky and the file belongs to another user") != std::string::npos
-                   ? 0
-                   : 1;
-    });
-    EXPECT_EQ(status, 0) << "exit status 2 with a message naming the file, before the run";
-    EXPECT_EQ(slurp(folder.file("roots.npy")), "keep");
+    struct Case {
+        const char* name;
+        std::string mentions, keeps;
+    } cases[] = {
+        {"roots.npy", "roots.npy: cannot be replaced: its directory " + folder.path().string() +
+                          " is sticky and the file belongs to another user", "roots.npy"},
+        {"result.npy", "result.npy: is another user's symbolic link in the sticky directory",
+         "private/precious.npy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRun refused;
+        const int status = runUnprivileged([&] {
+            refused = run(folder, "--grid 3x2 --stats --output " + folder.file(c.name),
+                          runsBesideItsLibrary(folder), program);
+            return refused.status == 2 && refused.out.empty() &&
+                           refused.err.find(c.mentions) != std::string::npos
+                       ? 0
+                       : 1;
+        });
+        EXPECT_EQ(status, 0) << "exit status 2 with a message naming the file, before the run";
+        EXPECT_EQ(slurp(folder.file(c.keeps)), "keep");
+    }
+}
+
+// The output is written under a temporary name and renamed over the old
+// file: another name of the old file keeps the old bytes, and a write cut
+// short by a signal (a file-size limit's SIGXFSZ) leaves the old file as it
+// was and nothing beside it.
+TEST(OndivexSim, TheOutputReplacesTheOldFileByARename) {
+    ScratchFolder folder;
+    ASSERT_TRUE(folder.valid());
+    folder.write("out/heights.npy", "the old heights");
+    std::filesystem::create_hard_link(folder.file("out/heights.npy"), folder.file("old.npy"));
+    SimRun r = run(folder, "--grid 3x2 --steps 1 --output " + folder.file("out/heights.npy"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(slurp(folder.file("old.npy")) == "the old heights") << "written in place";
+    HeightField written;
+    std::string error;
+    EXPECT_TRUE(readHeightField(folder.file("out/heights.npy"), 3, 2, &written, &error)) << error;
+
+    folder.write("out/heights.npy", "the old heights");
+    r = runCommand(folder, "ulimit -f 8; exec " + shellWord(ONDIVEX_SIM) +
+                               " --grid 64x64 --steps 1 --output " + folder.file("out/heights.npy"));
+    EXPECT_EQ(r.status, -1) << "the file-size limit's signal ends the program: " << r.err;
+    EXPECT_TRUE(slurp(folder.file("out/heights.npy")) == "the old heights") << "the old file changed";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.file("out")))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"heights.npy"});
 }
 
 TEST(OndivexSim, StatsShowNoReadBackAndNoTextureCreationPerStep) {

@@ -31,7 +31,8 @@ leak_text="The D3D device has a non-zero reference count, meaning some objects w
 # until its first picture is on the screen.
 launch_program() {
     fresh_log
-    LP_NUM_THREADS=${LP_NUM_THREADS:-2} "$program" "$@" -trace -noerrormsgboxes >"$log" 2>"$errors" &
+    (LP_NUM_THREADS=${LP_NUM_THREADS:-2} with_default_signals "$program" "$@" -trace -noerrormsgboxes) \
+        >"$log" 2>"$errors" &
     app_pid=$!
     wait_for_line "^shown$"
 }
@@ -366,6 +367,26 @@ case_grid_limits() {
     expect_clean_escape
 }
 
+# A resize after X or Y takes back the halvings that no longer leave a cell
+# (and doublings beyond the device's limit): the program goes on, never
+# ending over the grid.
+case_resize_after_grid_keys() {
+    start_display
+    start_program 16
+    after_key "^reset 128x128 grid 8x16 " x
+    xdotool windowsize "$window" 9 681
+    wait_for_line "^reset 9x681 grid 1x16 "
+    after_key "^reset 9x681 grid 2x16 " alt+x
+    xdotool windowsize "$window" 527 14
+    wait_for_line "^reset 527x14 grid 32x1 "
+    # A key's halving to no cell is refused as ever.
+    after_key "^notice The grid 32 x 0 cannot be used" y
+    wait_for_line "^reset 527x14 grid 32x1 " 2
+    xdotool windowsize "$window" 128 128
+    wait_for_line "^reset 128x128 grid 32x16 "
+    expect_clean_escape
+}
+
 case_rebuilds_release_everything() {
     start_display
     start_program 16
@@ -427,8 +448,9 @@ case_click_makes_rings() {
     [ "$count" -gt 10 ] || fail "the click changed only $count pixels"
     # At first the change lies around the click (a drop is 2.5 cells, 5
     # pixels, wide and reaches 11 cells; the waves move a cell in about 3
-    # frames).
-    [ "$left" -ge 50 ] && [ "$right" -le 150 ] && [ "$top" -ge 110 ] && [ "$bottom" -le 210 ] ||
+    # frames; the light its lens focuses, worked out a texel of 3 pixels at a
+    # time and spread over about one, reaches a few pixels further).
+    [ "$left" -ge 40 ] && [ "$right" -le 160 ] && [ "$top" -ge 100 ] && [ "$bottom" -le 220 ] ||
         fail "early change in the box $left $top $right $bottom, not around (100, 160)"
     early_size=$(( (right - left) * (bottom - top) ))
     read -r _ count _ left top right bottom <<<"$(changes flat late)"
@@ -504,7 +526,7 @@ case_benchmark_box() {
     start_display
     # Message boxes are shown here: "Timings" is a real dialog.
     fresh_log
-    LP_NUM_THREADS=2 "$program" 16 -trace >"$log" 2>"$errors" &
+    (LP_NUM_THREADS=2 with_default_signals "$program" 16 -trace) >"$log" 2>"$errors" &
     app_pid=$!
     wait_for_line "^shown$"
     find_window

@@ -171,6 +171,38 @@ TEST(GridForScreen, TheWatersLongerSideHasTheGivenCellsCellsStaySquareAndStepsHa
     }
 }
 
+// After a resize the steps the keys took are taken back, side by side, until
+// the side has 1 to maxSide cells; steps that fit stay.
+TEST(GridForScreen, AResizeTakesBackTheStepsThatNoLongerFit) {
+    struct Case {
+        int side, screenWidth, screenHeight, maxSide, stepsX, stepsY, fittedX, fittedY;
+    } cases[] = {
+        {512, 600, 600, 16384, -1, 0, -1, 0},     // fits: kept
+        {512, 9, 681, 16384, -1, 0, 0, 0},        // X, then a window 9 wide: a side of 0
+        {200, 527, 14, 16384, 0, -1, 0, 0},       // Y, then a window 14 high
+        {16, 9, 681, 16384, -3, 0, 0, 0},
+        {128, 400, 200, 16384, -7, 0, -7, 0},     // 1 cell after seven halvings
+        {128, 400, 200, 16384, -8, 0, -7, 0},
+        {2, 100, 400, 2048, 12, 0, 11, 0},        // 1 x 2 doubled past the limit
+        {2, 400, 100, 2048, 11, 0, 10, 0},        // and again once wider: 2 x 1
+        {64, 400, 200, 256, 3, 3, 2, 3},          // each side on its own
+        {128, 400, 200, 16384, -8, -8, -7, -5},   // 128 x 62
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.side) + " in " + std::to_string(c.screenWidth) + " x " +
+                     std::to_string(c.screenHeight) + ", steps " + std::to_string(c.stepsX) + ", " +
+                     std::to_string(c.stepsY));
+        int stepsX = c.stepsX, stepsY = c.stepsY;
+        fitGridSteps(c.side, c.screenWidth, c.screenHeight, c.maxSide, &stepsX, &stepsY);
+        EXPECT_EQ(stepsX, c.fittedX);
+        EXPECT_EQ(stepsY, c.fittedY);
+        int width = 0, height = 0;
+        gridForScreen(c.side, c.screenWidth, c.screenHeight, stepsX, stepsY, &width, &height);
+        EXPECT_TRUE(width >= 1 && width <= c.maxSide && height >= 1 && height <= c.maxSide)
+            << width << " x " << height;
+    }
+}
+
 TEST(ProgramOptions, DoubleDashFormsAndWhatIsLeftToOthers) {
     struct Case {
         const char* arguments;

@@ -94,6 +94,40 @@ TEST_F(ReductionTest, FourComponentVectorsAddTheirChannels) {
     }
 }
 
+// The same cells in both layouts give the same bits, on the device and read
+// back: the four-component read-back adds its channels in the order the
+// device's final pass does. Random values, whose sums round.
+TEST_F(ReductionTest, BothLayoutsOfTheSameCellsGiveTheSameBits) {
+    struct Size {
+        int w, h;
+    } sizes[] = {{2, 2}, {4, 4}, {8, 2}, {6, 10}, {64, 16}, {96, 64}, {256, 128}, {37, 23}, {1, 40}};
+    clFloat result(device);
+    for (const Size& s : sizes) {
+        SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
+        const size_t n = (size_t)s.w * s.h;
+        clVector1 a(device, s.w, s.h, false), b(device, s.w, s.h, false);
+        std::vector<float> x = randomValues(n, 21), y = randomValues(n, 22);
+        ASSERT_EQ(a.setData(x.data()), S_OK);
+        ASSERT_EQ(b.setData(y.data()), S_OK);
+        clVector4 a4(device, s.w + s.w % 2, s.h + s.h % 2, false), b4(device, s.w + s.w % 2, s.h + s.h % 2, false);
+        ASSERT_EQ(a4.packFrom(&a), S_OK);
+        ASSERT_EQ(b4.packFrom(&b), S_OK);
+        ASSERT_EQ(a.sum(&result), S_OK);
+        const float sum = result.getValue();
+        ASSERT_EQ(a.dot(&b, &result), S_OK);
+        const float dot = result.getValue();
+        EXPECT_NEAR(dot, cpuDot(x, y), 1e-4 * (std::abs(cpuDot(x, y)) + n)) << "the dot product itself";
+        ASSERT_EQ(a4.sum(&result), S_OK);
+        EXPECT_EQ(floatBits(result.getValue()), floatBits(sum)) << "sum on the device";
+        ASSERT_EQ(a4.dot(&b4, &result), S_OK);
+        EXPECT_EQ(floatBits(result.getValue()), floatBits(dot)) << "dot on the device";
+        EXPECT_EQ(floatBits(a.sumValue()), floatBits(sum)) << "sumValue, one component";
+        EXPECT_EQ(floatBits(a.dotValue(&b)), floatBits(dot)) << "dotValue, one component";
+        EXPECT_EQ(floatBits(a4.sumValue()), floatBits(sum)) << "sumValue, four components";
+        EXPECT_EQ(floatBits(a4.dotValue(&b4)), floatBits(dot)) << "dotValue, four components";
+    }
+}
+
 // Halvings per pass, those of the first pass (by default as many) and those
 // the final pass carries (by default none: a final pass of its own), for the
 // length of a test.

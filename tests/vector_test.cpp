@@ -42,6 +42,27 @@ TEST_F(VectorTest, SizesOfBothLayouts) {
         EXPECT_EQ(v.width, c.width) << "count " << c.count;
         EXPECT_EQ(v.height, c.height) << "count " << c.count;
     }
+    // A side below one texel, or more elements than an int counts, is refused
+    // before anything is made; the vector keeps no size (the sanitizer build
+    // traps a size that overflows).
+    struct Refused {
+        int w, h;
+        D3DFORMAT format;
+    } refused[] = {{0, 4, D3DFMT_R32F},        {4, 0, D3DFMT_R32F},
+                   {-3, 4, D3DFMT_R32F},       {1 << 20, 1 << 20, D3DFMT_R32F},
+                   {46341, 46341, D3DFMT_R32F}, {1 << 15, 1 << 14, D3DFMT_A32B32G32R32F}};
+    const uint64_t created = device->counters().textureCreations;
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(std::to_string(r.w) + " x " + std::to_string(r.h));
+        clVector1 v;
+        EXPECT_EQ(v.create(device, r.w, r.h, false, r.format), D3DERR_INVALIDCALL);
+        EXPECT_EQ(v.texture, nullptr);
+        EXPECT_EQ(v.getSize(), 0);
+    }
+    clVector4 huge(device, 1 << 16, 1 << 15, false), none(device, 1, 1, false);
+    EXPECT_EQ(huge.getSize(), 0);
+    EXPECT_EQ(none.texture, nullptr);
+    EXPECT_EQ(device->counters().textureCreations, created);
 }
 
 TEST_F(VectorTest, SetDataThenGetDataIsBitForBitAndClearGivesZeros) {

@@ -73,6 +73,16 @@ start_display() {
     export DISPLAY=":$(tr -d '\n' <"$work/display")"
 }
 
+# Runs the command in its arguments (exec) with SIGINT and SIGQUIT at their
+# defaults, as a terminal runs a command in the foreground: a script's
+# background jobs start with them ignored, and a program keeps a signal
+# that is ignored at its start ignored. Use it in a subshell sent to the
+# background: (with_default_signals "$program" ...) >"$log" &.
+with_default_signals() {
+    trap - INT QUIT
+    exec "$@"
+}
+
 # Waits until the log holds at least COUNT lines matching PATTERN.
 wait_for_line() {
     local pattern=$1 count=${2:-1}

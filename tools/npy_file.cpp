@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "npy_header.h"
 #include "output_file.h"
@@ -109,17 +109,30 @@ public:
         if (wantWidth > 0 && (rows != (uint64_t)wantHeight || columns != (uint64_t)wantWidth))
             return fail("shape " + shapeText(rows, columns) + " does not match the grid " +
                         shapeText((uint64_t)wantHeight, (uint64_t)wantWidth));
-        if (rows > INT_MAX || columns > INT_MAX)
+        // Every product is checked: two dimensions below 2^40 and the element
+        // size can exceed 2^64, and a wrapped size could match the file's.
+        uint64_t count = 0, need = 0;
+        if (__builtin_mul_overflow(rows, columns, &count) ||
+            __builtin_mul_overflow(count, (uint64_t)type.size, &need))
             return fail("its shape " + shapeText(rows, columns) + " is too large");
-        // Dimensions below 2^40 keep the product of two and the element size in range.
-        const uint64_t count = rows * columns;
         const uint64_t size = (uint64_t)status.st_size;
-        const uint64_t need = count * type.size, have = size > dataOffset ? size - dataOffset : 0;
+        const uint64_t have = size > dataOffset ? size - dataOffset : 0;
         if (have != need)
             return fail("holds " + std::to_string(have) + " bytes of data where its shape " +
                         shapeText(rows, columns) + " needs " + std::to_string(need));
+        // Checked before the values are allocated: a sparse file can match a
+        // shape far beyond any grid.
+        if (rows < 1 || columns < 1 || rows > (uint64_t)kMaxHeightFieldSide ||
+            columns > (uint64_t)kMaxHeightFieldSide)
+            return fail("its shape " + shapeText(rows, columns) + " is no grid of 1 to " +
+                        std::to_string(kMaxHeightFieldSide) + " cells a side");
 
-        std::vector<float> values(count);
+        std::vector<float> values;
+        try {
+            values.resize((size_t)count);
+        } catch (const std::bad_alloc&) {
+            return fail("its " + std::to_string(count) + " heights do not fit in memory");
+        }
         if (!readValues(type, rows, columns, header.fortranOrder, values.data())) return false;
         field->width = (int)columns;
         field->height = (int)rows;

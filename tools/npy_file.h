@@ -3,14 +3,19 @@
 // Reading takes what numpy writes for a two-dimensional float array: format
 // versions 1 to 3, the header's keys in any order with any padding, float32 or
 // float64 elements in either byte order (converted to float32), C or Fortran
-// order. The header is checked, and the file's size against its shape, before
-// anything is allocated. Writing gives float32 in C order, version 1.
+// order. The header is checked, the file's size against its shape and the
+// shape against kMaxHeightFieldSide, before anything is allocated. Writing
+// gives float32 in C order, version 1.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+// The longest side a height field read may have: beyond it W·H no longer
+// fits an int, as the library's vectors count their elements.
+constexpr int kMaxHeightFieldSide = 1 << 15;
 
 struct HeightField {
     int width = 0;

@@ -51,11 +51,6 @@ std::vector<float> loadLevel(const std::string& path, SimOptions& o) {
     std::string error;
     if (!o.gridGiven) {
         if (!readHeightField(path, &field, &error)) usageError(error);
-        if (field.width < 1 || field.height < 1 || field.width > kMaxGridSide ||
-            field.height > kMaxGridSide)
-            usageError(path + ": its shape (" + std::to_string(field.height) + ", " +
-                       std::to_string(field.width) + ") is no grid of 1 to " +
-                       std::to_string(kMaxGridSide) + " cells a side");
         o.width = field.width;
         o.height = field.height;
         o.gridGiven = true;

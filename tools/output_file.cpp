@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -25,9 +24,34 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Whether the symbolic link `link` (its own status) may be followed to
+// `next`; the reason when not. As the kernel does for sticky folders, a link
+// there is followed only when it belongs to the user or to the folder's
+// owner; and a link of another user, root aside, only to a file of that
+// user, so that nobody can point the user's output at the user's own files.
+bool mayFollow(const std::string& link, const struct stat& status, const std::string& next,
+               std::string* why) {
+    const uid_t user = geteuid(), owner = status.st_uid;
+    if (owner == user) return true;
+    struct stat folder;
+    if (stat(folderOf(link).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+        owner != folder.st_uid) {
+        *why = "another user's symbolic link in the sticky directory " + folderOf(link) +
+               ": it is not followed";
+        return false;
+    }
+    struct stat target;
+    if (owner != 0 && (stat(next.c_str(), &target) != 0 || target.st_uid != owner)) {
+        *why = "another user's symbolic link to a file that is not theirs: it is not followed";
+        return false;
+    }
+    return true;
+}
+
 // The file that `path` names once every symbolic link on it is followed; it
-// need not exist. Fails only on a loop of links.
-bool followLinks(const std::string& path, std::string* target) {
+// need not exist. Fails on a loop of links and on a link that may not be
+// followed (mayFollow), with the reason in *why.
+bool followLinks(const std::string& path, std::string* target, std::string* why) {
     std::string current = path;
     for (int hop = 0; hop < kMaxLinkHops; ++hop) {
         struct stat status;
@@ -42,8 +66,14 @@ bool followLinks(const std::string& path, std::string* target) {
             return true;
         }
         std::string next(link, (size_t)length);
-        current = next[0] == '/' ? next : folderOf(current) + "/" + next;
+        next = next[0] == '/' ? next : folderOf(current) + "/" + next;
+        if (!mayFollow(current, status, next, why)) {
+            *why = (current == path ? "is " : "leads to " + current + ", which is ") + *why;
+            return false;
+        }
+        current = next;
     }
+    *why = reasonOf(ELOOP);
     return false;
 }
 
@@ -126,8 +156,9 @@ bool resolve(const std::string& path, std::string* target, std::string* error) {
         *error = "an empty file name";
         return false;
     }
-    if (!followLinks(path, target)) {
-        *error = path + ": " + reasonOf(ELOOP);
+    std::string why;
+    if (!followLinks(path, target, &why)) {
+        *error = path + ": " + why;
         return false;
     }
     return true;
@@ -173,8 +204,8 @@ bool replaceFile(const std::string& path, std::initializer_list<FilePiece> piece
     bool exists = false;
     if (!checkTarget(path, target, &existing, &exists, error)) return false;
 
-    std::string temporary = target + kTemporarySuffix;
-    int fd = mkstemp(&temporary[0]);
+    TemporaryFile temporary;
+    int fd = temporary.create(target + kTemporarySuffix);
     if (fd < 0) {
         *error = path + ": cannot make a temporary file beside it (" + reasonOf(errno) + ")";
         return false;
@@ -192,15 +223,15 @@ bool replaceFile(const std::string& path, std::initializer_list<FilePiece> piece
         ok = false;
         failure = errno;
     }
-    if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (ok && std::rename(temporary.name().c_str(), target.c_str()) != 0) {
         ok = false;
         failure = errno;
     }
     if (!ok) {
-        unlink(temporary.c_str());
         *error = path + ": cannot be written (" + reasonOf(failure) + ")";
-        return false;
+        return false;  // the temporary file goes with `temporary`
     }
+    temporary.renamed();
     // The rename itself reaches the disk with the directory.
     int folder = open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
     if (folder >= 0) {
@@ -212,58 +243,18 @@ bool replaceFile(const std::string& path, std::initializer_list<FilePiece> piece
 
 // ---- replacements written over a long time
 
-namespace {
-
-// The temporary names of open replacements, for the signal handler: fixed
-// storage, written before the handler may read it.
-constexpr int kMaxOpenReplacements = 8;
-char gTemporaries[kMaxOpenReplacements][PATH_MAX];
-volatile sig_atomic_t gTemporaryInUse[kMaxOpenReplacements];
-
-extern "C" void removeTemporariesAndEnd(int signal) {
-    for (int i = 0; i < kMaxOpenReplacements; ++i)
-        if (gTemporaryInUse[i]) unlink(gTemporaries[i]);
-    // The default action ends the program as the signal would have.
-    std::signal(signal, SIG_DFL);
-    raise(signal);
-}
-
-int holdTemporary(const std::string& name) {
-    static bool handled = false;
-    if (!handled) {
-        for (int signal : {SIGINT, SIGTERM, SIGHUP})
-            if (std::signal(signal, removeTemporariesAndEnd) == SIG_IGN) std::signal(signal, SIG_IGN);
-        handled = true;
-    }
-    for (int i = 0; i < kMaxOpenReplacements; ++i)
-        if (!gTemporaryInUse[i] && name.size() < PATH_MAX) {
-            std::memcpy(gTemporaries[i], name.c_str(), name.size() + 1);
-            gTemporaryInUse[i] = 1;
-            return i;
-        }
-    return -1;
-}
-
-void releaseTemporary(int slot) {
-    if (slot >= 0) gTemporaryInUse[slot] = 0;
-}
-
-}  // namespace
-
 bool FileReplacement::begin(const std::string& path, std::string* error) {
     abandon();
     struct stat existing;
     bool exists = false;
     if (!resolve(path, &target_, error) || !checkTarget(path, target_, &existing, &exists, error))
         return false;
-    temporary_ = target_ + kTemporarySuffix;
-    fd_ = mkstemp(&temporary_[0]);
+    fd_ = temporary_.create(target_ + kTemporarySuffix);
     if (fd_ < 0) {
         *error = path + ": cannot make a temporary file beside it (" + reasonOf(errno) + ")";
         return false;
     }
     path_ = path;
-    slot_ = holdTemporary(temporary_);
     if (exists && fchown(fd_, existing.st_uid, existing.st_gid) != 0)
         (void)!fchown(fd_, (uid_t)-1, existing.st_gid);
     if (fchmod(fd_, exists ? existing.st_mode & 07777 : newFileMode()) != 0) {
@@ -290,16 +281,13 @@ bool FileReplacement::commit(std::string* error) {
     int failure = errno;
     if (close(fd_) != 0 && ok) ok = false, failure = errno;
     fd_ = -1;
-    if (ok && std::rename(temporary_.c_str(), target_.c_str()) != 0) ok = false, failure = errno;
+    if (ok && std::rename(temporary_.name().c_str(), target_.c_str()) != 0) ok = false, failure = errno;
     if (!ok) {
-        unlink(temporary_.c_str());
-        releaseTemporary(slot_);
-        slot_ = -1;
+        temporary_.remove();
         *error = path_ + ": cannot be written (" + reasonOf(failure) + ")";
         return false;
     }
-    releaseTemporary(slot_);
-    slot_ = -1;
+    temporary_.renamed();
     int folder = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY);
     if (folder >= 0) {
         fsync(folder);
@@ -312,7 +300,5 @@ void FileReplacement::abandon() {
     if (fd_ < 0) return;
     close(fd_);
     fd_ = -1;
-    unlink(temporary_.c_str());
-    releaseTemporary(slot_);
-    slot_ = -1;
+    temporary_.remove();
 }

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "npy_file.h"
 #include "scene/rain.h"
 #include "scene/water_simulation.h"
 #include "scene/wind.h"
 
-// Beyond it W·H no longer fits the library's indices; the device's own,
-// lower limit is reported by the device.
-constexpr int kMaxGridSide = 1 << 15;
+// The height files' limit (beyond it W·H no longer fits the library's
+// indices); the device's own, lower limit is reported by the device.
+constexpr int kMaxGridSide = kMaxHeightFieldSide;
 
 struct Drop {
     float x, y;

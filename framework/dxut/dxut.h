@@ -118,7 +118,8 @@ HRESULT DXUTInit(bool parseCommandLine = true, bool handleDefaultHotkeys = true,
 // x and y are CW_USEDEFAULT or screen coordinates (-startx/-starty win).
 HRESULT DXUTCreateWindow(const wchar_t* title, HINSTANCE instance = nullptr, HICON icon = nullptr,
                          HMENU menu = nullptr, int x = CW_USEDEFAULT, int y = CW_USEDEFAULT);
-// A window icon read from a PNG file; null when the file cannot be read.
+// A window icon read from a PNG file, scaled down to 256 pixels on its
+// longer side when larger; null when the file cannot be read.
 HICON DXUTLoadIconFromFile(const wchar_t* path);
 void DXUTDestroyIcon(HICON icon);
 

@@ -2,12 +2,14 @@
 // cursor rules.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "framework/library_names.h"
 #include "platform/d3d9/gl_context.h"
+#include "platform/d3dx9/image_resample.h"
 #include "platform/d3dx9/png_reader.h"
 #include "framework/dxut/existing_window.h"
 #include "framework/dxut/framework_state.h"
@@ -15,6 +17,11 @@
 #include "platform/win32/text_encoding.h"
 
 namespace {
+
+// Larger icons are scaled down to this side: desktops show a window's icon
+// no larger, and the icon goes to the X server in one request, which one of
+// 2048 x 2048 pixels (16 MiB) exceeds.
+constexpr uint32_t kMaxIconSide = 256;
 
 // The framework's own window icon: rings of a wave on deep blue, drawn once.
 SDL_Surface* builtInIcon() {
@@ -150,6 +157,11 @@ HICON DXUTLoadIconFromFile(const wchar_t* path) {
     if (!path || !*path) return nullptr;
     RgbaImage image;
     if (readPngFile(utf8FromWide(path), &image, nullptr) != PngReadStatus::ok) return nullptr;
+    if (image.width > kMaxIconSide || image.height > kMaxIconSide) {
+        const double scale = (double)kMaxIconSide / std::max(image.width, image.height);
+        auto scaled = [&](uint32_t side) { return std::max<uint32_t>(1, (uint32_t)std::lround(side * scale)); };
+        image = resampledImage(image, scaled(image.width), scaled(image.height), ResampleFilter::area);
+    }
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, (int)image.width, (int)image.height, 32,
                                                        SDL_PIXELFORMAT_RGBA32);
     if (!icon) return nullptr;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "framework/dxut/dxut.h"
@@ -28,13 +29,15 @@ Watch& watch = *new Watch;
 
 // Nothing can be shown or released on a display that is gone: the message,
 // then the exit code at once. The watch's thread and Xlib's handler on the
-// main thread may both get here; the message is written once.
+// main thread may both get here: the message is written once, and the
+// second waits until it has been (else its exit could come first). It is
+// written past stdio, whose lock the other thread may hold.
 [[noreturn]] void displayLost() {
-    static std::atomic_flag told = ATOMIC_FLAG_INIT;
-    if (!told.test_and_set()) {
-        std::fprintf(stderr, "The connection to the X display was lost; the program ends.\n");
-        std::fflush(stderr);
-    }
+    static std::once_flag told;
+    std::call_once(told, [] {
+        static const char message[] = "The connection to the X display was lost; the program ends.\n";
+        (void)!write(STDERR_FILENO, message, sizeof message - 1);
+    });
     _exit(DXUT_EXIT_NO_WINDOW);
 }
 

@@ -1,8 +1,11 @@
 #include "framework/win32/termination_signals.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <semaphore.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -39,10 +42,28 @@ void noteSignal(int signal) {
     _exit(128 + signal);  // not reached: the signal ends the process
 }
 
+// The process's resident memory in bytes, 0 when it cannot be read.
+uint64_t residentBytes() {
+    char text[64] = {};
+    const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    unsigned long long pages = 0, resident = 0;
+    if (n <= 0 || std::sscanf(text, "%llu %llu", &pages, &resident) != 2) return 0;
+    return (uint64_t)resident * (uint64_t)sysconf(_SC_PAGESIZE);
+}
+
 void waitForDeadline() {
     while (sem_wait(&arrived) != 0 && errno == EINTR) {
     }
-    std::this_thread::sleep_for(std::chrono::duration<double>(kTerminationDeadline));
+    // The memory may still grow (a build that allocates its textures): the
+    // deadline follows it.
+    using clock = std::chrono::steady_clock;
+    const clock::time_point signalled = clock::now();
+    while (std::chrono::duration<double>(clock::now() - signalled).count() <
+           terminationDeadline(residentBytes()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // No flush: the main thread may hold a stream's lock.
     takeDefaultAction(received);
 }
@@ -56,6 +77,12 @@ void endBySignalAtExit() {
 }
 
 }  // namespace
+
+double terminationDeadline(uint64_t residentBytes) {
+    const double gib = (double)residentBytes / (double)(uint64_t(1) << 30);
+    return std::clamp(kTerminationDeadline - kReleaseSecondsPerGiB * gib,
+                      kShortestTerminationDeadline, kTerminationDeadline);
+}
 
 void catchTerminationSignals() {
     if (installed) return;
@@ -71,7 +98,13 @@ void catchTerminationSignals() {
     sigemptyset(&action.sa_mask);
     for (int signal : kSignals) sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
-    for (int signal : kSignals) sigaction(signal, &action, nullptr);
+    // A signal ignored at start (nohup, a parent's choice) stays ignored, as
+    // in programs that never catch it.
+    for (int signal : kSignals) {
+        struct sigaction before;
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 bool terminationRequested() { return received != 0; }

@@ -2,6 +2,8 @@
 // protocol, clearing, copying and moving values to and from the processor.
 #include "cl_vector.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace ondivex {
@@ -24,6 +26,9 @@ HRESULT clVector::create(IDirect3DDevice9* device, int w, int h, bool staticData
 
 HRESULT clVector::create(clContext& context, int w, int h, bool staticData, D3DFORMAT fmt) {
     if (context_) return D3DERR_INVALIDCALL;
+    // Every element must have an int index: getSize counts them as one.
+    const int64_t components = fmt == D3DFMT_A32B32G32R32F ? 4 : 1;
+    if (w < 1 || h < 1 || (int64_t)w * h * components > INT_MAX) return D3DERR_INVALIDCALL;
     const HRESULT checked = context.check();
     if (FAILED(checked)) return checked;
     context_ = &context;

@@ -22,7 +22,9 @@
 // the first. A vector made with staticData true is a plain texture: passes
 // can read it, but everything that would write it or read it back fails
 // with D3DERR_INVALIDCALL. A vector whose effect cannot be loaded is not
-// created: create returns the failure and the vector holds nothing.
+// created: create returns the failure and the vector holds nothing; nor is
+// one of a side below 1 texel or of more elements than an int counts
+// (D3DERR_INVALIDCALL).
 #pragma once
 
 #include "cl_library.h"

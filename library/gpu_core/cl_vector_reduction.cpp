@@ -412,7 +412,9 @@ float clVector4::readScalar(IDirect3DSurface9* target) {
     float texel[4];
     if (FAILED(ready()) || !readTexel(pool(), target, D3DFMT_A32B32G32R32F, texel))
         return std::nanf("");
-    return ((texel[3] + texel[2]) + texel[1]) + texel[0];
+    // Red, green, blue, alpha: the order of the device's channel sum, so the
+    // value has the bits of sum() into a clFloat.
+    return ((texel[0] + texel[1]) + texel[2]) + texel[3];
 }
 
 }  // namespace ondivex

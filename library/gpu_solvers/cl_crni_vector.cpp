@@ -1,5 +1,7 @@
 #include "cl_crni_vector.h"
 
+#include <cmath>
+
 #include "cl_stencil_matrix.h"
 
 namespace ondivex {
@@ -36,7 +38,7 @@ HRESULT clCrNiTerms::renderRHS(D3DXHANDLE technique, int gridWidth, int gridHeig
                                const clVector* last, const clVector* current) {
     clVector& self = vector();
     if (!self.texture || !self.sameShape(last) || !self.sameShape(current) || last == &self ||
-        current == &self)
+        current == &self || !std::isfinite(preFactor))
         return D3DERR_INVALIDCALL;
     clContext& context = *self.context();
     if (HRESULT hr = context.check(); FAILED(hr)) return hr;

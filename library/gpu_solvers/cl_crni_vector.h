@@ -27,7 +27,9 @@ public:
     // values are taken as 0.
     void setDamping(float damping);
     // last: the previous time level; current: the present one; both of this
-    // vector's size and layout and neither this vector itself.
+    // vector's size and layout and neither this vector itself. Parameters
+    // whose coupling is not finite (a spacing of 0) draw nothing and give
+    // D3DERR_INVALIDCALL.
     [[nodiscard]] virtual HRESULT computeRHS(const clVector* last, const clVector* current) = 0;
     // The vector the right-hand side is rendered into.
     virtual clVector& vector() = 0;

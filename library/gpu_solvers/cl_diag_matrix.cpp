@@ -1,5 +1,8 @@
 #include "cl_diag_matrix.h"
 
+#include <climits>
+#include <cstdint>
+
 namespace ondivex {
 
 clDiagMatrix::clDiagMatrix(int w, int h) : width(w), height(h), context_(clDefaultContext()) {}
@@ -12,9 +15,14 @@ int clDiagMatrix::shiftOf(int storedOffset) const {
     return storedOffset < d ? storedOffset - d : storedOffset % d;
 }
 
+bool clDiagMatrix::isProductMode(int mode) {
+    return mode == 0 || mode == clAddAddend || mode == clSubtractAddend ||
+           mode == clAddendMinusProduct;
+}
+
 HRESULT clDiagMatrix::product(int mode, clVector* x, clVector* addend, clVector* out,
                               bool accumulate) {
-    if (!diagonals || !x || !out || out == x) return D3DERR_INVALIDCALL;
+    if (!diagonals || !x || !out || out == x || !isProductMode(mode)) return D3DERR_INVALIDCALL;
     HRESULT first = S_OK;
     auto keep = [&](HRESULT hr) {
         if (FAILED(hr) && SUCCEEDED(first)) first = hr;
@@ -72,6 +80,12 @@ clVector1* clDiagMatrix::getDiagonal(int offset) {
 HRESULT clDiagMatrix::setDiagonals(const int* newOffsets, int count) {
     if (!context_ || count < 0 || (count > 0 && !newOffsets)) return D3DERR_INVALIDCALL;
     if (HRESULT hr = context_->check(); FAILED(hr)) return hr;
+    // Stored offsets d + s with |s| <= d; a shift of ±d (the ±W diagonals of
+    // a grid of one row) has no entry in the matrix. d itself must fit an int.
+    const int64_t d = (int64_t)width * height;
+    if (width < 1 || height < 1 || d > INT_MAX) return D3DERR_INVALIDCALL;
+    for (int k = 0; k < count; ++k)
+        if (newOffsets[k] < 0 || newOffsets[k] > 2 * d) return D3DERR_INVALIDCALL;
     clear();
     diagonalCount = count;
     offsets.reset(new int[count]);

@@ -14,8 +14,8 @@
 
 namespace ondivex {
 
-// What a product does with its addend, by mode; any other mode, or a null
-// addend, leaves the product as it is.
+// What a product does with its addend, by mode: 0 adds nothing, as a null
+// addend does. A product refuses any other mode (D3DERR_INVALIDCALL).
 constexpr int clAddAddend = 1;            // out = A·x + addend
 constexpr int clSubtractAddend = 2;       // out = A·x − addend
 constexpr int clAddendMinusProduct = -2;  // out = addend − A·x: mode 2's result negated
@@ -53,7 +53,9 @@ public:
     virtual int findDiagonal(int offset);
     virtual clVector1* getDiagonal(int offset);
     // Copies the offsets and creates a plain-texture vector per diagonal; on a
-    // failed creation the matrix keeps no diagonals.
+    // failed creation the matrix keeps no diagonals. Offsets must lie within
+    // the matrix (0 to 2d: shifts of −d to d), else D3DERR_INVALIDCALL and
+    // the matrix stays as it was.
     [[nodiscard]] virtual HRESULT setDiagonals(const int* offsets, int count);
     virtual void clear();
 
@@ -70,6 +72,8 @@ public:
 
 protected:
     clContext* context_;
+    // 0, clAddAddend, clSubtractAddend or clAddendMinusProduct.
+    static bool isProductMode(int mode);
 
 private:
     HRESULT product(int mode, clVector* x, clVector* addend, clVector* out, bool accumulate);

@@ -1,5 +1,6 @@
 #include "cl_stencil_matrix.h"
 
+#include <cmath>
 #include <vector>
 
 namespace ondivex {
@@ -26,7 +27,9 @@ clStencilMatrix::clStencilMatrix(clContext& context, int w, int h, float step, f
 // multiplies nothing, and its products fail.
 void clStencilMatrix::build() {
     if (!context_ || FAILED(context_->sharedEffect(clEffectSlot::stencilProduct, &effect_))) return;
-    (void)fillCoefficients();  // without stored diagonals it cannot fail
+    // Parameters that give no finite coupling leave a matrix that multiplies
+    // nothing.
+    if (FAILED(fillCoefficients())) effect_ = nullptr;
 }
 
 HRESULT clStencilMatrix::storeDiagonals() {
@@ -74,7 +77,8 @@ D3DXHANDLE clStencilMatrix::bindGrid(const clVector* v, float s, float t) {
 
 HRESULT clStencilMatrix::bindProduct(int mode, clVector* x, clVector* addend, clVector* out,
                                      bool accumulate, D3DXHANDLE* technique, UINT* pass) {
-    if (!multiplies(x) || !x->sameShape(out) || out == x) return D3DERR_INVALIDCALL;
+    if (!multiplies(x) || !x->sameShape(out) || out == x || !isProductMode(mode))
+        return D3DERR_INVALIDCALL;
     if (HRESULT hr = context_->check(); FAILED(hr)) return hr;
     // out = s·([out +] A·x) + t·addend
     float s = 1.0f, t = 0.0f;
@@ -157,6 +161,7 @@ HRESULT clStencilMatrix::fillCoefficients() {
     if (!effect_) return D3DERR_INVALIDCALL;
     const float e = crankNicolsonCoupling(timeStep, velocity, spacingX, spacingY);
     const float off = -e, main = e * 4.0f + 1.0f;
+    if (!std::isfinite(main)) return D3DERR_INVALIDCALL;  // a spacing of 0, say
     mainCoefficient = main;
     offCoefficient = off;
     if (!diagonals) return S_OK;
@@ -189,8 +194,11 @@ HRESULT clStencilMatrix::fillCoefficients() {
 }
 
 HRESULT clStencilMatrix::setVelocity(float v) {
+    const float before = velocity;
     velocity = v;
-    return fillCoefficients();
+    const HRESULT hr = fillCoefficients();
+    if (hr == D3DERR_INVALIDCALL) velocity = before;
+    return hr;
 }
 
 }  // namespace ondivex

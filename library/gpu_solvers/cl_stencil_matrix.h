@@ -47,7 +47,10 @@ public:
     bool multiplies(const clVector* v) const override;
 
     // Computes e and the coefficients, and uploads the five diagonals where
-    // they are stored.
+    // they are stored. Parameters that give no finite coefficients (a
+    // spacing of 0, say) are refused with D3DERR_INVALIDCALL and the
+    // coefficients stay as they were (setVelocity keeps the velocity before,
+    // too); the constructor then leaves a matrix that multiplies nothing.
     [[nodiscard]] HRESULT fillCoefficients();
     // Creates the five diagonals (shifts −W, −1, 0, +1, +W) and fills them.
     [[nodiscard]] HRESULT storeDiagonals();

@@ -1,7 +1,9 @@
 #include "media/media_files.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,11 +18,12 @@ namespace ondivex {
 
 bool fileOpensForReading(const wchar_t* path) {
     if (!path || !*path) return false;
-    FILE* file = std::fopen(utf8FromWide(path).c_str(), "r");
-    if (!file) return false;
+    // Without waiting: a FIFO would block the search until someone wrote to it.
+    const int fd = open(utf8FromWide(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat status;
-    const bool regular = fstat(fileno(file), &status) == 0 && !S_ISDIR(status.st_mode);
-    std::fclose(file);
+    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    close(fd);
     return regular;
 }
 

@@ -56,7 +56,8 @@ std::wstring findMediaPath(const std::wstring& relativePath);
 // Absolute, without a trailing "/".
 std::wstring programMediaFolder();
 
-// True when `path` names a readable file (not a folder).
+// True when `path` names a readable regular file (not a folder, FIFO or
+// device).
 bool fileOpensForReading(const wchar_t* path);
 
 }  // namespace ondivex

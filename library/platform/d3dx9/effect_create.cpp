@@ -1,7 +1,13 @@
 // Loading an effect: reading the file, parsing, compiling and linking, and
 // handing the messages back.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "effect.h"
 #include "effect_parser.h"
@@ -11,14 +17,35 @@ namespace ondivex {
 
 namespace {
 
-bool readFile(const std::string& path, std::string* text) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text->append(chunk, n);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
+// Effects are a few kilobytes; a larger file is no effect.
+constexpr off_t kMaxEffectFileBytes = off_t(1) << 24;
+
+// The whole file, or false with the reason. Its size is checked before
+// anything is allocated, and it is opened without waiting, so that a FIFO or
+// a device is refused instead of blocking or reading without end.
+bool readFile(const std::string& path, std::string* text, std::string* why) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    struct stat status;
+    bool ok = fstat(fd, &status) == 0;
+    if (!ok) *why = std::strerror(errno);
+    else if (!S_ISREG(status.st_mode)) *why = "not a regular file", ok = false;
+    else if (status.st_size > kMaxEffectFileBytes)
+        *why = "larger than " + std::to_string(kMaxEffectFileBytes) + " bytes", ok = false;
+    if (ok) {
+        text->resize((size_t)status.st_size);
+        size_t done = 0;
+        while (ok && done < text->size()) {
+            const ssize_t n = read(fd, &(*text)[done], text->size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ok = false, *why = n < 0 ? std::strerror(errno) : "shorter than its size";
+            else done += (size_t)n;
+        }
+    }
+    close(fd);
     return ok;
 }
 
@@ -80,10 +107,10 @@ HRESULT D3DXCreateEffectFromFileW(IDirect3DDevice9* device, const wchar_t* path,
     if (effect) *effect = nullptr;
     if (errors) *errors = nullptr;
     std::string utf8Path = utf8FromWide(path);
-    std::string text;
-    if (utf8Path.empty() || !readFile(utf8Path, &text)) {
+    std::string text, why = "no file name";
+    if (utf8Path.empty() || !readFile(utf8Path, &text, &why)) {
         EffectMessages messages(utf8Path.empty() ? "effect" : utf8Path);
-        messages.error("the effect file cannot be read");
+        messages.error("the effect file cannot be read (" + why + ")");
         handBack(messages, errors);
         return D3DERR_NOTFOUND;
     }

@@ -1,6 +1,9 @@
 #include "platform/d3dx9/png_reader.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -104,12 +107,27 @@ PngReadStatus fail(PngReadStatus status, const std::string& why, RgbaImage* imag
 PngReadStatus readPngFile(const std::string& path, RgbaImage* image, std::string* reason,
                           uint32_t maxEdge) {
     PngReadHandles handles;
-    handles.file = std::fopen(path.c_str(), "rb");
-    if (!handles.file) {
+    // Opened without waiting, so that a FIFO is refused instead of blocking
+    // until someone writes to it.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         const int error = errno;
         return fail(PngReadStatus::cannotOpen,
                     error == ENOENT ? "file not found"
                                     : std::string("cannot open: ") + std::strerror(error),
+                    image, reason);
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return fail(PngReadStatus::invalidData, "not a regular file", image, reason);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    handles.file = fdopen(fd, "rb");
+    if (!handles.file) {
+        const int error = errno;
+        close(fd);
+        return fail(PngReadStatus::cannotOpen, std::string("cannot open: ") + std::strerror(error),
                     image, reason);
     }
 
