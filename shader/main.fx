@@ -338,8 +338,11 @@ const vec3 kSkyColour = vec3(0.92, 0.97, 1.0);
 // top-left), with what is linear on it interpolated per pixel: its place on
 // the water (0 to 1) and in the floor image, there less the largest shift
 // (so that the pixel adds the surface's encoded shift times a constant).
-// Only the water's pixels pay for its shading.
-vec4 vsScreen(vec3 position, vec2 texCoord, out vec2 water, out vec2 floorImage) {
+// Only the water's pixels pay for its shading; the quad is flat on the
+// screen, where interpolating without perspective gives the same values
+// for less work a pixel.
+vec4 vsScreen(vec3 position, vec2 texCoord, noperspective out vec2 water,
+              noperspective out vec2 floorImage) {
     vec2 pixel = mix(f4Water.xy, f4Water.zw, texCoord);
     water = texCoord;
     floorImage = (pixel - f4Water.xy + f4Floor.x - kBendRange) / f4Floor.yz;
@@ -365,7 +368,7 @@ float toned(float sunlight) {
 #ifdef FRAGMENT_SHADER
 // Two reads and a handful of products a pixel: the software rasteriser pays
 // for each a million times a frame.
-vec4 psScreenPass(vec2 water, vec2 floorImage) {
+vec4 psScreenPass(noperspective vec2 water, noperspective vec2 floorImage) {
     vec4 s = texture(tSurface, water);
     // The floor's colour, and in alpha how much of the sun reaches it, where
     // the surface shifts it (encodeSurface).
