@@ -9,9 +9,8 @@
 #              the program's own thread), divided by the step's passes
 #   per cell   ondivex -root on one thread at two grids on a 1280 x 1024
 #              screen: the extra processor time a frame over the extra cells
-#   per pixel  the same on a 1920 x 1080 screen at the smaller grid: what
-#              the frame gains beyond its cells, over the extra pixels
-#   fixed      what a frame costs besides
+#   per pixel  the rest of the frame at the smaller grid, over the screen's
+#              pixels, on 1280 x 1024 and on 1920 x 1080
 #
 #   bench/thread_costs.sh [ROUNDS] [WORKERS...]
 #   bench/thread_costs.sh 3 "2 3 4 8"
@@ -64,8 +63,9 @@ cells() {  # SCREEN GRID: the grid's cells as the program lays them on that scre
     Xvfb -displayfd 3 -noreset -screen 0 "$1x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
     local xvfb=$!
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    # The grid as laid on the water (the reset line), not as asked for.
     DISPLAY=":$(tr -d '\n' <"$work/display")" "$program" "$2" -root -trace -quitafterframe:1 |
-        sed -n 's/^start grid \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | awk '{ print $1 * $2 }'
+        sed -n 's/^reset .* grid \([0-9]*\)x\([0-9]*\) .*/\1 \2/p' | head -1 | awk '{ print $1 * $2 }'
     kill "$xvfb"
     wait "$xvfb" 2>/dev/null || true
     rm -rf "$work"
@@ -74,7 +74,9 @@ a=$(frame_ms 1280x1024 "$small") b=$(frame_ms 1280x1024 "$large") s=$(frame_ms 1
 ca=$(cells 1280x1024 "$small") cb=$(cells 1280x1024 "$large") cs=$(cells 1920x1080 "$small")
 awk -v a="$a" -v b="$b" -v s="$s" -v ca="$ca" -v cb="$cb" -v cs="$cs" 'BEGIN {
     cell = (b - a) / (cb - ca) * 1e6                       # ns a cell
-    pixel = (s - a - (cs - ca) * cell / 1e6) / (1920 * 1080 - 1280 * 1024) * 1e6  # ns a pixel
-    fixed = a - ca * cell / 1e6 - 1280 * 1024 * pixel / 1e6
+    # What is left of the frame at the smaller grid, a pixel, on each screen: the
+    # rule takes the larger (a pixel costs more on the larger screen).
+    small = (a - ca * cell / 1e6) / (1280 * 1024) * 1e6
+    wide = (s - cs * cell / 1e6) / (1920 * 1080) * 1e6
     printf "one thread, 1280 x 1024: %.2f ms a frame at %d cells, %.2f at %d; 1920 x 1080: %.2f at %d\n", a, ca, b, cb, s, cs
-    printf "per cell %.1f ns, per pixel %.2f ns, fixed %.2f ms a frame\n", cell, pixel, fixed }'
+    printf "per cell %.1f ns; the rest a pixel: %.2f ns on 1280 x 1024, %.2f ns on 1920 x 1080\n", cell, small, wide }'

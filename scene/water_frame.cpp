@@ -112,14 +112,35 @@ HRESULT WaterScene::renderSurface(IDirect3DDevice9* device) {
     return surfaceImage.render(device, mainEffect, surfacePassTechnique_, sceneQuadGeometry());
 }
 
+HRESULT WaterScene::copyCoping(IDirect3DDevice9* device) {
+    IDirect3DSurface9* target = nullptr;
+    HRESULT hr = device->GetRenderTarget(0, &target);
+    if (FAILED(hr)) return hr;
+    const PoolLayout& l = layout_;
+    const auto left = (LONG)l.waterLeft, top = (LONG)l.waterTop, right = (LONG)l.waterRight,
+               bottom = (LONG)l.waterBottom, width = (LONG)l.screenWidth,
+               height = (LONG)l.screenHeight;
+    const RECT strips[4] = {{0, 0, width, top},
+                            {0, bottom, width, height},
+                            {0, top, left, bottom},
+                            {right, top, width, bottom}};
+    for (const RECT& strip : strips)
+        if (SUCCEEDED(hr) && strip.left < strip.right && strip.top < strip.bottom)
+            hr = device->StretchRect(copingImage.surface, &strip, target, &strip, D3DTEXF_POINT);
+    target->Release();
+    return hr;
+}
+
 HRESULT WaterScene::drawPool(IDirect3DDevice9* device, bool wireframe) {
-    if (!mainEffect || !surfaceImage.exists() || !floorImage.exists()) return D3DERR_INVALIDCALL;
+    if (!mainEffect || !surfaceImage.exists() || !floorImage.exists() || !copingImage.exists())
+        return D3DERR_INVALIDCALL;
+    HRESULT hr = wireframe ? S_OK : copyCoping(device);
     if (wireframe) device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
     bindPool();
     mainEffect->SetTexture(surface_, surfaceImage.texture);
     mainEffect->SetTexture(floorTexture_, floorImage.texture);
-    HRESULT hr = clRunPass(mainEffect, screenPassTechnique_, 0, sceneQuadGeometry());
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr)) hr = clRunPass(mainEffect, screenPassTechnique_, 0, sceneQuadGeometry());
+    if (SUCCEEDED(hr) && wireframe)
         hr = clRunPass(mainEffect, copingPassTechnique_, 0, copingFrameGeometry());
     device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
     return hr;

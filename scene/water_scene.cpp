@@ -126,6 +126,11 @@ HRESULT WaterScene::buildRendering(IDirect3DDevice9* device) {
         hr = floorImage.create(device, (UINT)(layout_.waterWidth() + 2 * kFloorMargin),
                                (UINT)(layout_.waterHeight() + 2 * kFloorMargin), D3DFMT_A8R8G8B8);
     if (SUCCEEDED(hr)) hr = drawFloorImage(device);
+    if (SUCCEEDED(hr))
+        hr = copingImage.create(device, (UINT)std::max(layout_.screenWidth, 1),
+                                (UINT)std::max(layout_.screenHeight, 1), D3DFMT_A8R8G8B8);
+    if (SUCCEEDED(hr))  // bound by drawFloorImage
+        hr = copingImage.render(device, mainEffect, copingPassTechnique_, copingFrameGeometry());
     renderingReady_ = SUCCEEDED(hr) && tileTexture;
     return hr;
 }
@@ -138,6 +143,7 @@ void WaterScene::release() {
     twistImage.release();
     surfaceImage.release();
     floorImage.release();
+    copingImage.release();
     water.release();
     releaseAndClear(tileTexture);
     clReleaseDevice();

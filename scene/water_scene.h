@@ -74,10 +74,11 @@ public:
     // the surface into the surface image ("tSurfacePass"); returns the first
     // failure.
     HRESULT renderSurface(IDirect3DDevice9* device);
-    // Draws the pool from the surface image over the whole back buffer: the
-    // water ("tScreenPass") and the coping around it ("tCopingPass"), as
-    // lines when `wireframe`. Runs inside the caller's scene; returns the
-    // first pass's failure.
+    // Draws the pool from the surface image over the whole of render target
+    // 0, which has the screen's size: the coping around the water copied
+    // from its image, then the water ("tScreenPass"); when `wireframe`, both
+    // as lines ("tCopingPass" for the coping). Runs inside the caller's
+    // scene; returns the first failure.
     HRESULT drawPool(IDirect3DDevice9* device, bool wireframe);
     // All three height levels to zero (previous, next, current); the first
     // clear that fails, after which the rest are still cleared.
@@ -105,6 +106,7 @@ public:
     SceneImage slopesImage, twistImage;
     SceneImage surfaceImage;  // the light, glint and shift of the surface
     SceneImage floorImage;    // the floor under still water, one texel a pixel
+    SceneImage copingImage;   // the coping, drawn once: the whole screen's size
 
 private:
     clGeometry sceneQuadGeometry() const;
@@ -116,6 +118,9 @@ private:
     static constexpr int kFloorMargin = 48;
     // Draws the floor image from the tiles.
     HRESULT drawFloorImage(IDirect3DDevice9* device);
+    // The coping's four strips from its image into render target 0: the
+    // same pixels as its pass, at the cost of a memory copy.
+    HRESULT copyCoping(IDirect3DDevice9* device);
 
     int width_ = 0, height_ = 0;
     PoolLayout layout_;

@@ -21,7 +21,8 @@
 //                 floor seen through it;
 //   tScreenPass   per pixel of the water: the floor, shifted and lit, its
 //                 lines of light drawn at the pixel's own scale;
-//   tCopingPass   the stone coping around the water.
+//   tCopingPass   once per reset: the stone coping around the water, into
+//                 an image of the screen's size that every frame copies.
 
 uniform vec4 f4Position;   // drop centre in the water's unit square, (0, 0) at its bottom-left
 uniform vec4 f4DropShape;  // drop: its width in cells, its strength
@@ -335,12 +336,16 @@ const vec3 kSkyColour = vec3(0.92, 0.97, 1.0);
 
 // The quad laid over the water's rectangle (texCoord its corner, from the
 // top-left), with what is linear on it interpolated per pixel: its place on
-// the water (0 to 1) and in the floor image. Only the water's pixels pay for
-// its shading.
-vec4 vsScreen(vec3 position, vec2 texCoord, out vec2 water, out vec2 floorImage) {
+// the water (0 to 1) and in the floor image, there less the largest shift
+// (so that the pixel adds the surface's encoded shift times a constant).
+// Only the water's pixels pay for its shading; the quad is flat on the
+// screen, where interpolating without perspective gives the same values
+// for less work a pixel.
+vec4 vsScreen(vec3 position, vec2 texCoord, noperspective out vec2 water,
+              noperspective out vec2 floorImage) {
     vec2 pixel = mix(f4Water.xy, f4Water.zw, texCoord);
     water = texCoord;
-    floorImage = (pixel - f4Water.xy + f4Floor.x) / f4Floor.yz;
+    floorImage = (pixel - f4Water.xy + f4Floor.x - kBendRange) / f4Floor.yz;
     return screenVertex(pixel);
 }
 
@@ -363,11 +368,11 @@ float toned(float sunlight) {
 #ifdef FRAGMENT_SHADER
 // Two reads and a handful of products a pixel: the software rasteriser pays
 // for each a million times a frame.
-vec4 psScreenPass(vec2 water, vec2 floorImage) {
+vec4 psScreenPass(noperspective vec2 water, noperspective vec2 floorImage) {
     vec4 s = texture(tSurface, water);
-    vec2 bend = (2.0 * s.xy - 1.0) * kBendRange;
-    // The floor's colour, and in alpha how much of the sun reaches it.
-    vec4 seen = texture(tFloor, floorImage + bend / f4Floor.yz);
+    // The floor's colour, and in alpha how much of the sun reaches it, where
+    // the surface shifts it (encodeSurface).
+    vec4 seen = texture(tFloor, floorImage + s.xy * (2.0 * kBendRange / f4Floor.yz));
     float root = 2.0 * s.z - 1.0, spread = kSpreadRange * root * abs(root), blur = kBlurRange * s.w;
     float sunlight = inversesqrt(spread * spread + blur * blur);
     float light = kSkyLight + kSunLight * seen.a * toned(sunlight);

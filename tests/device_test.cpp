@@ -51,6 +51,91 @@ TEST_F(DeviceTest, FloatTargetsKeepUploadedValuesBitForBit) {
     }
 }
 
+// A render target of w x h R32F texels holding 100 * row + column (plus `base`).
+Target numberedTarget(IDirect3DDevice9* device, UINT w, UINT h, float base) {
+    std::vector<float> values(w * h);
+    for (UINT i = 0; i < w * h; ++i) values[i] = base + 100.0f * (float)(i / w) + (float)(i % w);
+    Target staging = makeTexture(device, w, h, 0, D3DFMT_R32F, D3DPOOL_SYSTEMMEM);
+    D3DLOCKED_RECT locked;
+    EXPECT_EQ(staging.texture->LockRect(0, &locked, nullptr, 0), S_OK);
+    std::memcpy(locked.pBits, values.data(), values.size() * 4);
+    staging.texture->UnlockRect(0);
+    Target target = makeTexture(device, w, h, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT);
+    EXPECT_EQ(device->UpdateSurface(staging.surface, nullptr, target.surface, nullptr), S_OK);
+    staging.release();
+    return target;
+}
+
+TEST_F(DeviceTest, StretchRectCopiesItsRectangleRowZeroAtTheTopAndRefusesBadRequests) {
+    const UINT w = 7, h = 5;
+    Target from = numberedTarget(device, w, h, 0.0f), to = numberedTarget(device, w, h, 1000.0f);
+    // Source columns 1 to 3, rows 1 and 2, to columns 4 to 6, rows 0 and 1;
+    // then source texel (5, 4) doubled into the destination's 2 x 2 at (0, 3).
+    const RECT part = {1, 1, 4, 3}, there = {4, 0, 7, 2}, one = {5, 4, 6, 5}, twice = {0, 3, 2, 5};
+    ASSERT_EQ(device->StretchRect(from.surface, &part, to.surface, &there, D3DTEXF_POINT), S_OK);
+    ASSERT_EQ(device->StretchRect(from.surface, &one, to.surface, &twice, D3DTEXF_NONE), S_OK);
+    const std::vector<float> copied = readBack(device, to, w, h, D3DFMT_R32F);
+    for (UINT y = 0; y < h; ++y)
+        for (UINT x = 0; x < w; ++x) {
+            float expected = 1000.0f + 100.0f * (float)y + (float)x;
+            if (x >= 4 && y <= 1) expected = 100.0f * (float)(y + 1) + (float)(x - 3);
+            if (x <= 1 && y >= 3) expected = 405.0f;
+            EXPECT_EQ(copied[y * w + x], expected) << "texel (" << x << ", " << y << ")";
+        }
+
+    Target wide = makeTexture(device, w, h, D3DUSAGE_RENDERTARGET, D3DFMT_A32B32G32R32F,
+                              D3DPOOL_DEFAULT);
+    Target staging = makeTexture(device, w, h, 0, D3DFMT_R32F, D3DPOOL_SYSTEMMEM);
+    const RECT outside = {5, 0, 8, 2}, empty = {2, 2, 2, 4}, negative = {-1, 0, 2, 2};
+    struct Refused {
+        const char* what;
+        IDirect3DSurface9 *source, *destination;
+        const RECT *sourceRect, *destinationRect;
+        D3DTEXTUREFILTERTYPE filter;
+    } refused[] = {
+        {"another format", from.surface, wide.surface, nullptr, nullptr, D3DTEXF_POINT},
+        {"no render target", staging.surface, to.surface, nullptr, nullptr, D3DTEXF_POINT},
+        {"onto itself", to.surface, to.surface, &part, &there, D3DTEXF_POINT},
+        {"beyond the source", from.surface, to.surface, &outside, &part, D3DTEXF_POINT},
+        {"beyond the destination", from.surface, to.surface, &part, &outside, D3DTEXF_POINT},
+        {"empty", from.surface, to.surface, &empty, &part, D3DTEXF_POINT},
+        {"negative", from.surface, to.surface, &negative, &part, D3DTEXF_POINT},
+        {"no filter of the device's", from.surface, to.surface, nullptr, nullptr,
+         (D3DTEXTUREFILTERTYPE)3},
+        {"no source", nullptr, to.surface, nullptr, nullptr, D3DTEXF_POINT},
+    };
+    for (const Refused& r : refused)
+        EXPECT_EQ(device->StretchRect(r.source, r.sourceRect, r.destination, r.destinationRect,
+                                      r.filter),
+                  D3DERR_INVALIDCALL)
+            << r.what;
+    EXPECT_EQ(readBack(device, to, w, h, D3DFMT_R32F), copied);
+    from.release();
+    to.release();
+    wide.release();
+    staging.release();
+}
+
+TEST_F(DeviceTest, StretchRectIntoATargetWithoutAlphaKeepsTheColours) {
+    Target from = makeTexture(device, 2, 2, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
+    Target to = makeTexture(device, 2, 2, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT);
+    ASSERT_EQ(device->SetRenderTarget(0, from.surface), S_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_ARGB(255, 10, 20, 30), 1, 0), S_OK);
+    ASSERT_EQ(device->StretchRect(from.surface, nullptr, to.surface, nullptr, D3DTEXF_POINT), S_OK);
+    // The other way round the alpha would be undefined.
+    EXPECT_EQ(device->StretchRect(to.surface, nullptr, from.surface, nullptr, D3DTEXF_POINT),
+              D3DERR_INVALIDCALL);
+    const std::vector<BYTE> bgra = readBackBytes(device, to.surface, 2, 2, D3DFMT_X8R8G8B8);
+    for (size_t i = 0; i < bgra.size(); i += 4)
+        EXPECT_EQ((int)bgra[i] + 256 * bgra[i + 1] + 65536 * bgra[i + 2], 30 + 256 * 20 + 65536 * 10);
+    IDirect3DSurface9* backBuffer = nullptr;
+    device->GetBackBuffer(0, 0, 0, &backBuffer);
+    device->SetRenderTarget(0, backBuffer);
+    backBuffer->Release();
+    from.release();
+    to.release();
+}
+
 TEST_F(DeviceTest, ClipSpaceTopIsRowZeroAndClearFillsTheTarget) {
     Target target = makeTexture(device, 4, 4, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
                                 D3DPOOL_DEFAULT);

@@ -263,7 +263,12 @@ TEST(EffectParse, PassFunctionsMustExistAndFitTogether) {
         "vec4 psTwo(vec2 uv, float depth) { return vec4(uv, depth, 1.0); }\n"
         "vec4 psOne(vec2 uv) { return vec4(uv, 0.0, 1.0); }\n"
         "float psScalar(vec2 uv, float depth) { return depth; }\n"
-        "vec4 vsFour(vec3 p, vec2 t, vec4 c, vec4 extra) { return vec4(p, 1.0); }\n";
+        "vec4 vsFour(vec3 p, vec2 t, vec4 c, vec4 extra) { return vec4(p, 1.0); }\n"
+        "vec4 vsFlat(vec3 p, vec2 t, noperspective out vec2 uv, out float depth) {\n"
+        "  uv = t; depth = p.z; return vec4(p, 1.0); }\n"
+        "vec4 psFlat(noperspective vec2 uv, float depth) { return vec4(uv, depth, 1.0); }\n"
+        "vec4 vsFlatInput(noperspective vec3 p, vec2 t, out vec2 uv, out float depth) {\n"
+        "  uv = t; depth = p.z; return vec4(p, 1.0); }\n";
     struct Case {
         const char* vertex;
         const char* pixel;
@@ -275,6 +280,10 @@ TEST(EffectParse, PassFunctionsMustExistAndFitTogether) {
         {"vsTwo", "psOne", "pixel function `psOne' takes (vec2) but vertex function `vsTwo' puts out (vec2, float)"},
         {"vsTwo", "psScalar", "must return vec4, not float"},
         {"vsFour", "psTwo", "must take 1 to 3 inputs"},
+        // an interpolation qualifier belongs to the varying: both sides or neither
+        {"vsFlat", "psFlat", nullptr},
+        {"vsFlat", "psTwo", "pixel function `psTwo' takes (vec2, float) but vertex function `vsFlat' puts out (noperspective vec2, float)"},
+        {"vsFlatInput", "psTwo", "vertex function `vsFlatInput' input `p' has an interpolation qualifier (outputs only)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vertex + std::string(" / ") + c.pixel);

@@ -135,6 +135,47 @@ TEST_F(EffectPassTest, VectorsMatrixAndIntFollowTheProgramsConventions) {
     effect->Release();
 }
 
+// A quad whose right edge lies four times deeper than its left: texCoord.x
+// interpolated with perspective bends toward the near side; with the
+// noperspective qualifier it grows evenly across the screen.
+TEST_F(EffectPassTest, ANoperspectiveVaryingIsLinearOnTheScreen) {
+    const std::string text =
+        "vec4 vsDeep(vec3 position, vec2 texCoord, out vec2 uv) {\n"
+        "  float w = 1.0 + 3.0 * texCoord.x; uv = texCoord; return vec4(position.xy * w, 0.5 * w, w); }\n"
+        "vec4 vsDeepFlat(vec3 position, vec2 texCoord, noperspective out vec2 uv) {\n"
+        "  float w = 1.0 + 3.0 * texCoord.x; uv = texCoord; return vec4(position.xy * w, 0.5 * w, w); }\n"
+        "vec4 psU(vec2 uv) { return vec4(uv.x, 0.0, 0.0, 1.0); }\n"
+        "vec4 psUFlat(noperspective vec2 uv) { return vec4(uv.x, 0.0, 0.0, 1.0); }\n"
+        "technique tDeep {\n"
+        "  pass P0 { VertexShader = compile vs_2_0 vsDeep(); PixelShader = compile ps_3_0 psU(); }\n"
+        "  pass P1 { VertexShader = compile vs_2_0 vsDeepFlat(); PixelShader = compile ps_3_0 psUFlat(); }\n"
+        "}\n";
+    ID3DXEffect* effect = load(text);
+    ASSERT_NE(effect, nullptr);
+    const UINT w = 8;
+    Target target = makeTexture(device, w, 1, D3DUSAGE_RENDERTARGET, D3DFMT_R32F, D3DPOOL_DEFAULT);
+    renderTo(target);
+    std::vector<float> drawn[2];
+    ASSERT_EQ(effect->Begin(nullptr, 0), S_OK);
+    for (UINT p = 0; p < 2; ++p) {
+        ASSERT_EQ(effect->BeginPass(p), S_OK);
+        drawQuad(device);
+        EXPECT_EQ(effect->EndPass(), S_OK);
+        drawn[p] = readBack(device, target, w, 1, D3DFMT_R32F);
+    }
+    EXPECT_EQ(effect->End(), S_OK);
+    for (UINT x = 0; x < w; ++x) {
+        // At the pixel's centre, a fraction f across: perspective gives
+        // (f / 4) / ((1 - f) + f / 4); screen-linear f. Both in double; the
+        // rasteriser's float interpolation is good to about 1e-6.
+        const double f = (x + 0.5) / w, perspective = (f / 4) / ((1 - f) + f / 4);
+        EXPECT_NEAR(drawn[0][x], perspective, 1e-5) << "pixel " << x;
+        EXPECT_NEAR(drawn[1][x], f, 1e-5) << "pixel " << x;
+    }
+    tearDownTarget(target);
+    effect->Release();
+}
+
 TEST_F(EffectPassTest, CommitChangesUploadsInsideAPassAndTheTopIsRowZero) {
     const std::string text = "uniform float fValue;\n" + kQuad +
                              "vec4 psValue(vec2 uv) { return vec4(fValue); }\n"

@@ -50,15 +50,15 @@ TEST(RasterizerThreads, OneThreadWhileAFrameFitsARefreshElseTheFewestThatFit) {
         // the simulator: the step alone, one thread up to about 680 x 680
         {work(1, 1), 15, 1},          {work(0, 0), 15, 1},          {work(512, 512), 15, 1},
         {work(680, 680), 15, 1},      {work(700, 700), 15, 2},      {work(1024, 1024), 15, 3},
-        {work(1024, 1024), 2, 2},     {work(2048, 2048), 15, 10},   {work(512, 512, false), 15, 2},
+        {work(1024, 1024), 2, 2},     {work(2048, 2048), 15, 11},   {work(512, 512, false), 15, 2},
         {work(1024, 1024, false), 15, 7}, {work(32768, 32768), 64, 64}, {work(1024, 1024), 1, 1},
         // the demo's window: one thread holds small grids
         {work(128, 128, true, 600, 600), 15, 1},  {work(256, 256, true, 640, 480), 15, 1},
-        {work(512, 512, true, 600, 600), 15, 2},  {work(1024, 1024, true, 600, 600), 15, 5},
+        {work(512, 512, true, 600, 600), 15, 2},  {work(1024, 1024, true, 600, 600), 15, 3},
         // a screensaver's 1280 x 1024 window: its pixels alone take more than
         // a refresh on one thread
         {work(64, 51, true, 1280, 1024), 15, 2},   {work(256, 202, true, 1280, 1024), 15, 2},
-        {work(512, 404, true, 1280, 1024), 15, 3}, {work(1024, 808, true, 1280, 1024), 15, 6},
+        {work(512, 404, true, 1280, 1024), 15, 3}, {work(1024, 808, true, 1280, 1024), 15, 4},
         {work(1024, 808, true, 1280, 1024), 2, 2},
         // 1920 x 1080 and 3840 x 2160
         {work(64, 36, true, 1920, 1080), 15, 3},   {work(1024, 576, true, 1920, 1080), 15, 5},

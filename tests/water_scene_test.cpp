@@ -680,6 +680,50 @@ TEST_F(WaterSceneTest, AFineGridIsShadedAtTheScreensShare) {
     EXPECT_NEAR((s.top + s.bottom) / 2.0, 75, 3);
 }
 
+// The coping is copied from an image drawn once, in strips around the
+// water: every pixel of the screen is still drawn every frame, on any
+// screen's shape, those off the water as the image holds them.
+TEST_F(WaterSceneTest, EveryPixelIsDrawnEachFrameAndTheCopingComesFromItsImage) {
+    const struct {
+        int width, height;
+    } screens[] = {{96, 64}, {50, 90}, {17, 13}};
+    const D3DCOLOR marker = D3DCOLOR_ARGB(255, 255, 0, 255);
+    for (const auto& s : screens) {
+        SCOPED_TRACE(testing::Message() << s.width << " x " << s.height);
+        scene.release();
+        buildOnScreen(s.width, s.height, 32);
+        const UINT w = (UINT)s.width, h = (UINT)s.height;
+        Target screen = makeTexture(device, w, h, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                    D3DPOOL_DEFAULT);
+        IDirect3DSurface9* backBuffer = nullptr;
+        device->GetRenderTarget(0, &backBuffer);
+        EXPECT_EQ(scene.renderSurface(device), S_OK);
+        device->SetRenderTarget(0, screen.surface);
+        device->BeginScene();
+        for (int frame = 0; frame < 2; ++frame) {
+            device->Clear(0, nullptr, D3DCLEAR_TARGET, marker, 1.0f, 0);
+            EXPECT_EQ(scene.drawPool(device, false), S_OK);
+        }
+        device->EndScene();
+        device->SetRenderTarget(0, backBuffer);
+        backBuffer->Release();
+        const std::vector<BYTE> drawn = readBackBytes(device, screen.surface, w, h, D3DFMT_X8R8G8B8);
+        const std::vector<BYTE> coping =
+            readBackBytes(device, scene.copingImage.surface, w, h, D3DFMT_A8R8G8B8);
+        screen.release();
+        int markers = 0, notCoping = 0;
+        for (UINT y = 0; y < h; ++y)
+            for (UINT x = 0; x < w; ++x) {
+                const BYTE* p = &drawn[4 * (y * w + x)];
+                markers += p[0] == 255 && p[1] == 0 && p[2] == 255;
+                if (!onWater((int)x, (int)y))
+                    notCoping += std::memcmp(p, &coping[4 * (y * w + x)], 3) != 0;
+            }
+        EXPECT_EQ(markers, 0);
+        EXPECT_EQ(notCoping, 0);
+    }
+}
+
 TEST_F(WaterSceneTest, AFrameCreatesNothingAndReadsNothingBack) {
     build(32, 32);
     Rain rain;

@@ -383,6 +383,43 @@ HRESULT IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
     return S_OK;
 }
 
+namespace {
+
+// The whole surface for a null rectangle; false when the rectangle is
+// empty or reaches beyond the texture.
+bool rectangleWithin(const RECT* given, const IDirect3DTexture9* texture, RECT* out) {
+    *out = given ? *given : RECT{0, 0, (LONG)texture->width(), (LONG)texture->height()};
+    return out->left >= 0 && out->top >= 0 && out->left < out->right && out->top < out->bottom &&
+           out->right <= (LONG)texture->width() && out->bottom <= (LONG)texture->height();
+}
+
+}  // namespace
+
+HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
+                                      IDirect3DSurface9* destination, const RECT* destinationRect,
+                                      D3DTEXTUREFILTERTYPE filter) {
+    if (!source || !destination || !source->isRenderTarget() || !destination->isRenderTarget() ||
+        filter > D3DTEXF_LINEAR)
+        return D3DERR_INVALIDCALL;
+    IDirect3DTexture9 *from = textureOf(source), *to = textureOf(destination);
+    // A target without alpha takes the colours of one with it.
+    const bool formatsMatch =
+        from->format() == to->format() ||
+        (from->format() == D3DFMT_A8R8G8B8 && to->format() == D3DFMT_X8R8G8B8);
+    RECT a, b;
+    if (from == to || !formatsMatch || !rectangleWithin(sourceRect, from, &a) ||
+        !rectangleWithin(destinationRect, to, &b))
+        return D3DERR_INVALIDCALL;
+    D3DDeviceState& s = boundState();
+    // Row 0 is GL's y = 0 in both, so the rectangles go over unchanged.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from->framebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to->framebuffer());
+    glBlitFramebuffer(a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom,
+                      GL_COLOR_BUFFER_BIT, filter == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, s.applied.framebuffer);
+    return S_OK;
+}
+
 // ============================================================ targets
 
 HRESULT IDirect3DDevice9::SetDepthStencilSurface(IDirect3DSurface9* surface) {

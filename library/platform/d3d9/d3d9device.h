@@ -78,6 +78,17 @@ public:
                           IDirect3DSurface9* destination, const POINT* destinationPoint);
     HRESULT UpdateTexture(IDirect3DBaseTexture9* source, IDirect3DBaseTexture9* destination);
     HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destination);
+    // Copies a rectangle of one render target into a rectangle of another of
+    // the same format (or from A8R8G8B8 into X8R8G8B8), scaled with the
+    // filter (none and point: nearest); null rectangles are whole surfaces.
+    // Other formats, rectangles outside their surface or empty, a texture
+    // copied onto itself and other filters are refused with
+    // D3DERR_INVALIDCALL. Neither the viewport nor any render
+    // state applies. An unscaled copy costs about a memory copy on a
+    // software rasteriser, far less than a pass over the same pixels.
+    HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
+                        IDirect3DSurface9* destination, const RECT* destinationRect,
+                        D3DTEXTUREFILTERTYPE filter);
     HRESULT EvictManagedResources() { return S_OK; }
 
     // ---- targets

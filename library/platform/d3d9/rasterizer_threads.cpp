@@ -27,10 +27,11 @@ int rasterizerThreadsFor(const RasterizerWork& work, int processors) {
     using namespace rasterizer_costs;
     const double cells = (double)std::max(work.gridWidth, 1) * std::max(work.gridHeight, 1);
     const double pixels = (double)std::max(work.windowWidth, 0) * std::max(work.windowHeight, 0);
-    const double cellNs = (work.packedGrid ? kStepNsPerPackedCell : kStepNsPerPlainCell) +
-                          (pixels > 0 ? kShadingNsPerCell : 0.0);
+    const double stepNs = work.packedGrid ? kStepNsPerPackedCell : kStepNsPerPlainCell;
+    const double shadedCells = std::min(cells, pixels / kWindowPixelsPerShadedCell);
     // The work threads share, in ms at one thread.
-    const double sharedMs = (cells * cellNs + pixels * kNsPerWindowPixel) * 1e-6;
+    const double sharedMs =
+        (cells * stepNs + shadedCells * kShadingNsPerCell + pixels * kNsPerWindowPixel) * 1e-6;
     const auto frameMs = [&](int threads) {
         if (threads == 1) return kFixedMsPerFrame + sharedMs;
         const double handOffUs = kHandOffWallUs + threads * kHandOffWallUsPerThread;

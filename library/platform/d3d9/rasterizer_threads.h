@@ -61,20 +61,23 @@ namespace rasterizer_costs {
 // The water step a cell at one thread: four cells a texel, one a texel.
 constexpr double kStepNsPerPackedCell = 35.0;
 constexpr double kStepNsPerPlainCell = 90.0;
-// The per-cell shading of the surface, in a window only.
-constexpr double kShadingNsPerCell = 31.0;
+// The per-cell shading of the surface, in a window only, and the most cells
+// it shades: one a block of 3 x 3 of the window's pixels (a finer grid is
+// shaded at that resolution).
+constexpr double kShadingNsPerCell = 41.0;
+constexpr double kWindowPixelsPerShadedCell = 9.0;
 // The pool drawn per pixel and the frame's way to the screen, a pixel of
 // the window. The shading's own cost: measure it again when it changes.
-constexpr double kNsPerWindowPixel = 17.0;
+constexpr double kNsPerWindowPixel = 16.0;
 // The rest of a frame, on the program's own thread.
 constexpr double kFixedMsPerFrame = 0.3;
 // A frame's passes: the step's 18 and the shading's 3 at grids 256 to 1024.
 constexpr int kPassesPerFrame = 21;
 // A pass's hand-off to t rasteriser threads over none: processor time
 // t * kHandOffCpuUsPerThread, wall time kHandOffWallUs + t * kHandOffWallUsPerThread.
-constexpr double kHandOffCpuUsPerThread = 27.0;
-constexpr double kHandOffWallUs = 30.0;
-constexpr double kHandOffWallUsPerThread = 4.0;
+constexpr double kHandOffCpuUsPerThread = 26.0;
+constexpr double kHandOffWallUs = 19.0;
+constexpr double kHandOffWallUsPerThread = 6.5;
 // The display's rate the frames are paced to.
 constexpr double kRefreshMs = 1000.0 / 60.0;
 }  // namespace rasterizer_costs
@@ -86,8 +89,8 @@ constexpr double kRefreshMs = 1000.0 / 60.0;
 // costs processor time and only a frame that would miss the refresh gains
 // from it. So (at the figures above) the simulator takes one thread up to
 // about 680 x 680 cells and three at 1024 x 1024; a 1280 x 1024 window two
-// from the smallest grid (its pixels alone take 22 ms on one thread), three
-// at 512 x 404 and six at 1024 x 808; a 3840 x 2160 screen ten.
+// from the smallest grid (its pixels alone take 21 ms on one thread), three
+// at 512 x 404 and four at 1024 x 808; a 3840 x 2160 screen ten.
 int rasterizerThreadsFor(const RasterizerWork& work, int processors);
 
 // The last choice (Source::Unset before any).

@@ -55,6 +55,8 @@ struct TechniqueDecl {
 enum class ParameterDirection { In, Out, InOut };
 
 struct FunctionParameter {
+    // The GLSL type, after the interpolation qualifier a varying may carry
+    // ("noperspective vec2"; the effect's code keeps no such word).
     std::string type;
     std::string name;
     ParameterDirection direction = ParameterDirection::In;

@@ -47,6 +47,19 @@ void appendSharedCode(std::string& text, const EffectDescription& effect) {
 
 std::string varying(size_t index) { return "fx_varying" + std::to_string(index); }
 
+// The declaration of varying `index` of `type` for a stage's `storage` ("in"
+// or "out"): its interpolation qualifier first, as GLSL 3.30 orders them;
+// integers are never interpolated.
+std::string varyingDeclaration(const char* storage, const std::string& type, size_t index) {
+    const size_t space = type.find(' ');
+    std::string qualifier = space == std::string::npos ? "" : type.substr(0, space + 1);
+    const std::string bare = type.substr(qualifier.size());
+    if (qualifier.empty() && isIntegerType(bare)) qualifier = "flat ";
+    return qualifier + storage + " " + bare + " " + varying(index) + ";\n";
+}
+
+bool hasInterpolation(const FunctionParameter& p) { return p.type.find(' ') != std::string::npos; }
+
 // Colour output k of the fragment stage, written to render target k.
 std::string colourOutput(size_t k) { return "fx_colour" + std::to_string(k); }
 
@@ -105,6 +118,12 @@ bool checkPassFunctions(const EffectDescription& effect, const TechniqueDecl& te
                                             " has an inout parameter " + quoted(p.name));
             return false;
         }
+        if (p.direction == ParameterDirection::In && hasInterpolation(p)) {
+            messages.error(p.line, p.column, where + "vertex function " + quoted(vs->name) +
+                                                 " input " + quoted(p.name) +
+                                                 " has an interpolation qualifier (outputs only)");
+            return false;
+        }
         if (p.direction == ParameterDirection::In) ++inputs;
     }
     if (inputs == 0 || inputs > kVertexAttributes) {
@@ -149,7 +168,7 @@ std::string vertexStageSource(const EffectDescription& effect, const std::vector
             arguments += name;
             ++inputs;
         } else {
-            text += (isIntegerType(p.type) ? "flat out " : "out ") + p.type + " " + varying(outputs) + ";\n";
+            text += varyingDeclaration("out", p.type, outputs);
             arguments += varying(outputs++);
         }
     }
@@ -169,8 +188,7 @@ std::string fragmentStageSource(const EffectDescription& effect,
     for (const FunctionParameter& p : pixelFunction.parameters) {
         if (!arguments.empty()) arguments += ", ";
         if (p.direction == ParameterDirection::In) {
-            text += (isIntegerType(p.type) ? "flat in " : "in ") + p.type + " " + varying(inputs) +
-                    ";\n";
+            text += varyingDeclaration("in", p.type, inputs);
             arguments += varying(inputs++);
         } else {
             ++outputs;

@@ -27,6 +27,10 @@ bool isPrecision(const Token& token) {
     return isWord(token, "highp") || isWord(token, "mediump") || isWord(token, "lowp");
 }
 
+bool isInterpolation(const Token& token) {
+    return isWord(token, "noperspective") || isWord(token, "flat") || isWord(token, "smooth");
+}
+
 bool sameWordIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -374,13 +378,20 @@ bool Parser::parseFunction() {
             result.column = parameter[0].column;
         }
         size_t i = 0;
+        std::string interpolation;
         for (; i < parameter.size(); ++i) {
             const Token& word = parameter[i];
             if (isWord(word, "out")) result.direction = ParameterDirection::Out;
             else if (isWord(word, "inout")) result.direction = ParameterDirection::InOut;
-            else if (!isWord(word, "in") && !isWord(word, "const") && !isPrecision(word)) break;
+            else if (isInterpolation(word)) {
+                // GLSL takes it on the varying, which the stage sources
+                // declare, and not on a parameter.
+                interpolation = std::string(word.text) + " ";
+                blank(word.begin, word.end);
+            } else if (!isWord(word, "in") && !isWord(word, "const") && !isPrecision(word))
+                break;
         }
-        if (i < parameter.size()) result.type = std::string(parameter[i++].text);
+        if (i < parameter.size()) result.type = interpolation + std::string(parameter[i++].text);
         if (i < parameter.size()) result.name = std::string(parameter[i++].text);
         for (; i < parameter.size(); ++i) result.type += parameter[i].text;  // array suffix
         if (!(result.type == "void" && result.name.empty() && signature.parameters.empty()) &&
