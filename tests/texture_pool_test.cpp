@@ -139,6 +139,32 @@ TEST_F(TexturePoolTest, Cases) {
              EXPECT_EQ(t, t0);
              EXPECT_EQ(s, s0);
          }},
+        {"a shared entry is free after its last owner; a writer leaves it for the fresh "
+         "entry and the other owners keep the old texture",
+         [&](clTexturePool& pool) {
+             IDirect3DTexture9 *t0, *t1;
+             IDirect3DSurface9 *s0, *s1;
+             int own = pool.get(kTarget, &t0, &s0);
+             EXPECT_FALSE(pool.share(own + 1)) << "no such entry";
+             EXPECT_FALSE(pool.shared(own));
+             ASSERT_TRUE(pool.share(own));
+             EXPECT_TRUE(pool.shared(own));
+             int scratch = pool.get(kTarget, &t1, &s1);
+             EXPECT_FALSE(pool.adopt(own, scratch)) << "adopt leaves a shared entry alone";
+             EXPECT_EQ(pool.adoptInto(own, scratch), scratch);
+             EXPECT_EQ(pool.entryOf(t1), scratch);
+             EXPECT_EQ(pool.renderTargets[own].texture, t0);
+             EXPECT_TRUE(pool.renderTargets[own].inUse);
+             EXPECT_FALSE(pool.shared(own));
+             EXPECT_EQ(pool.renderTargets[scratch].texture, t1);
+             EXPECT_TRUE(pool.renderTargets[scratch].inUse);
+             ASSERT_TRUE(pool.share(own));
+             pool.release(own);
+             EXPECT_TRUE(pool.renderTargets[own].inUse) << "one owner is left";
+             pool.release(own);
+             EXPECT_FALSE(pool.renderTargets[own].inUse);
+             EXPECT_FALSE(pool.share(own)) << "a free entry cannot be shared";
+         }},
         {"staging entries live in system memory whatever the key's usage",
          [&](clTexturePool& pool) {
              EXPECT_EQ(pool.getStaging(kTarget, &t, &s), 0);

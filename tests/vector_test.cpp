@@ -258,6 +258,73 @@ TEST_F(VectorTest, BothUpdatesRefuseAliasesAndAFailedPassChangesNeither) {
     }
 }
 
+// A vector that shares another's texture reads its values without a pass,
+// and whichever of the two is written next, by a pass or straight into its
+// texture, takes a texture of its own: the other keeps the shared values.
+TEST_F(VectorTest, ASharedTextureKeepsItsValuesForTheOneNotWritten) {
+    struct Write {
+        const char* name;
+        std::function<HRESULT(clVector&, clVector&)> run;  // (target, a third vector)
+    } writes[] = {
+        {"a pass", [](clVector& v, clVector&) { return v.multiplyScalar(2.0f); }},
+        {"clear", [](clVector& v, clVector&) { return v.clear(); }},
+        {"setData", [](clVector& v, clVector& third) {
+             return v.setData(dataOf(third).data());
+         }},
+        {"assign", [](clVector& v, clVector& third) { return v.assign(&third); }},
+    };
+    for (bool fourComponents : {false, true})
+        for (bool writeTheSharer : {false, true})
+            for (const Write& write : writes) {
+                SCOPED_TRACE(std::string(fourComponents ? "four" : "one") + " component(s), " +
+                             write.name + (writeTheSharer ? " into the sharer" : " into the source"));
+                auto make = [&] {
+                    return std::unique_ptr<clVector>(
+                        fourComponents ? (clVector*)new clVector4(device, 10, 6, false)
+                                       : (clVector*)new clVector1(device, 13, 7, false));
+                };
+                std::unique_ptr<clVector> source = make(), sharer = make(), third = make(),
+                                          expected = make();
+                const size_t n = (size_t)source->getSize();
+                const std::vector<float> values = randomValues(n, 31);
+                ASSERT_EQ(source->setData(values.data()), S_OK);
+                ASSERT_EQ(sharer->setData(randomValues(n, 32).data()), S_OK);
+                ASSERT_EQ(third->setData(randomValues(n, 33).data()), S_OK);
+                ASSERT_EQ(expected->setData(values.data()), S_OK);
+                ASSERT_EQ(write.run(*expected, *third), S_OK);
+
+                clTexturePool& pool = clDefaultContext()->pool();
+                const int inUse = pool.entriesInUse();
+                const uint64_t draws = device->counters().draws;
+                ASSERT_EQ(sharer->share(source.get()), S_OK);
+                EXPECT_EQ(device->counters().draws, draws);
+                EXPECT_EQ(pool.entriesInUse(), inUse - 1) << "the sharer's own texture is free";
+                EXPECT_EQ(dataOf(*sharer), values);
+
+                clVector& written = writeTheSharer ? *sharer : *source;
+                clVector& kept = writeTheSharer ? *source : *sharer;
+                ASSERT_EQ(write.run(written, *third), S_OK);
+                EXPECT_EQ(dataOf(written), dataOf(*expected));
+                EXPECT_EQ(dataOf(kept), values);
+                EXPECT_NE(written.texture, kept.texture);
+                EXPECT_EQ(pool.entriesInUse(), inUse);
+            }
+    clVector1 a(device, 4, 4, false), b(device, 4, 4, false), other(device, 4, 2, false);
+    EXPECT_EQ(a.share(&a), D3DERR_INVALIDCALL);
+    EXPECT_EQ(a.share(&other), D3DERR_INVALIDCALL);
+    EXPECT_EQ(a.share(nullptr), D3DERR_INVALIDCALL);
+    // The values outlive the vector they came from.
+    std::vector<float> values = randomValues(16, 34);
+    {
+        clVector1 source(device, 4, 4, false);
+        ASSERT_EQ(source.setData(values.data()), S_OK);
+        ASSERT_EQ(b.share(&source), S_OK);
+    }
+    clVector1 fresh(device, 4, 4, false);
+    ASSERT_EQ(fresh.setData(randomValues(16, 35).data()), S_OK);
+    EXPECT_EQ(dataOf(b), values);
+}
+
 TEST_F(VectorTest, DiagonalProductsShiftInRowMajorOrder) {
     // Exact: products and sums of small integers.
     const int w = 5, h = 4, n = w * h;

@@ -68,8 +68,9 @@ HRESULT clWriteTarget::end(HRESULT drawn) {
         pool.device->SetRenderTarget(targetIndex, targetIndex == 0 ? savedTarget : nullptr);
     const HRESULT hr = FAILED(drawn) ? drawn : restored;
     // The owner's entry takes the fresh texture; the scratch entry, free
-    // again, keeps the old one.
-    if (SUCCEEDED(hr) && pool.adopt(ownerIndex, index)) {
+    // again, keeps the old one (a shared entry keeps it for its other owners,
+    // and the owner keeps the scratch entry).
+    if (SUCCEEDED(hr) && pool.adoptInto(ownerIndex, index) >= 0) {
         ownerTexture = texture;
         ownerSurface = surface;
         index = -1;

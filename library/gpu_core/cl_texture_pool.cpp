@@ -104,20 +104,51 @@ int clTexturePool::get(clTextureKey key, IDirect3DTexture9** texture,
 }
 
 void clTexturePool::release(int index) {
-    if (index >= 0 && index < (int)renderTargets.size()) renderTargets[index].inUse = false;
+    if (index < 0 || index >= (int)renderTargets.size()) return;
+    clPoolEntry& entry = renderTargets[index];
+    if (entry.sharers > 0)
+        --entry.sharers;
+    else
+        entry.inUse = false;
+}
+
+bool clTexturePool::share(int index) {
+    if (index < 0 || index >= (int)renderTargets.size()) return false;
+    clPoolEntry& entry = renderTargets[index];
+    if (!entry.inUse || entry.sharers == UINT16_MAX) return false;
+    ++entry.sharers;
+    return true;
+}
+
+bool clTexturePool::shared(int index) const {
+    return index >= 0 && index < (int)renderTargets.size() && renderTargets[index].sharers > 0;
 }
 
 bool clTexturePool::adopt(int owner, int scratch) {
+    return !shared(owner) && adoptInto(owner, scratch) == owner;
+}
+
+int clTexturePool::adoptInto(int owner, int scratch) {
     const int count = (int)renderTargets.size();
     if (owner < 0 || scratch < 0 || owner >= count || scratch >= count || owner == scratch)
-        return false;
+        return -1;
     clPoolEntry& own = renderTargets[owner];
     clPoolEntry& fresh = renderTargets[scratch];
-    if (!own.inUse || !fresh.inUse || !(own.key == fresh.key)) return false;
+    if (!own.inUse || !fresh.inUse || !(own.key == fresh.key)) return -1;
+    if (own.sharers > 0) {  // the other owners keep the old texture
+        --own.sharers;
+        return scratch;
+    }
     std::swap(own.texture, fresh.texture);
     std::swap(own.surface, fresh.surface);
     fresh.inUse = false;
-    return true;
+    return owner;
+}
+
+int clTexturePool::entryOf(const IDirect3DTexture9* texture) const {
+    for (size_t i = 0; i < renderTargets.size(); ++i)
+        if (texture && renderTargets[i].texture == texture) return (int)i;
+    return -1;
 }
 
 int clTexturePool::entriesInUse() const {

@@ -19,6 +19,11 @@
 // it with `adopt`, which swaps the two entries' textures, so the owner's entry
 // holds the new texture and the scratch entry, free again, the old one. An
 // owner that outlives the pool (by `serial`) gives nothing back.
+//
+// Several owners may hold one entry (`share`): they read the same texture,
+// and none writes it. An owner of a shared entry that writes leaves it:
+// `adopt` moves that owner to the scratch entry it wrote, and the others keep
+// the old texture. An entry is free when its last owner releases it.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +49,7 @@ struct clPoolEntry {
     clTextureKey key;
     bool inUse = false;
     bool failed = false;                    // the device refused to create its texture
+    uint16_t sharers = 0;                   // owners besides the first (share)
     IDirect3DTexture9* texture = nullptr;   // owned by the pool; null while pending
     IDirect3DSurface9* surface = nullptr;   // level 0 of texture; owned by the pool
 };
@@ -64,11 +70,24 @@ public:
     void sortPending(bool alternate);
 
     int get(clTextureKey key, IDirect3DTexture9** texture, IDirect3DSurface9** surface);
+    // One owner of the render-target entry fewer; the last one frees it.
     void release(int index);
-    // Swaps the textures and surfaces of render-target entries `owner` and
-    // `scratch` and frees `scratch`. Both must be in use with the same key;
+    // One more owner of render-target entry `index`, which must be in use;
     // otherwise nothing changes and the result is false.
+    bool share(int index);
+    // Whether render-target entry `index` has more than one owner.
+    bool shared(int index) const;
+    // Swaps the textures and surfaces of render-target entries `owner` and
+    // `scratch` and frees `scratch`. Both must be in use with the same key,
+    // and `owner` not shared; otherwise nothing changes and the result is
+    // false.
     bool adopt(int owner, int scratch);
+    // The same for an owner of a shared entry too, which leaves it for
+    // `scratch` instead (the other owners keep the old texture). Returns the
+    // owner's entry afterwards, or -1 when nothing changed.
+    int adoptInto(int owner, int scratch);
+    // The render-target entry that stores `texture`, or -1.
+    int entryOf(const IDirect3DTexture9* texture) const;
     int getStaging(clTextureKey key, IDirect3DTexture9** texture, IDirect3DSurface9** surface);
     void releaseStaging(int index);
 

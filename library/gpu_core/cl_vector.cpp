@@ -142,6 +142,12 @@ clWriteTarget clVector::writeTarget() {
             scratchIndex[0], scratchTexture[0], scratchSurface[0]};
 }
 
+HRESULT clVector::followWrite(HRESULT written) {
+    if (SUCCEEDED(written) && poolIndex >= 0 && pool().renderTargets[poolIndex].texture != texture)
+        poolIndex = pool().entryOf(texture);
+    return written;
+}
+
 HRESULT clVector::beginTarget() {
     if (HRESULT hr = ready(); FAILED(hr)) return hr;
     return writeTarget().begin(getKey());
@@ -149,7 +155,7 @@ HRESULT clVector::beginTarget() {
 
 HRESULT clVector::endTarget(HRESULT drawn) {
     if (!created()) return FAILED(drawn) ? drawn : D3DERR_INVALIDCALL;
-    return writeTarget().end(drawn);
+    return followWrite(writeTarget().end(drawn));
 }
 
 HRESULT clVector::writePass(D3DXHANDLE technique, UINT pass) {
@@ -165,21 +171,51 @@ HRESULT clVector::writePass(ID3DXEffect* passEffect, D3DXHANDLE technique, UINT 
 HRESULT clVector::writePass(ID3DXEffect* passEffect, D3DXHANDLE technique, UINT pass,
                             const clGeometry& geometry) {
     if (HRESULT hr = ready(); FAILED(hr)) return hr;
-    return writeTarget().write(getKey(), passEffect, technique, pass, geometry);
+    return followWrite(writeTarget().write(getKey(), passEffect, technique, pass, geometry));
 }
 
 HRESULT clVector::writePassWith(clVector* second, ID3DXEffect* passEffect, D3DXHANDLE technique,
                                 UINT pass) {
     if (HRESULT hr = ready(); FAILED(hr)) return hr;
     if (!sameShape(second) || second == this) return D3DERR_INVALIDCALL;
-    return clWriteTwoTargets(writeTarget(), second->writeTarget(), getKey(), passEffect, technique,
-                             pass, context_->quad());
+    const HRESULT hr = clWriteTwoTargets(writeTarget(), second->writeTarget(), getKey(), passEffect,
+                                         technique, pass, context_->quad());
+    second->followWrite(hr);
+    return followWrite(hr);
+}
+
+// ============================================================ shared textures
+
+HRESULT clVector::share(clVector* source) {
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!sameShape(source) || source == this || usage != source->usage) return D3DERR_INVALIDCALL;
+    if (source->poolIndex == poolIndex) return S_OK;  // sharing already
+    if (!pool().share(source->poolIndex)) return D3DERR_INVALIDCALL;
+    pool().release(poolIndex);
+    poolIndex = source->poolIndex;
+    texture = source->texture;
+    surface = source->surface;
+    return S_OK;
+}
+
+HRESULT clVector::prepareWriteInPlace() {
+    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (!pool().shared(poolIndex)) return S_OK;
+    IDirect3DTexture9* ownTexture;
+    IDirect3DSurface9* ownSurface;
+    const int own = pool().get(getKey(), &ownTexture, &ownSurface);
+    if (own < 0) return poolFailure();
+    pool().release(poolIndex);  // the others keep the shared texture
+    poolIndex = own;
+    texture = ownTexture;
+    surface = ownSurface;
+    return S_OK;
 }
 
 // ============================================================ whole-vector operations
 
 HRESULT clVector::clear() {
-    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (HRESULT hr = prepareWriteInPlace(); FAILED(hr)) return hr;
     HRESULT hr = device()->SetRenderTarget(0, surface);
     if (FAILED(hr)) return hr;  // a plain texture: nothing is cleared
     hr = device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
@@ -190,6 +226,7 @@ HRESULT clVector::clear() {
 HRESULT clVector::assign(const clVector* source) {
     if (HRESULT hr = ready(); FAILED(hr)) return hr;
     if (!sameShape(source) || source == this) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = prepareWriteInPlace(); FAILED(hr)) return hr;
     HRESULT hr = device()->SetRenderTarget(0, surface);
     if (FAILED(hr)) return hr;
     const Effect& e = *effect_;
@@ -202,7 +239,7 @@ HRESULT clVector::assign(const clVector* source) {
 }
 
 HRESULT clVector::writeFromSurface(IDirect3DSurface9* staging) {
-    if (HRESULT hr = ready(); FAILED(hr)) return hr;
+    if (HRESULT hr = prepareWriteInPlace(); FAILED(hr)) return hr;
     return device()->UpdateSurface(staging, nullptr, surface, nullptr);
 }
 

@@ -103,6 +103,16 @@ public:
                                                clVector* copy);
     [[nodiscard]] virtual HRESULT combine(int mode, const clVector* other, clVector* dst, float a, float b);
 
+    // This vector takes the values of `source`, another vector of this shape,
+    // without a pass: both read one texture until either is written, when
+    // the one written takes a texture of its own (the other keeps the
+    // values). This vector's own texture goes back to the pool.
+    [[nodiscard]] HRESULT share(clVector* source);
+    // Gives the vector a texture no other vector reads, before a write
+    // straight into it that replaces every value (clear, assign, setData and
+    // the like). A vector whose texture is its own keeps it.
+    [[nodiscard]] HRESULT prepareWriteInPlace();
+
     // Another created vector of this context with a texture of this size and
     // format.
     bool sameShape(const clVector* other) const;
@@ -202,6 +212,9 @@ protected:
     Effect* effect_ = nullptr;
     // The write protocol over this vector and its scratch target 0.
     clWriteTarget writeTarget();
+    // After a write: a vector that wrote while it shared its entry keeps the
+    // fresh target's entry.
+    HRESULT followWrite(HRESULT written);
     // Runs a reduction into a 1 x 1 target: sum when other is null, else dot.
     [[nodiscard]] HRESULT reduceTo(const clVector* other, IDirect3DSurface9* target, bool intoClFloat);
     float valueOf(const clVector* other);

@@ -207,6 +207,7 @@ HRESULT clVector4::unpackTo(clVector* dst) {
 HRESULT clVector4::packFrom(const clVector* src) {
     if (HRESULT hr = ready(); FAILED(hr)) return hr;
     if (src == this || !holdsCellsOf(src, context_, width, height)) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = prepareWriteInPlace(); FAILED(hr)) return hr;
     HRESULT hr = device()->SetRenderTarget(0, surface);
     if (FAILED(hr)) return hr;
     const Effect& e = *effect_;

@@ -112,9 +112,11 @@ int clConjGradSolver::solve(int n, clVector* copy) {
         std::swap(rho, rhoNew);
         iterations_ = k + 1;
     }
-    const HRESULT last = copy && copy != x ? x->addMultipliedAndCopy(p, 1.0f, alpha, copy)  // x = copy = x + alpha·p
-                                           : x->addMultiplied(p, x, 1.0f, alpha);        // x = x + alpha·p
-    if (!run(last)) return n - 1;
+    if (!run(x->addMultiplied(p, x, 1.0f, alpha))) return n - 1;  // x = x + alpha·p
+    // The copy reads x's texture until one of them is written: no second
+    // output to write, which costs more than the pass's reads once the
+    // rasteriser has worker threads.
+    if (copy && copy != x && !run(copy->share(x))) return n - 1;
     iterations_ = n;
     return n;
 }

@@ -51,11 +51,11 @@ public:
     // and the scalars are left as the last iteration needed them, since the
     // next solve forms them afresh. info() is capReached, or deviceFailure.
     [[nodiscard]] int solve(int n);
-    // The same, and x also written into `copy` (a vector of x's shape that
-    // is none of the solver's own) by the pass that writes it last, where
-    // the device draws into two targets; else copied after it. With n <= 0
-    // x is copied. A caller that moves its time levels by handle keeps the
-    // solution as the next solve's start this way, without a copy pass.
+    // The same, and `copy` (a vector of x's shape that is none of the
+    // solver's own) given x's values: it shares x's texture until one of the
+    // two is written (clVector::share). With n <= 0 x is copied. A caller
+    // that moves its time levels by handle keeps the solution as the next
+    // solve's start this way, without a copy pass or a second output.
     [[nodiscard]] int solve(int n, clVector* copy);
     // False when the construction was refused (see above).
     bool usable() const { return p && q && r && rho; }

@@ -42,6 +42,7 @@ HRESULT clCrNiTerms::renderRHS(D3DXHANDLE technique, int gridWidth, int gridHeig
         return D3DERR_INVALIDCALL;
     clContext& context = *self.context();
     if (HRESULT hr = context.check(); FAILED(hr)) return hr;
+    if (HRESULT hr = self.prepareWriteInPlace(); FAILED(hr)) return hr;
     IDirect3DDevice9* device = context.device();
     HRESULT hr = device->SetRenderTarget(0, self.surface);
     if (FAILED(hr)) return hr;
