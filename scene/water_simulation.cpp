@@ -59,10 +59,10 @@ HRESULT WaterSimulation::build(IDirect3DDevice9* device, int w, int h, const Wat
     return FAILED(clEffectError().result) ? clEffectError().result : hr;
 }
 
-// The time levels move by handle: the old previous level's texture takes
-// the new current heights, written by the solver's last pass beside the
-// solution it keeps as the next solve's start (the current level may yet
-// take drops; the start must not).
+// The time levels move by handle: the old previous level becomes the new
+// current one, which the solve leaves sharing the texture of the solution
+// it keeps as the next solve's start (a drop on the current level then
+// gives it a texture of its own; the start must not take drops).
 HRESULT WaterSimulation::step(int iterations) {
     if (!solver) return D3DERR_INVALIDCALL;
     const HRESULT hr = rightHandSide->computeRHS(previousHeights, currentHeights);
