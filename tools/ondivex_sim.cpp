@@ -96,12 +96,9 @@ long firstNotFinite(const std::vector<float>& heights) {
 // The floor, the effect and the off-screen target, as a device reset makes
 // them (the media's own messages have been shown when one is missing).
 HRESULT buildRendering(IDirect3DDevice9* device, WaterScene& scene) {
-    IDirect3DSurface9* backBuffer = nullptr;
-    HRESULT hr = device->GetBackBuffer(0, 0, 0, &backBuffer);
-    if (FAILED(hr)) return hr;
     D3DSURFACE_DESC desc;
-    backBuffer->GetDesc(&desc);
-    backBuffer->Release();
+    HRESULT hr = backBufferDescription(device, &desc);
+    if (FAILED(hr)) return hr;
     hr = scene.loadPoolFloor(device, &desc);
     if (FAILED(hr)) return hr;
     return scene.buildRendering(device);

@@ -1,13 +1,19 @@
 #include "pool_picture.h"
 
+HRESULT backBufferDescription(IDirect3DDevice9* device, D3DSURFACE_DESC* desc) {
+    IDirect3DSurface9* backBuffer = nullptr;
+    const HRESULT hr = device->GetBackBuffer(0, 0, 0, &backBuffer);
+    if (FAILED(hr)) return hr;
+    backBuffer->GetDesc(desc);
+    backBuffer->Release();
+    return S_OK;
+}
+
 HRESULT PoolPicture::build(IDirect3DDevice9* device) {
     release();
-    IDirect3DSurface9* backBuffer = nullptr;
-    HRESULT hr = device->GetBackBuffer(0, 0, 0, &backBuffer);
-    if (FAILED(hr)) return hr;
     D3DSURFACE_DESC desc;
-    backBuffer->GetDesc(&desc);
-    backBuffer->Release();
+    HRESULT hr = backBufferDescription(device, &desc);
+    if (FAILED(hr)) return hr;
     hr = device->CreateTexture(desc.Width, desc.Height, 1, 0, desc.Format, D3DPOOL_SYSTEMMEM,
                                &staging_, nullptr);
     return SUCCEEDED(hr) ? staging_->GetSurfaceLevel(0, &stagingSurface_) : hr;

@@ -8,6 +8,9 @@
 
 #include "scene/water_scene.h"
 
+// The size and format of the device's back buffer.
+HRESULT backBufferDescription(IDirect3DDevice9* device, D3DSURFACE_DESC* desc);
+
 class PoolPicture {
 public:
     PoolPicture() = default;

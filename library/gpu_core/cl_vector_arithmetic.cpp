@@ -6,6 +6,20 @@
 
 namespace ondivex {
 
+namespace {
+
+// The inputs of the passes that add a·s times `other` to `vector`, s on the
+// device (tVectorAdd's passes 1 to 4).
+void bindMultipliedUpdate(const clVector::Effect& h, float a, const clFloat* s,
+                          IDirect3DTexture9* vector, IDirect3DTexture9* other) {
+    h.effect->SetFloat(h.fMultiply, a);
+    h.effect->SetTexture(h.tMultiply, s->texture);
+    h.effect->SetTexture(h.tVector, vector);
+    h.effect->SetTexture(h.tLastPass, other);
+}
+
+}  // namespace
+
 HRESULT clVector::multiplyScalar(float s) {
     if (HRESULT hr = ready(); FAILED(hr)) return hr;
     const Effect& e = *effect_;
@@ -34,10 +48,7 @@ HRESULT clVector::weightedByScalar(const clVector* other, clVector* dst, float a
     if (HRESULT hr = ready(); FAILED(hr)) return hr;
     if (!sameShape(other) || !sameShape(dst) || !onContext(s)) return D3DERR_INVALIDCALL;
     const Effect& e = *effect_;
-    e.effect->SetFloat(e.fMultiply, a);
-    e.effect->SetTexture(e.tMultiply, s->texture);
-    e.effect->SetTexture(e.tVector, texture);
-    e.effect->SetTexture(e.tLastPass, other->texture);
+    bindMultipliedUpdate(e, a, s, texture, other->texture);
     return dst->writePass(e.tVectorAdd, pass);
 }
 
@@ -62,14 +73,10 @@ HRESULT clVector::addAndSubtractMultiplied(const clVector* other, clVector* seco
         return FAILED(hr) ? hr : second->subtractMultiplied(secondOther, second, a, s);
     }
     const Effect& h = *effect_;
-    ID3DXEffect* e = h.effect;
-    e->SetFloat(h.fMultiply, a);
-    e->SetTexture(h.tMultiply, s->texture);
-    e->SetTexture(h.tVector, texture);
-    e->SetTexture(h.tLastPass, other->texture);
-    e->SetTexture(h.tVector2, second->texture);
-    e->SetTexture(h.tLastPass2, secondOther->texture);
-    return writePassWith(second, e, h.tVectorAdd, 3);
+    bindMultipliedUpdate(h, a, s, texture, other->texture);
+    h.effect->SetTexture(h.tVector2, second->texture);
+    h.effect->SetTexture(h.tLastPass2, secondOther->texture);
+    return writePassWith(second, h.effect, h.tVectorAdd, 3);
 }
 
 HRESULT clVector::addMultipliedAndCopy(const clVector* other, float a, const clFloat* s,
@@ -82,12 +89,8 @@ HRESULT clVector::addMultipliedAndCopy(const clVector* other, float a, const clF
         return FAILED(hr) ? hr : copy->assign(this);
     }
     const Effect& h = *effect_;
-    ID3DXEffect* e = h.effect;
-    e->SetFloat(h.fMultiply, a);
-    e->SetTexture(h.tMultiply, s->texture);
-    e->SetTexture(h.tVector, texture);
-    e->SetTexture(h.tLastPass, other->texture);
-    return writePassWith(copy, e, h.tVectorAdd, 4);
+    bindMultipliedUpdate(h, a, s, texture, other->texture);
+    return writePassWith(copy, h.effect, h.tVectorAdd, 4);
 }
 
 HRESULT clVector::subtractScaled(const clVector* other, clVector* dst, float a, float b) {
